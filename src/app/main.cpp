@@ -1,0 +1,38 @@
+#include "common/QtUserDialogs.h"
+#include "shared/Clock.h"
+#include "shared/Fonts.h"
+#include "shared/Session.h"
+#include "shell/MDIForm1.h"
+#include "store/SettingsStore.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char* argv[])
+{
+    // Without a Chinese language hint fontconfig draws Chinese text in Japanese shapes.
+    if (qEnvironmentVariableIsEmpty("FC_LANG"))
+        qputenv("FC_LANG", "zh-cn");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("echo"));
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+
+    Fonts::installSongSubstitution();
+
+    SettingsStore settings(SettingsStore::defaultFilePath());
+    QtUserDialogs dialogs;
+    SystemClock clock;
+    Session session(settings, dialogs, clock);
+
+    MDIForm1 mainWindow(session);
+    mainWindow.startUp();
+    return QApplication::exec();
+}

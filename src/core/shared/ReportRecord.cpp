@@ -1,0 +1,23 @@
+#include "ReportRecord.h"
+
+#include <QtGlobal>
+
+QString& ReportRecord::imagePath(int slot)
+{
+    Q_ASSERT(slot >= 1 && slot <= 4);
+    switch (slot) {
+    case 1:
+        return ImagePath1;
+    case 2:
+        return ImagePath2;
+    case 3:
+        return ImagePath3;
+    default:
+        return ImagePath4;
+    }
+}
+
+const QString& ReportRecord::imagePath(int slot) const
+{
+    return const_cast<ReportRecord*>(this)->imagePath(slot);
+}

@@ -1,0 +1,84 @@
+#include "TextRules.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace TextRules {
+
+namespace {
+bool isSkipped(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+} // namespace
+
+double leadingNumber(const QString& text)
+{
+    QString spelled;
+    bool seenDigit = false;
+    bool seenPoint = false;
+    for (const QChar c : text) {
+        if (isSkipped(c))
+            continue;
+        if (c.isDigit() && c.unicode() < 128) {
+            spelled += c;
+            seenDigit = true;
+        } else if (c == u'.' && !seenPoint) {
+            spelled += c;
+            seenPoint = true;
+        } else if ((c == u'-' || c == u'+') && spelled.isEmpty()) {
+            spelled += c;
+        } else {
+            break;
+        }
+    }
+    if (!seenDigit)
+        return 0;
+    return spelled.toDouble();
+}
+
+double roundHalfEven(double value)
+{
+    return std::nearbyint(value); // the default rounding mode rounds halves to even
+}
+
+QString dateBoxText(const QDate& date)
+{
+    return date.toString(QStringLiteral("yyyy年MM月dd日"));
+}
+
+QDate parseDateBoxText(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{4})年(\\d{2})月(\\d{2})日$"));
+    const auto match = form.match(text);
+    if (!match.hasMatch())
+        return {};
+    return QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+}
+
+QString reportDateText(const QDate& date)
+{
+    return date.toString(QStringLiteral("yyyy年M月d日"));
+}
+
+QString longDateText(const QDate& date)
+{
+    return reportDateText(date);
+}
+
+QString shortDateText(const QDate& date)
+{
+    return date.toString(QStringLiteral("yyyy/M/d"));
+}
+
+QDate parseDateText(const QString& text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*(\\d{4})\\s*(?:年|/|-)\\s*(\\d{1,2})\\s*(?:月|/|-)\\s*(\\d{1,2})\\s*日?\\s*$"));
+    const auto match = form.match(text);
+    if (!match.hasMatch())
+        return {};
+    return QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+}
+
+} // namespace TextRules

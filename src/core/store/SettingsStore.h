@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <utility>
+
+// The per-user settings of application `echo`: section -> key -> text.
+// Section and key names compare without letter case; a section's keys come back in
+// the order they were first created. Every change is written to disk at once and
+// atomically (temporary file, then rename), so a crash never leaves half a store.
+class SettingsStore {
+public:
+    using Entry = std::pair<QString, QString>;
+
+    explicit SettingsStore(QString filePath);
+
+    // ~/.config/echo/settings.json (or the XDG configuration folder's equivalent).
+    static QString defaultFilePath();
+
+    QString ReadSetting(const QString& section, const QString& key) const;
+    // False when the store could not be written; lastError() says why.
+    bool WriteSetting(const QString& section, const QString& key, const QString& value);
+    bool RemoveSetting(const QString& section, const QString& key);
+    QList<Entry> ReadSection(const QString& section) const;
+
+    // True when the store holds nothing at all for application `echo`.
+    bool isEmpty() const { return m_sections.isEmpty(); }
+    QString filePath() const { return m_filePath; }
+    QString lastError() const { return m_lastError; }
+
+private:
+    struct Section {
+        QString name;
+        QList<Entry> entries;
+    };
+
+    void load();
+    bool save();
+    bool keepCopyOfUnreadableFile();
+    Section* findSection(const QString& name);
+    const Section* findSection(const QString& name) const;
+
+    QString m_filePath;
+    QList<Section> m_sections;
+    bool m_fileUnreadable = false;
+    QString m_lastError;
+};

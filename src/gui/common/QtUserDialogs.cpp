@@ -1,0 +1,108 @@
+#include "QtUserDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrinter>
+
+namespace {
+QWidget* parentWidget()
+{
+    return QApplication::activeWindow();
+}
+
+QMessageBox::StandardButton toButton(UserDialogs::Answer answer)
+{
+    switch (answer) {
+    case UserDialogs::Answer::Ok:
+        return QMessageBox::Ok;
+    case UserDialogs::Answer::Cancel:
+        return QMessageBox::Cancel;
+    case UserDialogs::Answer::Yes:
+        return QMessageBox::Yes;
+    case UserDialogs::Answer::No:
+        return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon toIcon(UserDialogs::Icon icon)
+{
+    switch (icon) {
+    case UserDialogs::Icon::None:
+        return QMessageBox::NoIcon;
+    case UserDialogs::Icon::Information:
+        return QMessageBox::Information;
+    case UserDialogs::Icon::Warning:
+        return QMessageBox::Warning;
+    case UserDialogs::Icon::Critical:
+        return QMessageBox::Critical;
+    case UserDialogs::Icon::Question:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons toButtons(UserDialogs::Buttons buttons)
+{
+    switch (buttons) {
+    case UserDialogs::Buttons::Ok:
+        return QMessageBox::Ok;
+    case UserDialogs::Buttons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case UserDialogs::Buttons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case UserDialogs::Buttons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+} // namespace
+
+UserDialogs::Answer QtUserDialogs::message(const Message& message)
+{
+    // A lone carriage return separates lines in the program's message texts.
+    QString text = message.text;
+    text.replace(QChar(13), QChar(10));
+    QMessageBox box(toIcon(message.icon), message.title, text, toButtons(message.buttons), parentWidget());
+    box.setDefaultButton(toButton(message.defaultAnswer));
+    switch (box.exec()) {
+    case QMessageBox::Cancel:
+        return Answer::Cancel;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return message.buttons == Buttons::Ok || message.buttons == Buttons::OkCancel ? Answer::Ok : Answer::Cancel;
+    }
+}
+
+QString QtUserDialogs::openFileName(const FileRequest& request)
+{
+    return QFileDialog::getOpenFileName(parentWidget(), request.title, request.startPath, request.filter);
+}
+
+QString QtUserDialogs::saveFileName(const FileRequest& request)
+{
+    // The program itself decides what to do with an existing file, so the dialog does not ask.
+    return QFileDialog::getSaveFileName(parentWidget(), request.title, request.startPath, request.filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+std::optional<QFont> QtUserDialogs::chooseFont(const QFont& initial)
+{
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, initial, parentWidget());
+    if (!ok)
+        return std::nullopt;
+    return font;
+}
+
+bool QtUserDialogs::setupPrinter(QPrinter& printer)
+{
+    QPageSetupDialog dialog(&printer, parentWidget());
+    return dialog.exec() == QDialog::Accepted;
+}

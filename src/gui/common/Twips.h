@@ -1,0 +1,5 @@
+#pragma once
+
+// Window layouts are given in twips (1440 to the inch); widgets want pixels at the
+// screen's logical resolution.
+int twipsToPixels(double twips);

@@ -1,0 +1,21 @@
+#include "shell/HelpWindow.h"
+
+#include "shared/DataFiles.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+HelpWindow::HelpWindow(QWidget* parent) : QTextBrowser(parent)
+{
+    setObjectName(QStringLiteral("HelpWindow"));
+    setWindowFlag(Qt::Window);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("B超图文管理系统 帮助"));
+    resize(760, 620);
+    const QString manual = dataFilePath(QStringLiteral("echohelp.hlp"));
+    if (QFileInfo::exists(manual)) {
+        setSource(QUrl::fromLocalFile(manual), QTextDocument::HtmlResource);
+    } else {
+        setPlainText(QStringLiteral("帮助文件不存在：") + manual);
+    }
+}

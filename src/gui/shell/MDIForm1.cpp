@@ -1,0 +1,211 @@
+#include "shell/MDIForm1.h"
+
+#include "shared/Clock.h"
+#include "shared/Session.h"
+#include "shared/UserDialogs.h"
+#include "shell/DatabasePaths.h"
+#include "shell/DateRangeBox.h"
+#include "shell/HelpWindow.h"
+#include "shell/frmAbout.h"
+#include "store/SettingsStore.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+const QString kCaptionSuffix = QStringLiteral("\u3000B 超 图 文 管 理 系 统");
+}
+
+MDIForm1::MDIForm1(Session& session, QWidget* parent)
+    : QMainWindow(parent), m_session(session), m_client(new QMdiArea(this))
+{
+    setObjectName(QStringLiteral("MDIForm1"));
+    setWindowTitle(QStringLiteral("B超图文管理系统"));
+    m_client->setObjectName(QStringLiteral("client"));
+    m_client->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_client->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_client->setBackground(palette().brush(QPalette::Dark));
+    setCentralWidget(m_client);
+
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    buildMenus();
+    buildToolbar();
+}
+
+QAction* MDIForm1::addMenuAction(QMenu* menu, const QString& name, const QString& caption,
+                                 const QKeySequence& shortcut)
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(name);
+    action->setShortcut(shortcut);
+    return action;
+}
+
+void MDIForm1::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    file->setObjectName(QStringLiteral("menuFile"));
+    addMenuAction(file, QStringLiteral("newreport"), QStringLiteral("新建报告"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    file->addSeparator();
+    addMenuAction(file, QStringLiteral("printsetup"), QStringLiteral("打印设置..."));
+    addMenuAction(file, QStringLiteral("printpreview"), QStringLiteral("打印预览"));
+    addMenuAction(file, QStringLiteral("print"), QStringLiteral("打印"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    file->addSeparator();
+    connect(addMenuAction(file, QStringLiteral("quit"), QStringLiteral("退出")), &QAction::triggered, this,
+            &QWidget::close);
+
+    QAction* capture = menuBar()->addAction(QStringLiteral("采集图像(&C)"));
+    capture->setObjectName(QStringLiteral("capture"));
+
+    QMenu* report = menuBar()->addMenu(QStringLiteral("报告(&R)"));
+    report->setObjectName(QStringLiteral("menuReport"));
+    addMenuAction(report, QStringLiteral("design"), QStringLiteral("报告设计"));
+    addMenuAction(report, QStringLiteral("review"), QStringLiteral("预览报告"));
+    addMenuAction(report, QStringLiteral("closeview"), QStringLiteral("关闭预览"));
+
+    QMenu* zoom = menuBar()->addMenu(QStringLiteral("预览比(&V)"));
+    zoom->setObjectName(QStringLiteral("menuZoom"));
+    const QStringList zoomNames{QStringLiteral("zoom100"), QStringLiteral("zoom75"), QStringLiteral("zoom50"),
+                                QStringLiteral("zoom25")};
+    const QStringList zoomCaptions{QStringLiteral("100%视图"), QStringLiteral("75%视图"), QStringLiteral("50%视图"),
+                                   QStringLiteral("25%视图")};
+    for (int i = 0; i < zoomNames.size(); ++i) {
+        QAction* item = addMenuAction(zoom, zoomNames[i], zoomCaptions[i]);
+        item->setCheckable(true);
+        item->setChecked(i == 1);
+    }
+
+    QAction* settings = menuBar()->addAction(QStringLiteral("设置(&S)"));
+    settings->setObjectName(QStringLiteral("settings"));
+    QAction* query = menuBar()->addAction(QStringLiteral("查询(&X)"));
+    query->setObjectName(QStringLiteral("query"));
+
+    m_windowMenu = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
+    m_windowMenu->setObjectName(QStringLiteral("menuWindow"));
+    connect(m_windowMenu, &QMenu::aboutToShow, this, &MDIForm1::fillWindowMenu);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    help->setObjectName(QStringLiteral("menuHelp"));
+    connect(addMenuAction(help, QStringLiteral("helptopics"), QStringLiteral("帮助主题..."), QKeySequence(Qt::Key_F1)),
+            &QAction::triggered, this, &MDIForm1::showHelp);
+    help->addSeparator();
+    connect(addMenuAction(help, QStringLiteral("about"), QStringLiteral("关于...")), &QAction::triggered, this,
+            &MDIForm1::showAbout);
+}
+
+void MDIForm1::buildToolbar()
+{
+    QToolBar* bar = addToolBar(QStringLiteral("Toolbar1"));
+    bar->setObjectName(QStringLiteral("Toolbar1"));
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+
+    struct Button {
+        const char16_t* caption;
+        const char* key;
+        QStyle::StandardPixmap icon;
+    };
+    const Button buttons[] = {
+        {u"新建", "new", QStyle::SP_FileIcon},          {u"打开", "open", QStyle::SP_DialogOpenButton},
+        {u"保存", "save", QStyle::SP_DialogSaveButton}, {nullptr, nullptr, {}},
+        {u"打印", "print", QStyle::SP_ComputerIcon},    {u"预览", "view", QStyle::SP_FileDialogContentsView},
+        {nullptr, nullptr, {}},                         {u"采集", "captrue", QStyle::SP_DesktopIcon},
+        {u"查找", "find", QStyle::SP_FileDialogDetailedView}, {u"删除", "delete", QStyle::SP_TrashIcon},
+    };
+    for (const Button& button : buttons) {
+        if (!button.caption) {
+            bar->addSeparator();
+            continue;
+        }
+        QAction* action =
+            bar->addAction(style()->standardIcon(button.icon), QString::fromUtf16(button.caption));
+        action->setObjectName(QStringLiteral("tb_") + QLatin1String(button.key));
+        action->setData(QLatin1String(button.key));
+    }
+
+    // The 预览 button also carries the output mode menu.
+    auto* modeMenu = new QMenu(this);
+    modeMenu->setObjectName(QStringLiteral("viewModeMenu"));
+    QAction* reportMode = modeMenu->addAction(QStringLiteral("报告"));
+    reportMode->setData(QStringLiteral("reporter"));
+    QAction* tableMode = modeMenu->addAction(QStringLiteral("报表"));
+    tableMode->setData(QStringLiteral("table"));
+    connect(reportMode, &QAction::triggered, this, [this] { m_session.PrintMode = 1; });
+    connect(tableMode, &QAction::triggered, this, [this] { m_session.PrintMode = 2; });
+    QAction* view = toolbarAction(QStringLiteral("view"));
+    view->setMenu(modeMenu);
+    if (auto* viewButton = qobject_cast<QToolButton*>(bar->widgetForAction(view)))
+        viewButton->setPopupMode(QToolButton::MenuButtonPopup);
+
+    m_dateRange = new DateRangeBox(m_session.clock(), bar);
+    bar->addWidget(m_dateRange);
+
+    m_closeButton = new QToolButton(bar);
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
+    m_closeButton->setText(QStringLiteral("关闭"));
+    bar->addWidget(m_closeButton)->setVisible(false);
+}
+
+QAction* MDIForm1::toolbarAction(const QString& key) const
+{
+    return findChild<QAction*>(QStringLiteral("tb_") + key);
+}
+
+void MDIForm1::setStatusText(const QString& text)
+{
+    statusBar()->showMessage(text);
+}
+
+void MDIForm1::fillWindowMenu()
+{
+    m_windowMenu->clear();
+    const QList<QMdiSubWindow*> windows = m_client->subWindowList();
+    for (QMdiSubWindow* window : windows) {
+        QAction* item = m_windowMenu->addAction(window->windowTitle());
+        item->setCheckable(true);
+        item->setChecked(window == m_client->activeSubWindow());
+        connect(item, &QAction::triggered, this, [this, window] { m_client->setActiveSubWindow(window); });
+    }
+}
+
+void MDIForm1::showHelp()
+{
+    auto* help = new HelpWindow(this);
+    help->show();
+}
+
+void MDIForm1::showAbout()
+{
+    auto* about = new frmAbout(m_session.dialogs(), this);
+    about->show();
+}
+
+void MDIForm1::startUp()
+{
+    showMaximized();
+    if (!CheckDatabasePaths(m_session.settings(), m_session.dialogs())) {
+        m_session.dialogs().inform(QStringLiteral("请指定系统数据库！"));
+        emit databasePathsMissing();
+    }
+    m_session.StartupDate = m_session.clock().today();
+    m_session.CurrentReport.BirthDate = m_session.StartupDate;
+    QApplication::processEvents();
+
+    const SettingsStore& settings = m_session.settings();
+    m_unitName = settings.ReadSetting(QStringLiteral("unit"), QStringLiteral("unit"));
+    m_subTitle = settings.ReadSetting(QStringLiteral("fonts"), QStringLiteral("SecTitle"));
+    m_numberLabel = settings.ReadSetting(QStringLiteral("fonts"), QStringLiteral("TXThao"));
+
+    m_session.ViewRatio = 0.75f;
+    setWindowTitle(m_unitName + kCaptionSuffix);
+    m_dateRange->setInitialRange(m_session.clock().today());
+    m_session.PrintMode = 1;
+    m_printer.setPageOrientation(QPageLayout::Portrait);
+}

@@ -1,0 +1,94 @@
+#include "store/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class SettingsStoreTest : public QObject {
+    Q_OBJECT
+private slots:
+    void absentValuesReadEmpty()
+    {
+        QTemporaryDir dir;
+        SettingsStore store(dir.filePath(QStringLiteral("s.json")));
+        QVERIFY(store.isEmpty());
+        QCOMPARE(store.ReadSetting(QStringLiteral("unit"), QStringLiteral("unit")), QString());
+        QVERIFY(store.ReadSection(QStringLiteral("namesilt")).isEmpty());
+        QVERIFY(store.RemoveSetting(QStringLiteral("unit"), QStringLiteral("nothing")));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("s.json"))));
+    }
+
+    void namesCompareWithoutCaseAndPersist()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("sub/s.json"));
+        {
+            SettingsStore store(file);
+            QVERIFY(store.WriteSetting(QStringLiteral("capicture"), QStringLiteral("savedir"), QStringLiteral("/a")));
+            QVERIFY(store.WriteSetting(QStringLiteral("CAPICTURE"), QStringLiteral("Savedir"), QStringLiteral("/b")));
+            QVERIFY(store.WriteSetting(QStringLiteral("fonts"), QStringLiteral("MTitle"), QStringLiteral(" 20")));
+            QCOMPARE(store.ReadSection(QStringLiteral("capicture")).size(), 1);
+        }
+        SettingsStore reopened(file);
+        QVERIFY(!reopened.isEmpty());
+        QCOMPARE(reopened.ReadSetting(QStringLiteral("capicture"), QStringLiteral("SAVEDIR")), QStringLiteral("/b"));
+        QCOMPARE(reopened.ReadSetting(QStringLiteral("Fonts"), QStringLiteral("mtitle")), QStringLiteral(" 20"));
+        QVERIFY(reopened.RemoveSetting(QStringLiteral("FONTS"), QStringLiteral("MTITLE")));
+        QCOMPARE(SettingsStore(file).ReadSetting(QStringLiteral("fonts"), QStringLiteral("MTitle")), QString());
+    }
+
+    void sectionKeepsCreationOrder()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("s.json"));
+        SettingsStore store(file);
+        for (int i = 0; i < 12; ++i)
+            store.WriteSetting(QStringLiteral("namesilt"), QStringLiteral("name %1").arg(i), QStringLiteral("医师%1").arg(i));
+        // Overwriting keeps the key where it was first created.
+        store.WriteSetting(QStringLiteral("namesilt"), QStringLiteral("name 1"), QStringLiteral("新"));
+        const auto entries = SettingsStore(file).ReadSection(QStringLiteral("NAMESILT"));
+        QCOMPARE(entries.size(), 12);
+        QCOMPARE(entries.at(9).first, QStringLiteral("name 9"));
+        QCOMPARE(entries.at(10).first, QStringLiteral("name 10"));
+        QCOMPARE(entries.at(11).second, QStringLiteral("医师11"));
+        QCOMPARE(entries.at(1).second, QStringLiteral("新"));
+    }
+
+    void unreadableFileIsKeptBeforeRewrite()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("s.json"));
+        QFile corrupt(file);
+        QVERIFY(corrupt.open(QIODevice::WriteOnly));
+        corrupt.write("{ not json");
+        corrupt.close();
+
+        SettingsStore store(file);
+        QCOMPARE(store.ReadSetting(QStringLiteral("unit"), QStringLiteral("unit")), QString());
+        QVERIFY(store.WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("人民医院")));
+
+        const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("s.json.unreadable-*")});
+        QCOMPARE(copies.size(), 1);
+        QFile kept(dir.filePath(copies.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("{ not json"));
+        QCOMPARE(SettingsStore(file).ReadSetting(QStringLiteral("unit"), QStringLiteral("unit")), QStringLiteral("人民医院"));
+    }
+
+    void failedWriteIsReported()
+    {
+        QTemporaryDir dir;
+        // The store's folder is an ordinary file: the write cannot succeed.
+        QFile blocker(dir.filePath(QStringLiteral("echo")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString file = dir.filePath(QStringLiteral("echo/s.json"));
+        SettingsStore store(file);
+        QVERIFY(!store.WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("x")));
+        QVERIFY(!store.lastError().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsStoreTest)
+#include "tst_settingsstore.moc"

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "FixedClock.h"
+#include "ScriptedDialogs.h"
+#include "shared/Session.h"
+#include "store/SettingsStore.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+// What one test needs to build windows: a temporary folder holding the settings file
+// and any databases, scripted dialogs, a fixed clock and a session over them.
+struct TestEnvironment {
+    explicit TestEnvironment(const QDateTime& now = QDateTime(QDate(2002, 6, 9), QTime(10, 0)));
+
+    QString path(const QString& fileName) const { return folder.filePath(fileName); }
+    // A real file of the given name in the temporary folder.
+    QString touch(const QString& fileName, const QByteArray& content = "x") const;
+
+    QTemporaryDir folder;
+    std::unique_ptr<SettingsStore> settings;
+    ScriptedDialogs dialogs;
+    FixedClock clock;
+    std::unique_ptr<Session> session;
+};
+
+// Song-font substitution and Chinese shapes, as main() sets them up.
+void initTestApplication();

@@ -17,7 +17,7 @@ QLineEdit* makeDateBox(const QString& name, QWidget* parent)
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     box->setInputMask(kDateMask);
-    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("0000年00月00日")) + 12);
+    box->setFixedWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("0000年00月00日")) + 16);
     return box;
 }
 } // namespace
@@ -27,6 +27,7 @@ DateRangeBox::DateRangeBox(const Clock& clock, QWidget* parent)
       m_end(makeDateBox(QStringLiteral("DateBox2"), this))
 {
     setObjectName(QStringLiteral("DatePanel"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* label2 = new QLabel(QStringLiteral("日期范围："), this);
     label2->setObjectName(QStringLiteral("Label2"));
     auto* label1 = new QLabel(QStringLiteral("到"), this);

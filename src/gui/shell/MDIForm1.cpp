@@ -14,6 +14,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -189,6 +190,9 @@ void MDIForm1::showAbout()
 
 void MDIForm1::startUp()
 {
+    // Without a window manager (a bare X server) maximising does nothing: fill the screen anyway.
+    if (const QScreen* screen = this->screen())
+        setGeometry(screen->availableGeometry());
     showMaximized();
     if (!CheckDatabasePaths(m_session.settings(), m_session.dialogs())) {
         m_session.dialogs().inform(QStringLiteral("请指定系统数据库！"));

@@ -1,0 +1,180 @@
+#include "TestEnvironment.h"
+#include "shell/DateRangeBox.h"
+#include "shell/MDIForm1.h"
+#include "shell/frmAbout.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+const QString kFileMissing = QStringLiteral("文件不存在，可能已被移动或删除！");
+const QString kPleaseSetDatabases = QStringLiteral("请指定系统数据库！");
+const QString kSuffix = QStringLiteral("\u3000B 超 图 文 管 理 系 统");
+
+QStringList captionsOf(const QMenu* menu)
+{
+    QStringList captions;
+    for (const QAction* action : menu->actions())
+        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return captions;
+}
+
+QStringList list(std::initializer_list<const char*> texts)
+{
+    QStringList result;
+    for (const char* text : texts)
+        result << QString::fromUtf8(text);
+    return result;
+}
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { initTestApplication(); }
+
+    void emptyStoreShowsOnlyTheDatabaseMessage()
+    {
+        TestEnvironment env;
+        MDIForm1 window(*env.session);
+        window.startUp();
+        QCOMPARE(env.dialogs.messageTexts(), QStringList{kPleaseSetDatabases});
+        QCOMPARE(env.dialogs.messages.first().title, QStringLiteral("Tiranvel"));
+        QCOMPARE(env.dialogs.messages.first().icon, UserDialogs::Icon::None);
+        QCOMPARE(window.windowTitle(), kSuffix);
+        QVERIFY(window.isVisible());
+        QCOMPARE(env.session->StartupDate, QDate(2002, 6, 9));
+        QCOMPARE(env.session->CurrentReport.BirthDate, QDate(2002, 6, 9));
+        QCOMPARE(env.session->CurrentReport.ExamDate, QDate(1899, 12, 30));
+        QCOMPARE(env.session->ViewRatio, 0.75f);
+        QCOMPARE(env.session->PrintMode, 1);
+        QCOMPARE(window.printer().pageLayout().orientation(), QPageLayout::Portrait);
+    }
+
+    void databaseCheck_data()
+    {
+        QTest::addColumn<QString>("examFile");       // created in the temporary folder; empty = setting unset
+        QTest::addColumn<QString>("dictionaryFile"); // created unless it starts with "missing"
+        QTest::addColumn<int>("fileMessages");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("both present") << QStringLiteral("exams.mdb") << QStringLiteral("Systemdoc.mdb") << 0 << true;
+        QTest::newRow("exam path empty") << QStringLiteral("") << QStringLiteral("Systemdoc.mdb") << 0 << false;
+        QTest::newRow("both missing") << QStringLiteral("missing.mdb") << QStringLiteral("missing/Systemdoc.mdb") << 2 << false;
+        QTest::newRow("lower-case dictionary name") << QStringLiteral("exams.mdb") << QStringLiteral("systemdoc.mdb") << 0 << false;
+        QTest::newRow("backup copy of the dictionary") << QStringLiteral("exams.mdb") << QStringLiteral("Systemdoc.mdb.bak") << 0 << false;
+    }
+    void databaseCheck()
+    {
+        QFETCH(QString, examFile);
+        QFETCH(QString, dictionaryFile);
+        QFETCH(int, fileMessages);
+        QFETCH(bool, passes);
+        TestEnvironment env;
+        auto place = [&](const QString& name) {
+            if (name.isEmpty())
+                return QString();
+            return name.startsWith(QStringLiteral("missing")) ? env.path(name) : env.touch(name);
+        };
+        env.settings->WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), place(examFile));
+        env.settings->WriteSetting(QStringLiteral("unit"), QStringLiteral("sysdb"), place(dictionaryFile));
+        env.settings->WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("人民医院"));
+
+        MDIForm1 window(*env.session);
+        QSignalSpy missing(&window, &MDIForm1::databasePathsMissing);
+        window.startUp();
+
+        QStringList expected;
+        if (fileMessages == 2)
+            expected << env.path(examFile) + QChar(13) + kFileMissing
+                     << env.path(dictionaryFile) + QChar(13) + kFileMissing;
+        if (!passes)
+            expected << kPleaseSetDatabases;
+        QCOMPARE(env.dialogs.messageTexts(), expected);
+        QCOMPARE(missing.count(), passes ? 0 : 1);
+        QCOMPARE(window.windowTitle(), QStringLiteral("人民医院") + kSuffix);
+    }
+
+    void startupDateSetsTheRange()
+    {
+        TestEnvironment env(QDateTime(QDate(2002, 3, 1), QTime(9, 0)));
+        MDIForm1 window(*env.session);
+        window.startUp();
+        QCOMPARE(window.dateRange()->endBox()->text(), QStringLiteral("2002年03月01日"));
+        QCOMPARE(window.dateRange()->beginBox()->text(), QStringLiteral("2002年01月30日"));
+    }
+
+    void menusAndToolbar()
+    {
+        TestEnvironment env;
+        MDIForm1 window(*env.session);
+        QStringList bar;
+        for (const QAction* action : window.menuBar()->actions())
+            bar << action->text();
+        QCOMPARE(bar, list({"文件(&F)", "采集图像(&C)", "报告(&R)", "预览比(&V)", "设置(&S)", "查询(&X)", "窗口(&W)",
+                            "帮助(&H)"}));
+        auto menu = [&](const char* name) { return window.findChild<QMenu*>(QLatin1String(name)); };
+        QCOMPARE(captionsOf(menu("menuFile")), list({"新建报告", "-", "打印设置...", "打印预览", "打印", "-", "退出"}));
+        QCOMPARE(captionsOf(menu("menuReport")), list({"报告设计", "预览报告", "关闭预览"}));
+        QCOMPARE(captionsOf(menu("menuZoom")), list({"100%视图", "75%视图", "50%视图", "25%视图"}));
+        QCOMPARE(captionsOf(menu("menuHelp")), list({"帮助主题...", "-", "关于..."}));
+        auto action = [&](const char* name) { return window.findChild<QAction*>(QLatin1String(name)); };
+        QCOMPARE(action("newreport")->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+        QCOMPARE(action("print")->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+        QCOMPARE(action("helptopics")->shortcut(), QKeySequence(QStringLiteral("F1")));
+        QVERIFY(action("zoom75")->isChecked());
+        QVERIFY(!action("zoom100")->isChecked() && !action("zoom50")->isChecked() && !action("zoom25")->isChecked());
+
+        // Buttons in order, separators at positions 4 and 7.
+        auto* toolbar = window.findChild<QToolBar*>(QStringLiteral("Toolbar1"));
+        QStringList buttons;
+        for (const QAction* item : toolbar->actions()) {
+            if (item->isSeparator())
+                buttons << QStringLiteral("-");
+            else if (!item->data().toString().isEmpty())
+                buttons << item->text() + QLatin1Char('/') + item->data().toString();
+        }
+        QCOMPARE(buttons, list({"新建/new", "打开/open", "保存/save", "-", "打印/print", "预览/view", "-",
+                                "采集/captrue", "查找/find", "删除/delete"}));
+        QVERIFY(!window.closePreviewButton()->isVisible());
+    }
+
+    void outputModeFromTheViewMenu()
+    {
+        TestEnvironment env;
+        MDIForm1 window(*env.session);
+        window.startUp();
+        QMenu* modes = window.toolbarAction(QStringLiteral("view"))->menu();
+        QCOMPARE(captionsOf(modes), list({"报告", "报表"}));
+        modes->actions().at(1)->trigger();
+        QCOMPARE(env.session->PrintMode, 2);
+        modes->actions().at(0)->trigger();
+        QCOMPARE(env.session->PrintMode, 1);
+    }
+
+    void aboutBox()
+    {
+        TestEnvironment env;
+        frmAbout about(env.dialogs);
+        QCOMPARE(about.windowTitle(), QStringLiteral("关于 Tiranvel"));
+        QCOMPARE(about.findChild<QLabel*>(QStringLiteral("lblTitle"))->text(), QStringLiteral("Tiranvel"));
+        QCOMPARE(about.findChild<QLabel*>(QStringLiteral("lblVersion"))->text(),
+                 QStringLiteral("版本 %1.%2.%3").arg(ECHO_VERSION_MAJOR).arg(ECHO_VERSION_MINOR).arg(ECHO_VERSION_PATCH));
+        // With no system information program on the path, the button says so.
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", "/nonexistent");
+        QTest::mouseClick(about.findChild<QPushButton*>(QStringLiteral("cmdSysInfo")), Qt::LeftButton);
+        qputenv("PATH", path);
+        QCOMPARE(env.dialogs.messageTexts(), QStringList{QStringLiteral("此时系统信息无效")});
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"

@@ -1,5 +1,6 @@
 #include "TestEnvironment.h"
 #include "shell/DateRangeBox.h"
+#include "shell/HelpWindow.h"
 #include "shell/MDIForm1.h"
 #include "shell/frmAbout.h"
 
@@ -157,6 +158,17 @@ private slots:
         QCOMPARE(env.session->PrintMode, 2);
         modes->actions().at(0)->trigger();
         QCOMPARE(env.session->PrintMode, 1);
+    }
+
+    void helpOpensTheManual()
+    {
+        TestEnvironment env;
+        MDIForm1 window(*env.session);
+        window.findChild<QAction*>(QStringLiteral("helptopics"))->trigger();
+        auto* help = window.findChild<HelpWindow*>(QStringLiteral("HelpWindow"));
+        QVERIFY(help);
+        QVERIFY(help->isVisible());
+        QVERIFY(help->toPlainText().contains(QStringLiteral("B超图文管理系统 使用手册")));
     }
 
     void aboutBox()

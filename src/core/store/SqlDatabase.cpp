@@ -1,0 +1,725 @@
+#include "store/SqlDatabase.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUrl>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+
+constexpr int BlockSize = 512;
+
+QString uniqueConnectionName()
+{
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("echo-db-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+// SQLite opens by URI so that "mode=rw" refuses to create a missing file.
+QString sqliteUri(const QString& path, const char* mode)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+           QStringLiteral("?mode=") + QLatin1String(mode);
+}
+
+bool hasSqliteHeader(const QString& path, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("无法读取数据库文件：%1").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    // An empty file is a valid empty database to SQLite, but never one of ours.
+    if (file.read(16) != QByteArray("SQLite format 3\0", 16)) {
+        error = QStringLiteral("文件不是本系统的数据库：%1").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    return true;
+}
+
+// Text bound as '' rather than NULL: Qt binds a null QString as NULL.
+QString nonNullText(QString text)
+{
+    if (text.isNull())
+        text.reserve(1);
+    return text;
+}
+
+} // namespace
+
+QString quoteIdentifier(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString describeSqlError(const QSqlError& error, const QString& path)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    switch (code) {
+    case 3:  // SQLITE_PERM
+    case 23: // SQLITE_AUTH
+        return QStringLiteral("没有权限访问数据库文件：%1").arg(file);
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return QStringLiteral("数据库文件正被其他程序使用，请稍后再试：%1").arg(file);
+    case 8: // SQLITE_READONLY
+        return QStringLiteral("数据库文件是只读的，不能写入：%1").arg(file);
+    case 10: // SQLITE_IOERR
+        return QStringLiteral("读写数据库文件时出错：%1").arg(file);
+    case 11: // SQLITE_CORRUPT
+    case 26: // SQLITE_NOTADB
+        return QStringLiteral("文件不是本系统的数据库，或已经损坏：%1").arg(file);
+    case 13: // SQLITE_FULL
+        return QStringLiteral("磁盘已满，数据库文件无法写入：%1").arg(file);
+    case 14: // SQLITE_CANTOPEN
+        return QStringLiteral("无法打开数据库文件：%1").arg(file);
+    default:
+        return QStringLiteral("数据库操作失败：%1\n%2").arg(file, error.text());
+    }
+}
+
+QString ColumnSpec::declaredType() const
+{
+    switch (kind) {
+    case ColumnKind::Text:
+        return QStringLiteral("TEXT(%1)").arg(width);
+    case ColumnKind::Memo:
+        return QStringLiteral("TEXT");
+    case ColumnKind::Date:
+        return QStringLiteral("DATE");
+    case ColumnKind::Long:
+        return QStringLiteral("INTEGER");
+    case ColumnKind::Single:
+        return QStringLiteral("REAL");
+    }
+    return QStringLiteral("TEXT");
+}
+
+ColumnSpec ColumnSpec::fromDeclared(const QString& name, const QString& declaredType)
+{
+    const QString type = declaredType.trimmed().toUpper();
+    static const QRegularExpression sized(QStringLiteral("^TEXT\\s*\\(\\s*(\\d+)\\s*\\)$"));
+    if (const auto match = sized.match(type); match.hasMatch())
+        return {name, ColumnKind::Text, match.captured(1).toInt()};
+    if (type == QStringLiteral("DATE"))
+        return {name, ColumnKind::Date, 0};
+    if (type == QStringLiteral("INTEGER"))
+        return {name, ColumnKind::Long, 0};
+    if (type == QStringLiteral("REAL"))
+        return {name, ColumnKind::Single, 0};
+    return {name, ColumnKind::Memo, 0};
+}
+
+// ---------------------------------------------------------------------------------------
+
+SqlDatabase::SqlDatabase() : m_connectionName(uniqueConnectionName()) {}
+
+SqlDatabase::~SqlDatabase()
+{
+    close();
+}
+
+bool SqlDatabase::open(const QString& path)
+{
+    close();
+    m_lastError.clear();
+    if (path.trimmed().isEmpty()) {
+        m_lastError = QStringLiteral("没有指定数据库文件。");
+        return false;
+    }
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        m_lastError = QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (!info.isFile()) {
+        m_lastError = QStringLiteral("这不是一个数据库文件：%1").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (!hasSqliteHeader(path, m_lastError))
+        return false;
+    if (!openConnection(path, true))
+        return false;
+    // The header can lie; reading the schema proves the file is a database.
+    if (!exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool SqlDatabase::create(const QString& path)
+{
+    close();
+    m_lastError.clear();
+    if (path.trimmed().isEmpty()) {
+        m_lastError = QStringLiteral("没有指定数据库文件。");
+        return false;
+    }
+    const QString shown = QDir::toNativeSeparators(path);
+    if (QFileInfo::exists(path)) {
+        m_lastError = QStringLiteral("文件已经存在，不能在它上面新建数据库：%1").arg(shown);
+        return false;
+    }
+    if (!QFileInfo(path).absoluteDir().exists()) {
+        m_lastError = QStringLiteral("文件夹不存在，无法新建数据库：%1").arg(shown);
+        return false;
+    }
+    // NewOnly claims the name atomically, so a file that appears meanwhile is not overwritten.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        m_lastError = QStringLiteral("无法新建数据库文件：%1\n%2").arg(shown, file.errorString());
+        return false;
+    }
+    file.close();
+    if (!openConnection(path, true)) {
+        QFile::remove(path);
+        return false;
+    }
+    return true;
+}
+
+bool SqlDatabase::openConnection(const QString& path, bool mustExist)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=3000"));
+    db.setDatabaseName(sqliteUri(path, mustExist ? "rw" : "rwc"));
+    if (!db.open()) {
+        m_lastError = describeSqlError(db.lastError(), path);
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        return false;
+    }
+    m_path = path;
+    return true;
+}
+
+void SqlDatabase::close()
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+    m_path.clear();
+}
+
+bool SqlDatabase::isOpen() const
+{
+    return QSqlDatabase::contains(m_connectionName) &&
+           QSqlDatabase::database(m_connectionName, false).isOpen();
+}
+
+QSqlDatabase SqlDatabase::connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool SqlDatabase::exec(const QString& statement)
+{
+    QSqlQuery query(connection());
+    if (!query.exec(statement)) {
+        m_lastError = describeSqlError(query.lastError(), m_path);
+        return false;
+    }
+    return true;
+}
+
+bool SqlDatabase::prepare(QSqlQuery& query, const QString& statement)
+{
+    if (!query.prepare(statement)) {
+        m_lastError = describeSqlError(query.lastError(), m_path);
+        return false;
+    }
+    return true;
+}
+
+bool SqlDatabase::exec(QSqlQuery& query)
+{
+    if (!query.exec()) {
+        m_lastError = describeSqlError(query.lastError(), m_path);
+        return false;
+    }
+    return true;
+}
+
+bool SqlDatabase::hasTable(const QString& table)
+{
+    QSqlQuery query(connection());
+    if (!prepare(query, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?")))
+        return false;
+    query.addBindValue(table);
+    return exec(query) && query.next();
+}
+
+QList<ColumnSpec> SqlDatabase::columns(const QString& table)
+{
+    QList<ColumnSpec> result;
+    if (!isOpen()) {
+        m_lastError = QStringLiteral("数据库没有打开。");
+        return result;
+    }
+    QSqlQuery query(connection());
+    if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table)))) {
+        m_lastError = describeSqlError(query.lastError(), m_path);
+        return result;
+    }
+    while (query.next())
+        result.append(ColumnSpec::fromDeclared(query.value(1).toString(), query.value(2).toString()));
+    if (result.isEmpty())
+        m_lastError = QStringLiteral("数据库中没有表“%1”：%2").arg(table, QDir::toNativeSeparators(m_path));
+    return result;
+}
+
+bool SqlDatabase::createTable(const QString& table, const QList<ColumnSpec>& columns)
+{
+    QStringList definitions;
+    for (const ColumnSpec& column : columns)
+        definitions.append(quoteIdentifier(column.name) + QLatin1Char(' ') + column.declaredType());
+    return exec(QStringLiteral("CREATE TABLE %1 (%2)")
+                    .arg(quoteIdentifier(table), definitions.join(QStringLiteral(", "))));
+}
+
+bool SqlDatabase::createIndex(const QString& table, const QString& column)
+{
+    return exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                    .arg(quoteIdentifier(table + QLatin1Char('_') + column), quoteIdentifier(table),
+                         quoteIdentifier(column)));
+}
+
+bool SqlDatabase::transaction()
+{
+    if (connection().transaction())
+        return true;
+    m_lastError = describeSqlError(connection().lastError(), m_path);
+    return false;
+}
+
+bool SqlDatabase::commit()
+{
+    if (connection().commit())
+        return true;
+    m_lastError = describeSqlError(connection().lastError(), m_path);
+    return false;
+}
+
+bool SqlDatabase::rollback()
+{
+    if (connection().rollback())
+        return true;
+    m_lastError = describeSqlError(connection().lastError(), m_path);
+    return false;
+}
+
+std::optional<QSqlQuery> SqlDatabase::selectDateRange(const QString& table, const QString& dateColumn,
+                                                      const QDate& from, const QDate& to,
+                                                      const QString& orderColumn, bool withRowId)
+{
+    const QList<ColumnSpec> known = columns(table);
+    if (known.isEmpty())
+        return std::nullopt;
+    const auto isColumn = [&known](const QString& name) {
+        return std::any_of(known.begin(), known.end(),
+                           [&name](const ColumnSpec& c) { return c.name == name; });
+    };
+    for (const QString& name : {dateColumn, orderColumn}) {
+        if (!name.isEmpty() && !isColumn(name)) {
+            m_lastError = QStringLiteral("表“%1”中没有“%2”这一列。").arg(table, name);
+            return std::nullopt;
+        }
+    }
+    if (!from.isValid() || !to.isValid()) {
+        m_lastError = QStringLiteral("查询的起止日期无效。");
+        return std::nullopt;
+    }
+    // Without an explicit order SQLite may return the rows in index order; rowid is stored order.
+    QString order = QStringLiteral("rowid");
+    if (!orderColumn.isEmpty())
+        order = quoteIdentifier(orderColumn) + QStringLiteral(", rowid");
+    QSqlQuery query(connection());
+    if (!prepare(query, QStringLiteral("SELECT %1* FROM %2 WHERE %3 BETWEEN ? AND ? ORDER BY %4")
+                            .arg(withRowId ? QStringLiteral("rowid, ") : QString(), quoteIdentifier(table),
+                                 quoteIdentifier(dateColumn), order)))
+        return std::nullopt;
+    query.setForwardOnly(true);
+    query.addBindValue(from.toString(Qt::ISODate));
+    query.addBindValue(to.toString(Qt::ISODate));
+    if (!exec(query))
+        return std::nullopt;
+    return query;
+}
+
+// ---------------------------------------------------------------------------------------
+
+TableCursor::TableCursor(SqlDatabase& database, QString table)
+    : m_connection(database.connectionName()), m_path(database.path()), m_table(std::move(table))
+{
+    m_columns = database.columns(m_table);
+    m_valid = !m_columns.isEmpty();
+    if (!m_valid)
+        m_lastError = database.lastError();
+}
+
+std::optional<QSqlQuery> TableCursor::newQuery()
+{
+    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.isOpen()) {
+        m_lastError = QStringLiteral("数据库已经关闭。");
+        return std::nullopt;
+    }
+    return QSqlQuery(db);
+}
+
+bool TableCursor::fail(const QString& message)
+{
+    m_lastError = message;
+    return false;
+}
+
+int TableCursor::columnIndex(const QString& name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).name == name)
+            return i;
+    }
+    return -1;
+}
+
+qint64 TableCursor::rowCount()
+{
+    auto made = newQuery();
+    if (!made)
+        return -1;
+    QSqlQuery& query = *made;
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(m_table))) ||
+        !query.next()) {
+        m_lastError = describeSqlError(query.lastError(), m_path);
+        return -1;
+    }
+    return query.value(0).toLongLong();
+}
+
+bool TableCursor::readFrom(const QString& condition, const QVariant& bound, int limit)
+{
+    m_block.clear();
+    m_position = -1;
+    if (!m_valid)
+        return false;
+    QStringList names;
+    for (const ColumnSpec& column : std::as_const(m_columns))
+        names.append(quoteIdentifier(column.name));
+    auto made = newQuery();
+    if (!made)
+        return false;
+    QSqlQuery& query = *made;
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 ORDER BY rowid LIMIT %4")
+                           .arg(names.join(QStringLiteral(", ")), quoteIdentifier(m_table), condition)
+                           .arg(limit))) {
+        return fail(describeSqlError(query.lastError(), m_path));
+    }
+    if (bound.isValid())
+        query.addBindValue(bound);
+    if (!query.exec())
+        return fail(describeSqlError(query.lastError(), m_path));
+    while (query.next()) {
+        Row row;
+        row.id = query.value(0).toLongLong();
+        row.values.reserve(m_columns.size());
+        for (int i = 0; i < m_columns.size(); ++i)
+            row.values.append(fromStored(i, query.value(i + 1)));
+        m_block.append(std::move(row));
+    }
+    if (!m_block.isEmpty()) {
+        m_position = 0;
+        m_walkFrom = m_block.last().id;
+    }
+    return !m_block.isEmpty();
+}
+
+bool TableCursor::moveFirst()
+{
+    cancelUpdate();
+    m_deleted = false;
+    return readFrom(QStringLiteral("1"), QVariant(), BlockSize);
+}
+
+bool TableCursor::moveNext()
+{
+    cancelUpdate();
+    m_deleted = false;
+    if (m_block.isEmpty())
+        return false;
+    if (m_position + 1 < m_block.size()) {
+        ++m_position;
+        return true;
+    }
+    const Bookmark after = m_walkFrom;
+    if (readFrom(QStringLiteral("rowid > ?"), after, BlockSize))
+        return true;
+    // Past the last row: keep where the walk ended so a later moveNext finds new rows.
+    m_walkFrom = after;
+    return false;
+}
+
+QVariant TableCursor::value(const QString& column) const
+{
+    const int index = columnIndex(column);
+    if (index < 0 || atEnd())
+        return {};
+    return m_block.at(m_position).values.at(index);
+}
+
+TableCursor::Bookmark TableCursor::bookmark() const
+{
+    return atEnd() ? 0 : m_block.at(m_position).id;
+}
+
+bool TableCursor::setBookmark(Bookmark bookmark)
+{
+    cancelUpdate();
+    m_deleted = false;
+    if (readFrom(QStringLiteral("rowid = ?"), bookmark, 1))
+        return true;
+    if (m_lastError.isEmpty())
+        m_lastError = QStringLiteral("要找的记录已经不存在。");
+    return false;
+}
+
+bool TableCursor::findFirst(const QString& column, const QVariant& value)
+{
+    cancelUpdate();
+    m_deleted = false;
+    const int index = columnIndex(column);
+    if (index < 0) {
+        m_block.clear();
+        m_position = -1;
+        return fail(QStringLiteral("表“%1”中没有“%2”这一列。").arg(m_table, column));
+    }
+    QString error;
+    const QVariant stored = toStored(index, value, error);
+    if (!error.isEmpty()) {
+        m_block.clear();
+        m_position = -1;
+        return fail(error);
+    }
+    if (stored.isNull())
+        return readFrom(quoteIdentifier(column) + QStringLiteral(" IS NULL"), QVariant(), 1);
+    return readFrom(quoteIdentifier(column) + QStringLiteral(" = ?"), stored, 1);
+}
+
+QVariant TableCursor::fromStored(int column, const QVariant& stored) const
+{
+    if (stored.isNull())
+        return {};
+    switch (m_columns.at(column).kind) {
+    case ColumnKind::Long: {
+        const qlonglong number = stored.toLongLong();
+        if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
+            return int(number);
+        return number;
+    }
+    case ColumnKind::Single:
+        return float(stored.toDouble());
+    case ColumnKind::Date: {
+        const QDate date = QDate::fromString(stored.toString(), Qt::ISODate);
+        return date.isValid() ? QVariant(date) : QVariant(stored.toString());
+    }
+    case ColumnKind::Text:
+    case ColumnKind::Memo:
+        break;
+    }
+    return nonNullText(stored.toString());
+}
+
+QVariant TableCursor::toStored(int column, const QVariant& value, QString& error) const
+{
+    const ColumnSpec& spec = m_columns.at(column);
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (spec.kind) {
+    case ColumnKind::Text: {
+        const QString text = value.toString();
+        if (text.size() > spec.width) {
+            error = QStringLiteral("“%1”最多只能有 %2 个字，现在有 %3 个字。")
+                        .arg(spec.name)
+                        .arg(spec.width)
+                        .arg(text.size());
+            return {};
+        }
+        return nonNullText(text);
+    }
+    case ColumnKind::Memo:
+        return nonNullText(value.toString());
+    case ColumnKind::Long: {
+        bool ok = false;
+        const qlonglong number = value.toLongLong(&ok);
+        if (!ok) {
+            error = QStringLiteral("“%1”需要一个整数。").arg(spec.name);
+            return {};
+        }
+        if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) {
+            error = QStringLiteral("“%1”的数值 %2 超出了范围（-2147483648 至 2147483647）。")
+                        .arg(spec.name)
+                        .arg(number);
+            return {};
+        }
+        return number;
+    }
+    case ColumnKind::Single: {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (!ok || !std::isfinite(number)) {
+            error = QStringLiteral("“%1”需要一个数值。").arg(spec.name);
+            return {};
+        }
+        if (std::fabs(number) > double(FLT_MAX)) {
+            error = QStringLiteral("“%1”的数值超出了范围。").arg(spec.name);
+            return {};
+        }
+        return double(float(number));
+    }
+    case ColumnKind::Date: {
+        QDate date;
+        if (value.typeId() == QMetaType::QDate)
+            date = value.toDate();
+        else if (value.typeId() == QMetaType::QDateTime)
+            date = value.toDateTime().date();
+        else
+            date = QDate::fromString(value.toString(), Qt::ISODate);
+        if (!date.isValid()) {
+            error = QStringLiteral("“%1”不是有效的日期。").arg(spec.name);
+            return {};
+        }
+        return date.toString(Qt::ISODate);
+    }
+    }
+    return {};
+}
+
+void TableCursor::addNew()
+{
+    cancelUpdate();
+    m_mode = Mode::Adding;
+}
+
+bool TableCursor::edit()
+{
+    cancelUpdate();
+    if (atEnd())
+        return fail(QStringLiteral("没有当前记录，无法修改。"));
+    m_mode = Mode::Editing;
+    return true;
+}
+
+bool TableCursor::setValue(const QString& column, const QVariant& value)
+{
+    if (m_mode == Mode::None)
+        return fail(QStringLiteral("写入前需要先新增或编辑一条记录。"));
+    const int index = columnIndex(column);
+    if (index < 0)
+        return fail(QStringLiteral("表“%1”中没有“%2”这一列。").arg(m_table, column));
+    QString error;
+    const QVariant stored = toStored(index, value, error);
+    if (!error.isEmpty())
+        return fail(error);
+    const int pending = m_pendingColumns.indexOf(index);
+    if (pending >= 0) {
+        m_pendingValues[pending] = stored;
+    } else {
+        m_pendingColumns.append(index);
+        m_pendingValues.append(stored);
+    }
+    return true;
+}
+
+bool TableCursor::update()
+{
+    if (m_mode == Mode::None)
+        return fail(QStringLiteral("没有要保存的记录。"));
+    auto made = newQuery();
+    if (!made)
+        return false;
+    QSqlQuery& query = *made;
+    QStringList names;
+    for (const int index : std::as_const(m_pendingColumns))
+        names.append(quoteIdentifier(m_columns.at(index).name));
+    const bool adding = m_mode == Mode::Adding;
+    QString statement;
+    if (adding && names.isEmpty()) {
+        statement = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(m_table));
+    } else if (adding) {
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), names.size());
+        statement = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(quoteIdentifier(m_table), names.join(QStringLiteral(", ")),
+                             marks.join(QStringLiteral(", ")));
+    } else {
+        if (names.isEmpty()) {
+            m_lastModified = bookmark();
+            cancelUpdate();
+            return true;
+        }
+        statement = QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
+                        .arg(quoteIdentifier(m_table), names.join(QStringLiteral(" = ?, ")));
+    }
+    if (!query.prepare(statement))
+        return fail(describeSqlError(query.lastError(), m_path));
+    for (const QVariant& value : std::as_const(m_pendingValues))
+        query.addBindValue(value);
+    if (!adding)
+        query.addBindValue(bookmark());
+    if (!query.exec())
+        return fail(describeSqlError(query.lastError(), m_path));
+    if (adding) {
+        m_lastModified = query.lastInsertId().toLongLong();
+    } else {
+        if (query.numRowsAffected() == 0)
+            return fail(QStringLiteral("这条记录已经被删除，无法保存修改。"));
+        m_lastModified = bookmark();
+        // The current row shows what was written.
+        Row& row = m_block[m_position];
+        for (int i = 0; i < m_pendingColumns.size(); ++i)
+            row.values[m_pendingColumns.at(i)] = fromStored(m_pendingColumns.at(i), m_pendingValues.at(i));
+    }
+    cancelUpdate();
+    return true;
+}
+
+void TableCursor::cancelUpdate()
+{
+    m_mode = Mode::None;
+    m_pendingColumns.clear();
+    m_pendingValues.clear();
+}
+
+bool TableCursor::deleteCurrent()
+{
+    cancelUpdate();
+    if (atEnd())
+        return fail(QStringLiteral("没有当前记录，无法删除。"));
+    auto made = newQuery();
+    if (!made)
+        return false;
+    QSqlQuery& query = *made;
+    if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(m_table))))
+        return fail(describeSqlError(query.lastError(), m_path));
+    query.addBindValue(bookmark());
+    if (!query.exec())
+        return fail(describeSqlError(query.lastError(), m_path));
+    m_deleted = true;
+    return true;
+}

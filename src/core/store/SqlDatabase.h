@@ -1,0 +1,180 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// The database files of echo are SQLite files reached through Qt SQL. This header
+// holds the one connection class and a cursor that walks and writes one table.
+//
+// Column kinds and how they are stored (the declared type is what PRAGMA table_info shows):
+//   Text(n)  "TEXT(n)"  text of at most n characters, the write layer refuses longer text
+//   Memo     "TEXT"     text of any length
+//   Date     "DATE"     the day as ISO text yyyy-MM-dd, read back as QDate
+//   Long     "INTEGER"  32-bit signed, read back as int; other values are refused
+//   Single   "REAL"     written and read back in single precision (float)
+enum class ColumnKind { Text, Memo, Date, Long, Single };
+
+struct ColumnSpec {
+    QString name;
+    ColumnKind kind = ColumnKind::Memo;
+    int width = 0; // characters, Text only
+
+    QString declaredType() const;
+    // The kind behind a declared type; unknown types count as Memo (plain text).
+    static ColumnSpec fromDeclared(const QString& name, const QString& declaredType);
+};
+
+// One open SQLite file. Each instance owns a connection of its own, removed when the
+// instance is closed or destroyed. Nothing here throws: a failing call returns false
+// (or nothing) and lastError() holds a Chinese message for the user.
+class SqlDatabase final
+{
+public:
+    SqlDatabase();
+    ~SqlDatabase();
+    SqlDatabase(const SqlDatabase&) = delete;
+    SqlDatabase& operator=(const SqlDatabase&) = delete;
+
+    // Opens an existing SQLite file for reading and writing. A path that names no file
+    // creates nothing; a file that is not an SQLite database is refused.
+    bool open(const QString& path);
+    // Makes a new, empty SQLite file and opens it; an existing file is never touched.
+    bool create(const QString& path);
+    void close();
+
+    bool isOpen() const;
+    QString path() const { return m_path; }
+    QString lastError() const { return m_lastError; }
+    QString connectionName() const { return m_connectionName; }
+    // For Qt's SQL models (grids). Models must be destroyed before this database closes.
+    QSqlDatabase connection() const;
+
+    bool hasTable(const QString& table);
+    // The table's columns in their stored order; empty (with lastError) when there is no such table.
+    QList<ColumnSpec> columns(const QString& table);
+    bool createTable(const QString& table, const QList<ColumnSpec>& columns);
+    // A plain index on one column; invisible to readers, it only speeds up lookups.
+    bool createIndex(const QString& table, const QString& column);
+
+    bool transaction();
+    bool commit();
+    bool rollback();
+
+    // select * from table where dateColumn between from and to (both days included),
+    // in stored order or ordered by orderColumn (then by stored order). Column names are
+    // checked against the table's own columns. With withRowId the bookmark of each row
+    // comes first, as column "rowid". Returns an executed query, or nothing on failure.
+    std::optional<QSqlQuery> selectDateRange(const QString& table, const QString& dateColumn,
+                                             const QDate& from, const QDate& to,
+                                             const QString& orderColumn = {}, bool withRowId = false);
+
+    // Runs a statement of ours (no user values in it); false with lastError on failure.
+    bool exec(const QString& statement);
+    // Prepares a query made on connection(); false with lastError when it cannot be prepared.
+    bool prepare(QSqlQuery& query, const QString& statement);
+    // Executes a prepared query, turning an engine error into lastError.
+    bool exec(QSqlQuery& query);
+
+    void setError(const QString& message) { m_lastError = message; }
+
+private:
+    bool openConnection(const QString& path, bool mustExist);
+
+    QString m_connectionName;
+    QString m_path;
+    QString m_lastError;
+};
+
+// SQL text for a table or column name.
+QString quoteIdentifier(const QString& name);
+// Chinese text for an engine error on the file at path.
+QString describeSqlError(const QSqlError& error, const QString& path);
+
+// Walks one table in stored (rowid) order and writes it, one current row at a time.
+// Rows are read in blocks, so a walk over a million rows stays quick. The cursor keeps
+// only the connection's name: used after its database has closed, it fails cleanly.
+class TableCursor final
+{
+public:
+    using Bookmark = qint64;
+
+    // Reads the table's columns; isValid() is false (with lastError) when the table is missing.
+    TableCursor(SqlDatabase& database, QString table);
+
+    bool isValid() const { return m_valid; }
+    QString table() const { return m_table; }
+    const QList<ColumnSpec>& columns() const { return m_columns; }
+    bool hasColumn(const QString& name) const { return columnIndex(name) >= 0; }
+    QString lastError() const { return m_lastError; }
+
+    // Exact number of rows; -1 on failure.
+    qint64 rowCount();
+
+    bool moveFirst();
+    bool moveNext();
+    // True when there is no current row (past the last row, empty table, deleted row).
+    bool atEnd() const { return m_deleted || m_position < 0 || m_position >= m_block.size(); }
+
+    // The current row's value, converted by the column's kind; a null column (or no
+    // current row, or an unknown column) gives a null QVariant.
+    QVariant value(const QString& column) const;
+    bool isNull(const QString& column) const { return value(column).isNull(); }
+
+    Bookmark bookmark() const;
+    // Makes the row with this bookmark current again; false when it no longer exists.
+    bool setBookmark(Bookmark bookmark);
+    // Makes the first row in stored order whose column equals value current (through an
+    // index where the table has one); false with no current row when there is none.
+    bool findFirst(const QString& column, const QVariant& value);
+
+    // Writing: addNew() or edit(), setValue() per column, then update() writes the row in
+    // one statement. Columns not set keep their value (a new row: null).
+    void addNew();
+    bool edit();
+    bool setValue(const QString& column, const QVariant& value);
+    bool update();
+    void cancelUpdate();
+    // The row written by the last successful update().
+    Bookmark lastModified() const { return m_lastModified; }
+
+    // Removes the current row from the table at once; afterwards there is no current row
+    // and moveNext() goes on with the row after it.
+    bool deleteCurrent();
+
+private:
+    struct Row {
+        Bookmark id = 0;
+        QList<QVariant> values;
+    };
+    enum class Mode { None, Adding, Editing };
+
+    int columnIndex(const QString& name) const;
+    // A query on the cursor's connection; nothing (with lastError) when the database has closed.
+    std::optional<QSqlQuery> newQuery();
+    bool readFrom(const QString& condition, const QVariant& bound, int limit);
+    QVariant toStored(int column, const QVariant& value, QString& error) const;
+    QVariant fromStored(int column, const QVariant& stored) const;
+    bool fail(const QString& message);
+
+    QString m_connection;
+    QString m_path;
+    QString m_table;
+    QList<ColumnSpec> m_columns;
+    bool m_valid = false;
+    QString m_lastError;
+
+    QList<Row> m_block;
+    int m_position = -1;
+    bool m_deleted = false;  // the current row was deleted
+    Bookmark m_walkFrom = 0; // the next block starts after this bookmark
+
+    Mode m_mode = Mode::None;
+    QList<int> m_pendingColumns;
+    QList<QVariant> m_pendingValues;
+    Bookmark m_lastModified = 0;
+};

@@ -1,0 +1,133 @@
+#include "store/ExamDatabase.h"
+#include "store/PhraseDictionary.h"
+#include "store/SettingsStore.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+class ExamDatabaseTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+private slots:
+    void createdTableHasTheColumnsInOrder()
+    {
+        const QString path = dir.filePath(QStringLiteral("exam.mdb"));
+        QString error;
+        QVERIFY2(CreateExamDatabase(path, error), qPrintable(error));
+
+        SqlDatabase db;
+        QVERIFY(db.open(path));
+        QSqlQuery query(db.connection());
+        QVERIFY(query.exec(QStringLiteral("PRAGMA table_info(echosysset)")));
+        QStringList layout;
+        while (query.next())
+            layout.append(query.value(1).toString() + QLatin1Char(' ') + query.value(2).toString());
+        const QStringList expected =
+            QString::fromUtf8(
+                "姓名 TEXT(10)|性别 TEXT(2)|出生日期 DATE|就诊日期 DATE|床号 INTEGER|片号 INTEGER|门诊号 "
+                "INTEGER|"
+                "B超号 INTEGER|住院号 INTEGER|科别 TEXT(20)|结果 TEXT(4)|检查医师 TEXT(10)|送检医师 TEXT(10)|"
+                "检查部位 TEXT(50)|图像特征 TEXT|超声提示 TEXT|图1 TEXT(4096)|图2 TEXT(4096)|图3 TEXT(4096)|"
+                "图4 TEXT(4096)|收费 REAL")
+                .split(QLatin1Char('|'));
+        QCOMPARE(layout, expected);
+        QVERIFY(query.exec(QStringLiteral("SELECT count(*) FROM echosysset")) && query.next());
+        QCOMPARE(query.value(0).toInt(), 0);
+        QVERIFY(
+            query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name")));
+        QStringList indexed;
+        while (query.next())
+            indexed.append(query.value(0).toString());
+        QCOMPARE(indexed, (QStringList{QString::fromUtf8("echosysset_B超号"),
+                                       QString::fromUtf8("echosysset_就诊日期")}));
+    }
+
+    void createRefusesAnExistingFile()
+    {
+        const QString path = dir.filePath(QStringLiteral("old.mdb"));
+        QString error;
+        QVERIFY(CreateExamDatabase(path, error));
+        {
+            auto exam = ExamDatabase::open(path, error);
+            QVERIFY(exam);
+            exam->records().addNew();
+            QVERIFY(exam->records().setValue(ExamColumns::Name, QString::fromUtf8("张三")));
+            QVERIFY(exam->records().update());
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        QVERIFY(!CreateExamDatabase(path, error));
+        QVERIFY2(error.contains(QString::fromUtf8("已经存在")), qPrintable(error));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+
+        // A folder that does not exist: refused, nothing left behind.
+        const QString nowhere = dir.filePath(QStringLiteral("nofolder/new.mdb"));
+        QVERIFY(!CreateExamDatabase(nowhere, error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFile::exists(nowhere));
+    }
+
+    void openThroughTheSettings()
+    {
+        SettingsStore settings(dir.filePath(QStringLiteral("settings.json")));
+        QString error;
+        QVERIFY(!OpenExamDatabase(settings, error));
+        QVERIFY2(error.contains(QString::fromUtf8("没有指定")), qPrintable(error));
+
+        // An SQLite file of ours, but the phrase dictionary, is not an exam database.
+        const QString dictionary = dir.filePath(QStringLiteral("Systemdoc.mdb"));
+        QVERIFY(CreatePhraseDictionary(dictionary, error));
+        settings.WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), dictionary);
+        QVERIFY(!OpenExamDatabase(settings, error));
+        QVERIFY2(error.contains(QString::fromUtf8("不是检查记录数据库")), qPrintable(error));
+
+        const QString path = dir.filePath(QStringLiteral("settings-exam.mdb"));
+        QVERIFY(CreateExamDatabase(path, error));
+        settings.WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), path);
+        auto exam = OpenExamDatabase(settings, error);
+        QVERIFY2(exam, qPrintable(error));
+        QCOMPARE(exam->database().path(), path);
+        QCOMPARE(exam->records().rowCount(), qint64(0));
+    }
+
+    // A save that fills only some inputs: the other columns read as null.
+    void unwrittenColumnsReadNull()
+    {
+        const QString path = dir.filePath(QStringLiteral("nulls.mdb"));
+        QString error;
+        QVERIFY(CreateExamDatabase(path, error));
+        auto exam = ExamDatabase::open(path, error);
+        QVERIFY(exam);
+        TableCursor& records = exam->records();
+        records.addNew();
+        QVERIFY(records.setValue(ExamColumns::ExamNo, 1214));
+        QVERIFY(records.setValue(ExamColumns::Result, QString::fromUtf8("阴性")));
+        QVERIFY(records.setValue(ExamColumns::Fee, 0));
+        QVERIFY(records.setValue(ExamColumns::ExamDate, QDate(2002, 6, 9)));
+        QVERIFY(!records.setValue(ExamColumns::Name, QString::fromUtf8("一二三四五六七八九十一")));
+        QVERIFY(records.lastError().contains(ExamColumns::Name));
+        QVERIFY(records.update());
+
+        QVERIFY(records.findFirst(ExamColumns::ExamNo, 1214));
+        for (const QString& column :
+             {ExamColumns::Bed, ExamColumns::Department, ExamColumns::Doctor, ExamColumns::Referrer,
+              ExamColumns::Name, ExamColumns::Film, ExamColumns::Image1})
+            QVERIFY2(records.isNull(column), qPrintable(column));
+        QCOMPARE(records.value(ExamColumns::Fee).toFloat(), 0.0f);
+        QVERIFY(!records.isNull(ExamColumns::Fee));
+        QCOMPARE(records.value(ExamColumns::Result).toString(), QString::fromUtf8("阴性"));
+        QCOMPARE(records.value(ExamColumns::ExamDate).toDate(), QDate(2002, 6, 9));
+    }
+};
+
+QTEST_GUILESS_MAIN(ExamDatabaseTest)
+#include "tst_examdatabase.moc"

@@ -1,0 +1,323 @@
+#include "store/SqlDatabase.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+const QList<ColumnSpec> sampleColumns = {
+    {QStringLiteral("名"), ColumnKind::Text, 5}, {QStringLiteral("号"), ColumnKind::Long, 0},
+    {QStringLiteral("日"), ColumnKind::Date, 0}, {QStringLiteral("费"), ColumnKind::Single, 0},
+    {QStringLiteral("文"), ColumnKind::Memo, 0},
+};
+const QString T = QStringLiteral("t");
+QString n(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+QByteArray fileContent(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+} // namespace
+
+class SqlDatabaseTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    // A database with table t and `rows` rows: 名 = "r<i>", 号 = i, 日 = 2002-01-01 + i days.
+    QString makeDatabase(const QString& name, int rows)
+    {
+        const QString path = dir.filePath(name);
+        SqlDatabase db;
+        if (!db.create(path) || !db.createTable(T, sampleColumns))
+            qFatal("cannot make the fixture");
+        TableCursor cursor(db, T);
+        db.transaction();
+        for (int i = 0; i < rows; ++i) {
+            cursor.addNew();
+            if (!cursor.setValue(n("名"), QStringLiteral("r%1").arg(i)) || !cursor.setValue(n("号"), i) ||
+                !cursor.setValue(n("日"), QDate(2002, 1, 1).addDays(i)) || !cursor.update())
+                qFatal("cannot fill the fixture");
+        }
+        db.commit();
+        return path;
+    }
+
+private slots:
+    void missingPathCreatesNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing file") << QStringLiteral("none.mdb");
+        QTest::newRow("missing folder") << QStringLiteral("nofolder/none.mdb");
+        QTest::newRow("uri-like name") << QStringLiteral("a?mode=rwc#x.mdb");
+    }
+    void missingPathCreatesNothing()
+    {
+        QFETCH(QString, name);
+        const QString path = dir.filePath(name);
+        SqlDatabase db;
+        QVERIFY(!db.open(path));
+        QVERIFY(!db.isOpen());
+        QVERIFY2(db.lastError().contains(n("数据库文件不存在")), qPrintable(db.lastError()));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void notADatabaseFailsClearly_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("text file") << QByteArray("姓名,性别\n张三,男\n");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("header then garbage")
+            << QByteArray("SQLite format 3\0", 16) + QByteArray(4096, '\x5a');
+    }
+    void notADatabaseFailsClearly()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = dir.filePath(QStringLiteral("bad.mdb"));
+        QFile::remove(path);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        SqlDatabase db;
+        QVERIFY(!db.open(path));
+        QVERIFY(!db.isOpen());
+        QVERIFY2(db.lastError().contains(n("不是本系统的数据库")), qPrintable(db.lastError()));
+        QCOMPARE(fileContent(path), content);
+        QVERIFY(!QSqlDatabase::contains(db.connectionName()));
+    }
+
+    void createRefusesExistingFile()
+    {
+        const QString path = dir.filePath(QStringLiteral("keep.mdb"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("keep me");
+        }
+        SqlDatabase db;
+        QVERIFY(!db.create(path));
+        QVERIFY2(db.lastError().contains(n("已经存在")), qPrintable(db.lastError()));
+        QCOMPARE(fileContent(path), QByteArray("keep me"));
+    }
+
+    void eachOpenHasItsOwnConnection()
+    {
+        const QString path = makeDatabase(QStringLiteral("conn.mdb"), 1);
+        QString first;
+        {
+            SqlDatabase a;
+            SqlDatabase b;
+            QVERIFY(a.open(path));
+            QVERIFY(b.open(path));
+            QVERIFY(a.connectionName() != b.connectionName());
+            first = a.connectionName();
+            TableCursor cursor(a, T);
+            QVERIFY(cursor.moveFirst());
+            a.close();
+            QVERIFY(!QSqlDatabase::contains(first));
+            // A cursor used after its database closed fails instead of crashing.
+            QVERIFY(!cursor.moveFirst());
+            QVERIFY(!cursor.lastError().isEmpty());
+            QVERIFY(b.isOpen());
+        }
+        QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+    }
+
+    void walkCountBookmarkAcrossBlocks()
+    {
+        // More rows than one read block, so the walk has to fetch again.
+        const QString path = makeDatabase(QStringLiteral("walk.mdb"), 1300);
+        SqlDatabase db;
+        QVERIFY(db.open(path));
+        TableCursor cursor(db, T);
+        QCOMPARE(cursor.rowCount(), qint64(1300));
+        int seen = 0;
+        TableCursor::Bookmark mark = 0;
+        for (bool more = cursor.moveFirst(); more; more = cursor.moveNext()) {
+            QCOMPARE(cursor.value(n("号")).toInt(), seen);
+            if (seen == 700)
+                mark = cursor.bookmark();
+            ++seen;
+        }
+        QCOMPARE(seen, 1300);
+        QVERIFY(cursor.atEnd());
+        QVERIFY(cursor.value(n("名")).isNull());
+
+        QVERIFY(cursor.setBookmark(mark));
+        QCOMPARE(cursor.value(n("名")).toString(), QStringLiteral("r700"));
+        // The walk goes on from the restored position.
+        QVERIFY(cursor.moveNext());
+        QCOMPARE(cursor.value(n("号")).toInt(), 701);
+
+        QVERIFY(cursor.findFirst(n("号"), 1299));
+        QCOMPARE(cursor.value(n("名")).toString(), QStringLiteral("r1299"));
+        QVERIFY(!cursor.moveNext());
+        QVERIFY(!cursor.findFirst(n("号"), 5000));
+        QVERIFY(cursor.atEnd());
+    }
+
+    void valuesKeepTheirKinds()
+    {
+        const QString path = makeDatabase(QStringLiteral("kinds.mdb"), 0);
+        SqlDatabase db;
+        QVERIFY(db.open(path));
+        TableCursor cursor(db, T);
+        cursor.addNew();
+        QVERIFY(cursor.setValue(n("费"), 12.3));
+        QVERIFY(cursor.setValue(n("日"), QDate(2002, 2, 28)));
+        QVERIFY(cursor.setValue(n("文"), QString()));
+        QVERIFY(cursor.update());
+        cursor.addNew();
+        QVERIFY(cursor.update()); // nothing set: every column null
+
+        QVERIFY(cursor.moveFirst());
+        QCOMPARE(cursor.value(n("费")).typeId(), int(QMetaType::Float));
+        QCOMPARE(cursor.value(n("费")).toFloat(), 12.3f);
+        QCOMPARE(cursor.value(n("日")).toDate(), QDate(2002, 2, 28));
+        // An assigned empty text is empty, not null; a column never written is null.
+        QVERIFY(!cursor.value(n("文")).isNull());
+        QCOMPARE(cursor.value(n("文")).toString(), QString());
+        QVERIFY(cursor.value(n("名")).isNull());
+        QVERIFY(cursor.value(n("号")).isNull());
+        QVERIFY(cursor.value(n("无此列")).isNull());
+        QVERIFY(cursor.moveNext());
+        for (const ColumnSpec& column : sampleColumns)
+            QVERIFY2(cursor.isNull(column.name), qPrintable(column.name));
+
+        QSqlQuery raw(db.connection());
+        QVERIFY(raw.exec(
+            QStringLiteral("SELECT typeof(\"日\"), \"日\", typeof(\"费\") FROM t ORDER BY rowid LIMIT 1")));
+        QVERIFY(raw.next());
+        QCOMPARE(raw.value(0).toString(), QStringLiteral("text"));
+        QCOMPARE(raw.value(1).toString(), QStringLiteral("2002-02-28"));
+        QCOMPARE(raw.value(2).toString(), QStringLiteral("real"));
+    }
+
+    void badValuesAreRefusedNamingTheColumn_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("text too long") << n("名") << QVariant(n("欧阳四五六七"));
+        QTest::newRow("long too big") << n("号") << QVariant(qlonglong(2147483648LL));
+        QTest::newRow("long too small") << n("号") << QVariant(qlonglong(-2147483649LL));
+        QTest::newRow("long not a number") << n("号") << QVariant(QStringLiteral("abc"));
+        QTest::newRow("single too big") << n("费") << QVariant(1e39);
+        QTest::newRow("bad date") << n("日") << QVariant(QStringLiteral("2002-02-30"));
+    }
+    void badValuesAreRefusedNamingTheColumn()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        const QString path = makeDatabase(QStringLiteral("bad-%1.mdb")
+                                              .arg(QString::fromUtf8(QTest::currentDataTag()))
+                                              .replace(QLatin1Char(' '), QLatin1Char('_')),
+                                          0);
+        SqlDatabase db;
+        QVERIFY(db.open(path));
+        TableCursor cursor(db, T);
+        cursor.addNew();
+        QVERIFY(cursor.setValue(n("文"), QStringLiteral("kept")));
+        QVERIFY(!cursor.setValue(column, value));
+        QVERIFY2(cursor.lastError().contains(QStringLiteral("“%1”").arg(column)),
+                 qPrintable(cursor.lastError()));
+        QVERIFY(cursor.update());
+        QVERIFY(cursor.moveFirst());
+        QVERIFY(cursor.isNull(column));
+        // Limits themselves are accepted.
+        QVERIFY(cursor.edit());
+        QVERIFY(cursor.setValue(n("名"), n("欧阳四五六")));
+        QVERIFY(cursor.setValue(n("号"), qlonglong(-2147483648LL)));
+        QVERIFY(cursor.update());
+        QCOMPARE(cursor.value(n("号")).toInt(), std::numeric_limits<int>::min());
+    }
+
+    void editAndDeleteDuringAWalk()
+    {
+        const QString path = makeDatabase(QStringLiteral("edit.mdb"), 5);
+        SqlDatabase db;
+        QVERIFY(db.open(path));
+        TableCursor cursor(db, T);
+        QVERIFY(cursor.moveFirst());
+        QVERIFY(cursor.moveNext()); // r1
+        QVERIFY(cursor.edit());
+        QVERIFY(cursor.setValue(n("名"), QStringLiteral("new")));
+        QVERIFY(cursor.update());
+        QCOMPARE(cursor.value(n("名")).toString(), QStringLiteral("new"));
+        QCOMPARE(cursor.value(n("号")).toInt(), 1); // not set, so kept
+        QVERIFY(cursor.moveNext());                 // r2
+        QVERIFY(cursor.deleteCurrent());
+        QVERIFY(cursor.atEnd());
+        QVERIFY(cursor.moveNext());
+        QCOMPARE(cursor.value(n("号")).toInt(), 3);
+        QCOMPARE(cursor.rowCount(), qint64(4));
+
+        // Appended rows come last in stored order; lastModified names them.
+        cursor.addNew();
+        QVERIFY(cursor.setValue(n("号"), 99));
+        QVERIFY(cursor.update());
+        QCOMPARE(cursor.value(n("号")).toInt(), 3); // the position stays
+        const auto added = cursor.lastModified();
+        QStringList names;
+        QList<int> numbers;
+        for (bool more = cursor.moveFirst(); more; more = cursor.moveNext()) {
+            names.append(cursor.value(n("名")).toString());
+            numbers.append(cursor.value(n("号")).toInt());
+        }
+        QCOMPARE(numbers, (QList<int>{0, 1, 3, 4, 99}));
+        QCOMPARE(names.at(1), QStringLiteral("new"));
+        QVERIFY(cursor.setBookmark(added));
+        QCOMPARE(cursor.value(n("号")).toInt(), 99);
+        QVERIFY(cursor.edit());
+        QVERIFY(cursor.deleteCurrent());
+        QVERIFY(!cursor.setBookmark(added));
+        QVERIFY(!cursor.edit());
+    }
+
+    void dateRangeSelect()
+    {
+        const QString path = makeDatabase(QStringLiteral("range.mdb"), 40);
+        SqlDatabase db;
+        QVERIFY(db.open(path));
+        QVERIFY(db.createIndex(T, n("日")));
+        {
+            // Make stored order differ from date order: rewrite r0 with a date inside the range.
+            TableCursor cursor(db, T);
+            QVERIFY(cursor.moveFirst());
+            QVERIFY(cursor.edit());
+            QVERIFY(cursor.setValue(n("日"), QDate(2002, 1, 20)));
+            QVERIFY(cursor.update());
+        }
+        const auto numbers = [](QSqlQuery& query, int column) {
+            QList<int> result;
+            while (query.next())
+                result.append(query.value(column).toInt());
+            return result;
+        };
+        auto stored = db.selectDateRange(T, n("日"), QDate(2002, 1, 18), QDate(2002, 1, 21));
+        QVERIFY2(stored.has_value(), qPrintable(db.lastError()));
+        QCOMPARE(numbers(*stored, 1), (QList<int>{0, 17, 18, 19, 20}));
+        auto ordered = db.selectDateRange(T, n("日"), QDate(2002, 1, 18), QDate(2002, 1, 21), n("日"), true);
+        QVERIFY(ordered.has_value());
+        QCOMPARE(numbers(*ordered, 2), (QList<int>{17, 18, 0, 19, 20}));
+
+        QVERIFY(!db.selectDateRange(T, n("日"), QDate(2002, 1, 1), QDate(2002, 2, 1),
+                                    QStringLiteral("号; DROP TABLE t")));
+        QVERIFY(db.lastError().contains(QStringLiteral("号; DROP TABLE t")));
+        QVERIFY(!db.selectDateRange(T, QStringLiteral("date"), QDate(2002, 1, 1), QDate(2002, 2, 1)));
+        QVERIFY(
+            !db.selectDateRange(QStringLiteral("nothing"), n("日"), QDate(2002, 1, 1), QDate(2002, 2, 1)));
+        QCOMPARE(TableCursor(db, T).rowCount(), qint64(40));
+    }
+};
+
+QTEST_GUILESS_MAIN(SqlDatabaseTest)
+#include "tst_sqldatabase.moc"

@@ -5,7 +5,9 @@
 #include "shared/UserDialogs.h"
 #include "shell/DatabasePaths.h"
 #include "shell/DateRangeBox.h"
+#include "render/PreviewPages.h"
 #include "shell/HelpWindow.h"
+#include "shell/OutputCommands.h"
 #include "shell/frmAbout.h"
 #include "store/SettingsStore.h"
 
@@ -38,6 +40,13 @@ MDIForm1::MDIForm1(Session& session, QWidget* parent)
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     buildMenus();
     buildToolbar();
+    m_previewPages = new PreviewPages(*this, *m_client, m_session, m_printer, *m_closeButtonAction);
+    m_output = new OutputCommands(*this, m_session, m_printer, *m_previewPages);
+}
+
+void MDIForm1::previewFromEditor()
+{
+    m_output->previewFromEditor();
 }
 
 QAction* MDIForm1::addMenuAction(QMenu* menu, const QString& name, const QString& caption,
@@ -58,6 +67,7 @@ void MDIForm1::buildMenus()
     addMenuAction(file, QStringLiteral("printsetup"), QStringLiteral("打印设置..."));
     addMenuAction(file, QStringLiteral("printpreview"), QStringLiteral("打印预览"));
     addMenuAction(file, QStringLiteral("print"), QStringLiteral("打印"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    addMenuAction(file, QStringLiteral("exportpdf"), QStringLiteral("导出PDF..."));
     file->addSeparator();
     connect(addMenuAction(file, QStringLiteral("quit"), QStringLiteral("退出")), &QAction::triggered, this,
             &QWidget::close);
@@ -151,7 +161,10 @@ void MDIForm1::buildToolbar()
     m_closeButton = new QToolButton(bar);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_closeButton->setText(QStringLiteral("关闭"));
-    bar->addWidget(m_closeButton)->setVisible(false);
+    // Shown while preview pages are counted (PreviewPages).
+    m_closeButtonAction = bar->addWidget(m_closeButton);
+    m_closeButtonAction->setObjectName(QStringLiteral("closeButtonAction"));
+    m_closeButtonAction->setVisible(false);
 }
 
 QAction* MDIForm1::toolbarAction(const QString& key) const

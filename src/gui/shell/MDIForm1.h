@@ -8,6 +8,8 @@ class QMdiArea;
 class QMenu;
 class QToolButton;
 class DateRangeBox;
+class OutputCommands;
+class PreviewPages;
 class Session;
 
 // The frame of the program: menus, toolbar with the date range, the client area in
@@ -31,11 +33,20 @@ public:
     QString unitName() const { return m_unitName; }
     QString subTitle() const { return m_subTitle; }
     QString numberLabel() const { return m_numberLabel; }
+    // The report output re-reads the unit name before every report and keeps it here.
+    void setUnitName(const QString& name) { m_unitName = name; }
 
     // Toolbar buttons are told apart by their key ("new", "open", "save", "print",
     // "view", "captrue", "find", "delete").
     QAction* toolbarAction(const QString& key) const;
     QToolButton* closePreviewButton() const { return m_closeButton; }
+
+    // The preview pages in the client area and the output commands that draw on them.
+    PreviewPages& previewPages() const { return *m_previewPages; }
+    OutputCommands& output() const { return *m_output; }
+    // The report editor's "预览": the report at 0.75 with the title sizes as stored;
+    // "关闭预览" on, "预览报告" off. The editor copies its controls into the record first.
+    void previewFromEditor();
 
 signals:
     // Start-up found a database path unusable, after telling the user so.
@@ -54,6 +65,9 @@ private:
     QMdiArea* m_client;
     DateRangeBox* m_dateRange = nullptr;
     QToolButton* m_closeButton = nullptr;
+    QAction* m_closeButtonAction = nullptr;
+    PreviewPages* m_previewPages = nullptr;
+    OutputCommands* m_output = nullptr;
     QMenu* m_windowMenu = nullptr;
     QPrinter m_printer;
     QString m_unitName;

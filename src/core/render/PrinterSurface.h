@@ -1,0 +1,48 @@
+#pragma once
+
+#include "render/PainterSurface.h"
+
+#include <QPainter>
+
+class QPrinter;
+
+// The printer, or a PDF file when the QPrinter is set to PdfFormat. The sheet's top-left
+// corner is the origin, so the page is laid out the same on paper, in a PDF and in the
+// preview. A document begins with the first drawing after the previous EndDoc; a
+// printed line that does not fit below the current position goes to a new sheet.
+class PrinterSurface final : public PainterSurface {
+public:
+    explicit PrinterSurface(QPrinter& printer);
+    ~PrinterSurface() override;
+
+    // The sheet of a printer in its current orientation, in twips.
+    static QSizeF sheetSize(const QPrinter& printer);
+
+    double Width() const override;
+    double Height() const override;
+
+    // 1 portrait, 2 landscape; takes effect for the next document.
+    void setOrientation(int orientation);
+
+    void NewPage() override;
+    void EndDoc() override;
+
+    // The document could not be started (printer gone, file not writable): nothing of
+    // it reached the printer. One surface serves one print command, so this is its verdict.
+    bool failed() const { return m_failed; }
+    // Sheets started in the current or last document.
+    int sheetCount() const { return m_sheets; }
+
+protected:
+    bool startsNewSheetWhenFull() const override { return true; }
+    void paint(const std::function<void(QPainter&)>& draw) override;
+    QSize pictureDecodeSize(const QSizeF& twips) const override;
+
+private:
+    bool ensureStarted();
+
+    QPrinter& m_printer;
+    QPainter m_painter;
+    bool m_failed = false;
+    int m_sheets = 0;
+};

@@ -1,0 +1,368 @@
+#include "render/ReportPage.h"
+
+#include "render/DrawingSurface.h"
+#include "shared/Fonts.h"
+#include "shared/ReportRecord.h"
+#include "shared/TextRules.h"
+#include "store/SettingsStore.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+const QChar kIdeographicSpace(0x3000);
+
+QString ideographicSpaces(int count)
+{
+    return QString(count, kIdeographicSpace);
+}
+
+// Column measures: the patient rows put each field where these texts would end.
+const QString kMeasure1 = QStringLiteral("姓名：") + ideographicSpaces(5);
+const QString kMeasure2 = kMeasure1 + QStringLiteral("性别：") + ideographicSpaces(3);
+const QString kMeasure3 = kMeasure2 + QStringLiteral("出生年月：1997年12月10日") + ideographicSpaces(2);
+
+const QString kFirstLineMeasure(62, QLatin1Char(' '));
+const QString kNextLineMeasure(56, QLatin1Char(' '));
+const QString kIndentMeasure(6, QLatin1Char(' '));
+
+const QString kFooterFirstOfTwo = QStringLiteral("第 1 页 , 共 2 页");
+const QString kFooterOnly = QStringLiteral("第 1 页，共 1 页");
+const QString kFooterSecondOfTwo = QStringLiteral("第 2 页，共 2 页");
+
+constexpr double kDefaultHeadingSize = 20;
+constexpr double kDefaultTitleLineSize = 14;
+
+// Paragraphs of a text block: every line feed ends one, and the block is drawn as if a
+// line feed were appended, so "" is one empty paragraph and "a\n" is "a" and "". A
+// carriage return that ends a typed line belongs to the line break, not to the text.
+QStringList paragraphs(const QString& text)
+{
+    QStringList parts = text.split(QLatin1Char('\n'));
+    for (QString& part : parts)
+        if (part.endsWith(QLatin1Char('\r')))
+            part.chop(1);
+    return parts;
+}
+
+class ReportPagePainter {
+public:
+    ReportPagePainter(DrawingSurface& surface, const ReportRecord& report, const ReportPageTitles& titles,
+                      const ReportPageLabels& labels, const std::function<void()>& letEventsRun)
+        : d(surface), r(report), t(titles), l(labels), s(titles.bl), m_letEventsRun(letEventsRun)
+    {
+    }
+
+    void run()
+    {
+        heading();
+        patientRows();
+        // From the pictures on, a step that fails is skipped and drawing goes on.
+        guarded([this] { pictures(); });
+        guarded([this] { findingsLabel(); });
+        guarded([this] { findings(); });
+        guarded([this] { impressionLabel(); });
+        guarded([this] { impression(); });
+        guarded([this] { closingBlock(); });
+    }
+
+private:
+    double W() const { return d.Width(); }
+    double H() const { return d.Height(); }
+    double x() const { return d.CurrentX(); }
+    double y() const { return d.CurrentY(); }
+    void setX(double value) { d.setCurrentX(value); }
+    void setY(double value) { d.setCurrentY(value); }
+
+    void setFont(const QString& name, double points, bool bold)
+    {
+        d.setFontName(name.isEmpty() ? Fonts::songName() : name);
+        d.setFontSize(points);
+        d.setFontBold(bold);
+    }
+
+    template <typename Step> static void guarded(Step step)
+    {
+        try {
+            step();
+        } catch (const std::exception&) {
+            // the step is lost; the rest of the page is still drawn
+        }
+    }
+
+    void letEventsRun()
+    {
+        if (m_letEventsRun)
+            m_letEventsRun();
+    }
+
+    // Steps 2-8: heading, title line, number line and the rule under it.
+    void heading()
+    {
+        const double headingSize = t.MainTitlbl > 0 ? t.MainTitlbl : kDefaultHeadingSize;
+        const double titleLineSize = t.LittleTitlbl > 0 ? t.LittleTitlbl : kDefaultTitleLineSize;
+
+        setFont(t.MainTitlefont, s * headingSize, true);
+        setX(W() / 2 - d.TextWidth(t.hospital) / 2);
+        setY(s * 500);
+        d.Print(t.hospital);
+
+        setFont(t.LittleTitlefont, s * titleLineSize, true);
+        setX(W() / 2 - d.TextWidth(l.subTitle) / 2);
+        setY(y() + s * 200);
+        d.Print(l.subTitle);
+
+        setX(0.1 * W());
+        setY(y() + 100);
+        setFont(Fonts::songName(), s * 12, false);
+        d.Print(l.numberLabel + QStringLiteral("：") + r.ExamNo);
+        d.Line(0.1 * W(), y() + 50, 0.9 * W(), y() + 50);
+    }
+
+    // Steps 9-17: two rows of particulars at the measured columns, examined part, the
+    // pictures' label.
+    void patientRows()
+    {
+        const double left = 0.1 * W();
+        const double column1 = left + d.TextWidth(kMeasure1);
+        const double column2 = left + d.TextWidth(kMeasure2);
+        const double column3 = left + d.TextWidth(kMeasure3);
+
+        setX(left);
+        setY(y() + s * 200);
+        const double row1 = y();
+        d.Print(QStringLiteral("姓名：") + r.PatientName);
+        printAt(column1, row1, QStringLiteral("性别：") + r.Sex);
+        printAt(column2, row1, QStringLiteral("出生年月：") + TextRules::reportDateText(r.BirthDate));
+        printAt(column3, row1, QStringLiteral("门诊号：") + r.OutpatientNo);
+
+        setX(left);
+        setY(y() + s * 100);
+        const double row2 = y();
+        d.Print(QStringLiteral("住院号：") + r.InpatientNo);
+        printAt(column2, row2, QStringLiteral("床号：") + r.BedNo);
+        printAt(column3, row2, QStringLiteral("科别：") + r.Department);
+
+        setX(left);
+        setY(y() + s * 100);
+        d.setFontBold(true);
+        d.Print(QStringLiteral("检查部位：") + r.ExamPart);
+
+        setX(left);
+        setY(y() + s * 100);
+        d.Print(QStringLiteral("超声图像："));
+    }
+
+    void printAt(double atX, double atY, const QString& text)
+    {
+        setY(atY);
+        setX(atX);
+        d.Print(text);
+    }
+
+    // Steps 18-23: the two-by-two picture grid; a row is taken by any picture given for
+    // it, drawable or not.
+    void pictures()
+    {
+        setY(y() + s * 100);
+        const double top1 = y();
+        const double second = top1 + s * 3460;
+        const double end = top1 + s * 7020;
+        const double leftCell = W() / 2 - s * 4530;
+        const double rightCell = W() / 2 + s * 50;
+
+        const auto cell = [this](const QString& path, double cellX, double cellY, double nextY) {
+            if (path.isEmpty())
+                return;
+            guarded([&] { d.PaintPicture(path, cellX, cellY, s * 4480, s * 3360); });
+            setY(nextY);
+        };
+        cell(r.ImagePath1, leftCell, top1, second);
+        cell(r.ImagePath2, rightCell, top1, second);
+        const double top2 = y();
+        cell(r.ImagePath3, leftCell, top2, end);
+        cell(r.ImagePath4, rightCell, top2, end);
+    }
+
+    // Steps 24-25.
+    void findingsLabel()
+    {
+        setX(0.1 * W());
+        m_labelY = y();
+        d.Print(QStringLiteral("图像特征："));
+        setX(0.1 * W() + d.TextWidth(QStringLiteral("图像特征：")));
+        m_col = x();
+        d.setFontBold(false);
+        m_page1Footer = false;
+    }
+
+    bool lineFits() const { return y() + d.TextHeight(QStringLiteral("高")) < 0.9 * H(); }
+
+    void footer1()
+    {
+        setY(0.9 * H() + 100);
+        setX(0.7 * W());
+        d.setFontBold(false);
+        d.Print(kFooterFirstOfTwo);
+    }
+
+    // Step 26: the findings flow in lines about 62 spaces wide beside the label; later
+    // lines of a paragraph are indented by 6 spaces and about 56 spaces wide.
+    void findings()
+    {
+        const QStringList parts = paragraphs(r.FindingsText);
+        // Findings of nothing but line breaks print nothing either: the impression must
+        // not be drawn over the findings label.
+        const bool nothingToPrint = std::all_of(parts.begin(), parts.end(), [](const QString& p) { return p.isEmpty(); });
+        if (nothingToPrint) {
+            setY(y() + s * 100);
+            return;
+        }
+        const double indent = d.TextWidth(kIndentMeasure);
+        int count = 0;
+        for (const QString& paragraph : parts) {
+            ++count;
+            setX(m_col);
+            if (count == 1)
+                setY(m_labelY);
+            bool continuation = false;
+            double full = d.TextWidth(kFirstLineMeasure);
+            QString piece;
+            for (qsizetype i = 0; i < paragraph.size(); ++i) {
+                piece += paragraph[i];
+                if (d.TextWidth(piece) >= full) {
+                    outputFindingsLine(piece, continuation, indent);
+                    continuation = true;
+                    full = d.TextWidth(kNextLineMeasure);
+                } else if (i == paragraph.size() - 1) {
+                    outputFindingsLine(piece, continuation, indent);
+                }
+            }
+        }
+    }
+
+    void outputFindingsLine(QString& piece, bool continuation, double indent)
+    {
+        if (!lineFits() && !m_page1Footer && continuation) {
+            footer1();
+            setX(m_col + indent);
+            m_page1Footer = true;
+        }
+        d.Print(piece);
+        setX(m_col + indent);
+        setY(y() + s * 100);
+        piece.clear();
+    }
+
+    // Step 27.
+    void impressionLabel()
+    {
+        if (lineFits()) {
+            d.setFontBold(true);
+            setX(0.1 * W());
+            const double labelY2 = y();
+            d.Print(QStringLiteral("超声提示："));
+            d.setFontBold(false);
+            setY(labelY2);
+            setX(m_col);
+            return;
+        }
+        if (!m_page1Footer)
+            footer1();
+        d.setFontBold(true);
+        setX(0.1 * W());
+        const double labelY2 = y();
+        d.Print(QStringLiteral("超声提示："));
+        setX(m_col);
+        setY(labelY2);
+        d.setFontBold(false);
+        m_page1Footer = true;
+    }
+
+    // Step 28: one line per paragraph, not wrapped, empty ones too.
+    void impression()
+    {
+        for (const QString& paragraph : paragraphs(r.ImpressionText)) {
+            if (!(lineFits() && !m_page1Footer)) {
+                if (!m_page1Footer) {
+                    footer1();
+                    m_page1Footer = true;
+                    setX(m_col);
+                }
+            }
+            d.Print(paragraph);
+            setX(m_col);
+            setY(y() + s * 100);
+        }
+    }
+
+    // Step 29: doctor, date and the footer, on one page or after the first page's footer.
+    void closingBlock()
+    {
+        const QString doctor = QStringLiteral("检查医师：") + r.ExamDoctor;
+        const QString date = QStringLiteral("检查日期：") + TextRules::reportDateText(r.ExamDate);
+        const bool onePage = y() + 2 * d.TextHeight(QStringLiteral("检查")) + 100 < 0.9 * H() && !m_page1Footer;
+        if (!onePage) {
+            letEventsRun();
+            if (!m_page1Footer) {
+                setY(0.9 * H() + s * 100);
+                setX(0.7 * W());
+                d.setFontBold(false);
+                d.Print(kFooterFirstOfTwo);
+            }
+        }
+        setX(0.6 * W());
+        setY(y() + s * 100);
+        d.setFontBold(true);
+        d.Print(doctor);
+        setX(0.6 * W());
+        setY(y() + s * 100);
+        d.Print(date);
+        setY(0.9 * H() + s * 100);
+        setX(0.7 * W());
+        d.setFontBold(false);
+        if (onePage) {
+            letEventsRun();
+            d.Print(kFooterOnly);
+        } else {
+            d.Print(kFooterSecondOfTwo);
+        }
+    }
+
+    DrawingSurface& d;
+    const ReportRecord& r;
+    const ReportPageTitles& t;
+    const ReportPageLabels& l;
+    const double s;
+    const std::function<void()>& m_letEventsRun;
+
+    double m_labelY = 0;
+    double m_col = 0;
+    bool m_page1Footer = false;
+};
+
+} // namespace
+
+void drawReportPage(DrawingSurface& surface, const ReportRecord& report, const ReportPageTitles& titles,
+                    const ReportPageLabels& labels, const std::function<void()>& letEventsRun)
+{
+    ReportPagePainter(surface, report, titles, labels, letEventsRun).run();
+}
+
+ReportPageTitles readReportPageTitles(const SettingsStore& settings, float bl, bool roundSizes)
+{
+    const auto size = [&](const QString& key) {
+        const double value = TextRules::leadingNumber(settings.ReadSetting(QStringLiteral("fonts"), key));
+        return roundSizes ? TextRules::roundHalfEven(value) : value;
+    };
+    ReportPageTitles titles;
+    titles.bl = bl;
+    titles.hospital = settings.ReadSetting(QStringLiteral("unit"), QStringLiteral("unit"));
+    titles.MainTitlefont = settings.ReadSetting(QStringLiteral("fonts"), QStringLiteral("MainTitle"));
+    titles.LittleTitlefont = settings.ReadSetting(QStringLiteral("fonts"), QStringLiteral("LittleTitle"));
+    titles.MainTitlbl = size(QStringLiteral("MTitle"));
+    titles.LittleTitlbl = size(QStringLiteral("LTitle"));
+    return titles;
+}

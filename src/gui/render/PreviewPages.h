@@ -1,0 +1,47 @@
+#pragma once
+
+#include "render/qovdoc.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QAction;
+class QMdiArea;
+class QPrinter;
+class QWidget;
+class Session;
+
+// The stack of preview page windows in the main window's client area: each is
+// ViewRatio times the printer's sheet, centred across the main window, stacked
+// downwards from 100 twips with 283.5 twips between pages. The toolbar's "关闭" button
+// shows while pages are counted.
+class PreviewPages final : public QObject {
+    Q_OBJECT
+public:
+    PreviewPages(QWidget& frame, QMdiArea& clientArea, const Session& session, QPrinter& printer,
+                 QAction& closeButton);
+
+    void AddPreviewPage();
+    void ClosePreviewPages();
+
+    // Pages counted since the last ClosePreviewPages; a page closed while printing is
+    // still counted.
+    int count() const { return static_cast<int>(m_pages.size()); }
+    // Page 1..count; null when that page was closed.
+    qovdoc* page(int number) const;
+    qovdoc* newestPage() const { return m_pages.isEmpty() ? nullptr : m_pages.last().data(); }
+    // Printing: the page just added goes again at once, its slot stays counted.
+    void closeNewestPage();
+    // Where the next page's top edge goes, in twips of the client area.
+    double NextPageTop() const { return m_nextPageTop; }
+
+private:
+    QWidget& m_frame;
+    QMdiArea& m_clientArea;
+    const Session& m_session;
+    QPrinter& m_printer;
+    QAction& m_closeButton;
+    QList<QPointer<qovdoc>> m_pages;
+    double m_nextPageTop = 0;
+};

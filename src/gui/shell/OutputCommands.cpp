@@ -1,0 +1,293 @@
+#include "shell/OutputCommands.h"
+
+#include "render/DrawingSurface.h"
+#include "render/ImageSurface.h"
+#include "render/PreviewPages.h"
+#include "render/PrinterSurface.h"
+#include "render/qovdoc.h"
+#include "shared/Session.h"
+#include "shared/UserDialogs.h"
+#include "shell/MDIForm1.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QToolButton>
+
+namespace {
+UserDialogs::Message warning(const QString& text)
+{
+    return {text, applicationTitle(), UserDialogs::Icon::Warning, UserDialogs::Buttons::Ok, UserDialogs::Answer::Ok};
+}
+
+UserDialogs::Message question(const QString& text, UserDialogs::Answer defaultAnswer)
+{
+    return {text, applicationTitle(), UserDialogs::Icon::Question, UserDialogs::Buttons::YesNo, defaultAnswer};
+}
+} // namespace
+
+OutputCommands::OutputCommands(MDIForm1& window, Session& session, QPrinter& printer, PreviewPages& pages)
+    : QObject(&window), m_window(window), m_session(session), m_printer(printer), m_pages(pages)
+{
+    connect(menuAction("printpreview"), &QAction::triggered, this, &OutputCommands::printPreview);
+    connect(window.toolbarAction(QStringLiteral("view")), &QAction::triggered, this, &OutputCommands::printPreview);
+    connect(menuAction("print"), &QAction::triggered, this, &OutputCommands::print);
+    connect(window.toolbarAction(QStringLiteral("print")), &QAction::triggered, this, &OutputCommands::print);
+    connect(menuAction("exportpdf"), &QAction::triggered, this, &OutputCommands::exportPdf);
+    connect(menuAction("printsetup"), &QAction::triggered, this, &OutputCommands::printSetup);
+    connect(menuAction("review"), &QAction::triggered, this, &OutputCommands::reportPreview);
+    connect(menuAction("closeview"), &QAction::triggered, this, &OutputCommands::closePreview);
+    connect(window.closePreviewButton(), &QToolButton::clicked, this, &OutputCommands::closePreview);
+    connect(menuAction("design"), &QAction::triggered, this, &OutputCommands::design);
+
+    const std::pair<const char*, float> zooms[] = {
+        {"zoom100", 1.0f}, {"zoom75", 0.75f}, {"zoom50", 0.5f}, {"zoom25", 0.25f}};
+    for (const auto& [name, ratio] : zooms) {
+        QAction* item = menuAction(name);
+        connect(item, &QAction::triggered, this, [this, item, ratio = ratio] { zoom(item, ratio); });
+    }
+}
+
+QAction* OutputCommands::menuAction(const char* name) const
+{
+    return m_window.findChild<QAction*>(QLatin1String(name));
+}
+
+void OutputCommands::setOrientation(int orientation)
+{
+    const auto layout = orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait;
+    m_printer.setPageOrientation(layout);
+    if (m_printTarget)
+        m_printTarget->setPageOrientation(layout);
+}
+
+void OutputCommands::chooseOutputSurface()
+{
+    m_pages.ClosePreviewPages();
+    m_pages.AddPreviewPage();
+    if (m_session.IsPrinting) {
+        m_pages.closeNewestPage();
+        m_outputPage = nullptr;
+    } else {
+        m_outputPage = m_pages.newestPage();
+    }
+}
+
+void OutputCommands::outputOnNewestPage()
+{
+    m_outputPage = m_pages.newestPage();
+}
+
+DrawingSurface* OutputCommands::OutputSurface() const
+{
+    if (m_session.IsPrinting)
+        return m_printSurface;
+    return m_outputPage ? m_outputPage->surface().get() : nullptr;
+}
+
+void OutputCommands::letEventsRun()
+{
+    // The page repaints; commands wait until the page is finished.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void OutputCommands::prntView(const ReportPageTitles& titles)
+{
+    chooseOutputSurface();
+    // The page's surface is held for the whole drawing, and the record is drawn as it
+    // stood when the command began.
+    const std::shared_ptr<ImageSurface> page = m_outputPage ? m_outputPage->surface() : nullptr;
+    DrawingSurface* surface = OutputSurface();
+    if (!surface)
+        return;
+    const ReportRecord report = m_session.CurrentReport;
+    drawReportPage(*surface, report, titles, {m_window.subTitle(), m_window.numberLabel()},
+                   [this] { letEventsRun(); });
+}
+
+void OutputCommands::drawReportTitles()
+{
+    const ReportPageTitles titles = readReportPageTitles(m_session.settings(), m_session.ViewRatio, true);
+    m_window.setUnitName(titles.hospital);
+    prntView(titles);
+}
+
+void OutputCommands::reportPreview()
+{
+    drawReportTitles();
+    menuAction("closeview")->setEnabled(true);
+    menuAction("review")->setEnabled(false);
+    menuAction("design")->setEnabled(false);
+}
+
+void OutputCommands::previewFromEditor()
+{
+    m_session.ViewRatio = 0.75f;
+    prntView(readReportPageTitles(m_session.settings(), m_session.ViewRatio, false));
+    menuAction("closeview")->setEnabled(true);
+    menuAction("review")->setEnabled(false);
+}
+
+void OutputCommands::drawCurrentMode(bool withMenuStates)
+{
+    if (m_session.PrintMode == 1) {
+        setOrientation(1);
+        if (withMenuStates)
+            reportPreview();
+        else
+            drawReportTitles();
+    } else {
+        setOrientation(2);
+        if (m_registerBook)
+            m_registerBook();
+    }
+}
+
+void OutputCommands::printPreview()
+{
+    m_session.IsPrinting = false;
+    drawCurrentMode(true);
+}
+
+void OutputCommands::zoom(QAction* item, float ratio)
+{
+    for (const char* name : {"zoom100", "zoom75", "zoom50", "zoom25"}) {
+        QAction* other = menuAction(name);
+        other->setChecked(other == item);
+    }
+    m_session.ViewRatio = ratio;
+    drawCurrentMode(false);
+}
+
+void OutputCommands::closePreview()
+{
+    menuAction("review")->setEnabled(true);
+    menuAction("design")->setEnabled(true);
+    menuAction("closeview")->setEnabled(false);
+    m_pages.ClosePreviewPages();
+}
+
+void OutputCommands::design()
+{
+    menuAction("review")->setEnabled(true);
+}
+
+void OutputCommands::printSetup()
+{
+    m_session.dialogs().setupPrinter(m_printer);
+}
+
+bool OutputCommands::printOn(QPrinter& target)
+{
+    PrinterSurface surface(target);
+    m_printTarget = &target;
+    m_printSurface = &surface;
+    m_session.IsPrinting = true;
+    m_session.ViewRatio = 1;
+    drawCurrentMode(true);
+    surface.EndDoc();
+    m_session.IsPrinting = false;
+    m_printSurface = nullptr;
+    m_printTarget = nullptr;
+    m_lastSheetCount = surface.sheetCount();
+    return !surface.failed();
+}
+
+QPrinter* OutputCommands::readyPrinter()
+{
+    // A file chosen in the printer setup ("打印到文件") is a printer too.
+    if (m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty())
+        return &m_printer;
+    if (m_printer.outputFormat() == QPrinter::NativeFormat && !m_printer.printerName().isEmpty() &&
+        !QPrinterInfo::printerInfo(m_printer.printerName()).isNull())
+        return &m_printer;
+    const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+    if (printers.isEmpty())
+        return nullptr;
+    QPrinterInfo chosen = QPrinterInfo::defaultPrinter();
+    if (chosen.isNull())
+        chosen = printers.first();
+    m_printer.setOutputFormat(QPrinter::NativeFormat);
+    m_printer.setPrinterName(chosen.printerName());
+    return &m_printer;
+}
+
+void OutputCommands::print()
+{
+    if (QPrinter* target = readyPrinter()) {
+        if (!printOn(*target)) {
+            const QString text = target->outputFormat() == QPrinter::PdfFormat
+                                     ? QStringLiteral("无法写入 PDF 文件：\r%1").arg(target->outputFileName())
+                                     : QStringLiteral("打印失败：无法把文档送到打印机“%1”。\r请检查打印机是否已连接并开启。")
+                                           .arg(target->printerName());
+            m_session.dialogs().message(warning(text));
+        }
+        return;
+    }
+    const auto answer = m_session.dialogs().message(
+        question(QStringLiteral("本机没有安装打印机，无法打印。\r是否改为保存成 PDF 文件？"), UserDialogs::Answer::Yes));
+    if (answer != UserDialogs::Answer::Yes)
+        return;
+    const QString path = askPdfFileName();
+    if (!path.isEmpty())
+        printToPdf(path);
+}
+
+void OutputCommands::exportPdf()
+{
+    const QString path = askPdfFileName();
+    if (!path.isEmpty())
+        printToPdf(path);
+}
+
+QString OutputCommands::askPdfFileName()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString suggestion = m_session.PrintMode == 1 ? QStringLiteral("超声报告.pdf") : QStringLiteral("报表.pdf");
+    QString path = m_session.dialogs().saveFileName(
+        {QStringLiteral("导出PDF"), QStringLiteral("PDF 文件 (*.pdf)"), QDir(folder).filePath(suggestion)});
+    if (path.isEmpty())
+        return {};
+    if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+        path += QStringLiteral(".pdf");
+    if (QFileInfo::exists(path)) {
+        const auto answer = m_session.dialogs().message(
+            question(QStringLiteral("文件已存在：\r%1\r是否替换？").arg(QDir::toNativeSeparators(path)),
+                     UserDialogs::Answer::No));
+        if (answer != UserDialogs::Answer::Yes)
+            return {};
+    }
+    return path;
+}
+
+void OutputCommands::printToPdf(const QString& path)
+{
+    // Written beside the target first: a failing export never spoils an existing file.
+    QTemporaryFile part(QFileInfo(path).absolutePath() + QStringLiteral("/.echo-XXXXXX.pdf"));
+    if (!part.open()) {
+        m_session.dialogs().message(warning(QStringLiteral("无法写入 PDF 文件：\r%1").arg(QDir::toNativeSeparators(path))));
+        return;
+    }
+    part.close();
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(part.fileName());
+    pdf.setPageLayout(m_printer.pageLayout());
+    pdf.setCreator(QStringLiteral("echo"));
+    const bool ok = printOn(pdf);
+    if (ok && m_lastSheetCount == 0) {
+        m_session.dialogs().inform(QStringLiteral("没有可以导出的内容。"));
+        return;
+    }
+    if (!ok || QFileInfo(part.fileName()).size() == 0 || (QFile::exists(path) && !QFile::remove(path)) ||
+        !QFile::rename(part.fileName(), path)) {
+        m_session.dialogs().message(warning(QStringLiteral("无法写入 PDF 文件：\r%1").arg(QDir::toNativeSeparators(path))));
+        return;
+    }
+    part.setAutoRemove(false);
+}

@@ -25,13 +25,16 @@ void PainterSurface::drawText(double x, double y, const QString& text, const QFo
         return;
     const double ascent = FontMeasure::metrics(font).ascent();
     paint([&](QPainter& painter) {
-        // The painter turns points into device pixels and then scales by the twips
-        // transform: the size is given so that the glyphs come out at their true size.
-        QFont scaled = font;
-        scaled.setPointSizeF(font.pointSizeF() * 1440.0 / deviceDpi(painter));
-        painter.setFont(scaled);
+        // Glyphs are drawn at the device's own resolution (a scaled painter would draw
+        // them as outlines and lose the synthetic bold of a font without a bold face);
+        // the position is the twips one.
+        const double scale = deviceDpi(painter) / 1440.0;
+        painter.save();
+        painter.resetTransform();
+        painter.setFont(font);
         painter.setPen(Qt::black);
-        painter.drawText(QPointF(x, y + ascent), text);
+        painter.drawText(QPointF(x * scale, (y + ascent) * scale), text);
+        painter.restore();
     });
 }
 

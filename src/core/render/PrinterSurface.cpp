@@ -41,7 +41,9 @@ bool PrinterSurface::ensureStarted()
         return true;
     if (m_failed)
         return false;
-    m_printer.setFullPage(true);
+    // A PDF page has no unprintable edge: its corner is the origin, and the page is
+    // centred like the preview. A printer draws from the corner of its printable area.
+    m_printer.setFullPage(m_printer.outputFormat() == QPrinter::PdfFormat);
     if (!m_painter.begin(&m_printer)) {
         m_failed = true;
         return false;

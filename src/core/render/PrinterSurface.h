@@ -6,9 +6,9 @@
 
 class QPrinter;
 
-// The printer, or a PDF file when the QPrinter is set to PdfFormat. The sheet's top-left
-// corner is the origin, so the page is laid out the same on paper, in a PDF and in the
-// preview. A document begins with the first drawing after the previous EndDoc; a
+// The printer, or a PDF file when the QPrinter is set to PdfFormat. Width and Height are
+// the sheet's; the origin is the top-left corner of the printable area (of the sheet
+// for a PDF). A document begins with the first drawing after the previous EndDoc; a
 // printed line that does not fit below the current position goes to a new sheet.
 class PrinterSurface final : public PainterSurface {
 public:

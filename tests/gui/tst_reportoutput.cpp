@@ -1,0 +1,301 @@
+#include "TestEnvironment.h"
+#include "common/Twips.h"
+#include "render/DrawingSurface.h"
+#include "render/ImageSurface.h"
+#include "render/PreviewPages.h"
+#include "render/PrinterSurface.h"
+#include "render/qovdoc.h"
+#include "shell/MDIForm1.h"
+#include "shell/OutputCommands.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+// The output commands on a real main window: preview pages, menu states, zoom, and
+// printing, which in tests always ends in a PDF file.
+
+namespace {
+int pdfPages(const QString& pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {pdf});
+    process.waitForFinished(30000);
+    static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
+    return pages.match(QString::fromUtf8(process.readAllStandardOutput())).captured(1).toInt();
+}
+
+bool hasInk(const QImage& image)
+{
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (qGray(image.pixel(x, y)) < 128)
+                return true;
+    return false;
+}
+} // namespace
+
+class ReportOutputTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { initTestApplication(); }
+
+    void init()
+    {
+        env = std::make_unique<TestEnvironment>();
+        env->settings->WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("人民医院"));
+        env->settings->WriteSetting(QStringLiteral("fonts"), QStringLiteral("SecTitle"), QStringLiteral("超声检查报告"));
+        env->settings->WriteSetting(QStringLiteral("fonts"), QStringLiteral("MTitle"), QStringLiteral("20"));
+        env->settings->WriteSetting(QStringLiteral("fonts"), QStringLiteral("LTitle"), QStringLiteral("14"));
+        window = std::make_unique<MDIForm1>(*env->session);
+        window->startUp();
+        window->resize(1200, 900);
+        env->dialogs.messages.clear();
+        ReportRecord& report = env->session->CurrentReport;
+        report.PatientName = QStringLiteral("张三");
+        report.ExamNo = QStringLiteral("1214");
+        report.FindingsText = QStringLiteral("肝脏大小正常。");
+        report.ImpressionText = QStringLiteral("1.肝脏未见异常。\n");
+    }
+    void cleanup()
+    {
+        window.reset();
+        env.reset();
+    }
+
+    void previewPagesStackAndCentre()
+    {
+        Session& session = *env->session;
+        const QSizeF sheet = PrinterSurface::sheetSize(window->printer());
+        trigger("review");
+        PreviewPages& pages = window->previewPages();
+        QCOMPARE(pages.count(), 1);
+        QCOMPARE(window->clientArea()->subWindowList().size(), 1);
+        QMdiSubWindow* first = window->clientArea()->subWindowList().first();
+        const QSize pageSize(twipsToPixels(0.75 * sheet.width()), twipsToPixels(0.75 * sheet.height()));
+        QCOMPARE(first->size(), pageSize);
+        QCOMPARE(first->widget()->geometry(), QRect(QPoint(0, 0), pageSize)); // no frame, no caption
+        QCOMPARE(first->pos(), QPoint((window->width() - pageSize.width()) / 2, twipsToPixels(100)));
+        QCOMPARE(pages.NextPageTop(), 100 + 0.75 * sheet.height() + 283.5);
+        QVERIFY(hasInk(pages.page(1)->surface()->image()));
+        QTRY_VERIFY(window->closePreviewButton()->isVisible());
+        QCOMPARE(session.ViewRatio, 0.75f);
+
+        // A second page (the register book adds them) goes below the first.
+        pages.AddPreviewPage();
+        QCOMPARE(pages.count(), 2);
+        QCOMPARE(pages.page(2)->parentWidget()->pos().y(), twipsToPixels(100 + 0.75 * sheet.height() + 283.5));
+        QVERIFY(window->clientArea()->verticalScrollBar()->maximum() > 0); // the client area scrolls to it
+
+        pages.ClosePreviewPages();
+        QCOMPARE(pages.count(), 0);
+        QVERIFY(window->clientArea()->subWindowList().isEmpty());
+        QCOMPARE(pages.NextPageTop(), 100.0);
+        QTRY_VERIFY(!window->closePreviewButton()->isVisible());
+        pages.ClosePreviewPages(); // with no page open: nothing else happens
+        QCOMPARE(pages.NextPageTop(), 100.0);
+    }
+
+    void menuStatesFollowPreviewAndClose()
+    {
+        QVERIFY(enabled("design") && enabled("review") && enabled("closeview"));
+        trigger("review");
+        QVERIFY(!enabled("design") && !enabled("review") && enabled("closeview"));
+
+        QTest::mouseClick(window->closePreviewButton(), Qt::LeftButton);
+        QVERIFY(enabled("design") && enabled("review") && !enabled("closeview"));
+        QVERIFY(window->clientArea()->subWindowList().isEmpty());
+        QTRY_VERIFY(!window->closePreviewButton()->isVisible());
+
+        window->toolbarAction(QStringLiteral("view"))->trigger();
+        QVERIFY(!enabled("design") && !enabled("review") && enabled("closeview"));
+        trigger("closeview");
+        QVERIFY(enabled("design") && enabled("review") && !enabled("closeview"));
+        QCOMPARE(window->previewPages().count(), 0);
+    }
+
+    void editorPreviewAndDesign()
+    {
+        Session& session = *env->session;
+        session.ViewRatio = 0.25f;
+        window->previewFromEditor();
+        QCOMPARE(session.ViewRatio, 0.75f);
+        QCOMPARE(window->previewPages().count(), 1);
+        QVERIFY(enabled("design") && !enabled("review") && enabled("closeview"));
+        trigger("design");
+        QVERIFY(enabled("design") && enabled("review") && enabled("closeview"));
+    }
+
+    void zoomChecksItsItemAndRedraws_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<float>("ratio");
+        QTest::newRow("100%") << QStringLiteral("zoom100") << 1.0f;
+        QTest::newRow("75%, already checked") << QStringLiteral("zoom75") << 0.75f;
+        QTest::newRow("50%") << QStringLiteral("zoom50") << 0.5f;
+        QTest::newRow("25%") << QStringLiteral("zoom25") << 0.25f;
+    }
+    void zoomChecksItsItemAndRedraws()
+    {
+        QFETCH(QString, item);
+        QFETCH(float, ratio);
+        trigger("closeview"); // zooming leaves the report menu as it is
+        trigger(item.toLatin1().constData());
+        for (const char* name : {"zoom100", "zoom75", "zoom50", "zoom25"})
+            QCOMPARE(action(name)->isChecked(), QLatin1String(name) == item);
+        QCOMPARE(env->session->ViewRatio, ratio);
+        QVERIFY(enabled("design") && enabled("review") && !enabled("closeview"));
+        QCOMPARE(window->previewPages().count(), 1);
+        const QSizeF sheet = PrinterSurface::sheetSize(window->printer());
+        QCOMPARE(window->clientArea()->subWindowList().first()->width(), twipsToPixels(ratio * sheet.width()));
+    }
+
+    void printingWithoutAPrinterOffersAPdf()
+    {
+        if (!QPrinterInfo::availablePrinters().isEmpty())
+            QSKIP("this machine has a printer; the test never prints on paper");
+        Session& session = *env->session;
+        const QString pdf = env->path(QStringLiteral("报告"));
+
+        // Declined: nothing is printed and nothing changes.
+        env->dialogs.answers.enqueue(UserDialogs::Answer::No);
+        trigger("print");
+        QCOMPARE(env->dialogs.messages.size(), 1);
+        QCOMPARE(env->dialogs.messages[0].text, QStringLiteral("本机没有安装打印机，无法打印。\r是否改为保存成 PDF 文件？"));
+        QCOMPARE(env->dialogs.messages[0].buttons, UserDialogs::Buttons::YesNo);
+        QVERIFY(env->dialogs.fileRequests.isEmpty());
+        QCOMPARE(session.ViewRatio, 0.75f);
+        QCOMPARE(window->previewPages().count(), 0);
+
+        env->dialogs.answers.enqueue(UserDialogs::Answer::Yes);
+        env->dialogs.fileNames.enqueue(pdf);
+        window->toolbarAction(QStringLiteral("print"))->trigger();
+        QCOMPARE(env->dialogs.fileRequests.size(), 1);
+        QCOMPARE(pdfPages(pdf + QStringLiteral(".pdf")), 1);
+        QCOMPARE(session.ViewRatio, 1.0f);
+        QVERIFY(!session.IsPrinting);
+        // Printing went through the preview routine: its states, its button, no page shown.
+        QVERIFY(!enabled("design") && !enabled("review") && enabled("closeview"));
+        QCOMPARE(window->previewPages().count(), 1);
+        QVERIFY(window->clientArea()->subWindowList().isEmpty());
+        QTRY_VERIFY(window->closePreviewButton()->isVisible());
+        QCOMPARE(printer().pageLayout().orientation(), QPageLayout::Portrait);
+
+        // Then 打印预览 draws at 100 % while 75% stays the checked item.
+        trigger("printpreview");
+        QVERIFY(action("zoom75")->isChecked());
+        QCOMPARE(window->clientArea()->subWindowList().first()->width(),
+                 twipsToPixels(PrinterSurface::sheetSize(printer()).width()));
+    }
+
+    void printingToTheChosenFile()
+    {
+        // A file chosen in the printer setup is where printing goes, without asking.
+        const QString pdf = env->path(QStringLiteral("printed.pdf"));
+        printer().setOutputFormat(QPrinter::PdfFormat);
+        printer().setOutputFileName(pdf);
+        trigger("print");
+        QVERIFY(env->dialogs.messages.isEmpty());
+        QCOMPARE(pdfPages(pdf), 1);
+        trigger("printsetup");
+        QCOMPARE(env->dialogs.printerSetups, 1);
+    }
+
+    void exportPdfAsksBeforeReplacing()
+    {
+        const QString pdf = env->touch(QStringLiteral("old.pdf"), "old");
+        env->dialogs.fileNames.enqueue(pdf);
+        env->dialogs.answers.enqueue(UserDialogs::Answer::No);
+        trigger("exportpdf");
+        QCOMPARE(env->dialogs.messages.size(), 1);
+        QCOMPARE(env->dialogs.messages[0].defaultAnswer, UserDialogs::Answer::No);
+        QFile kept(pdf);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("old"));
+        kept.close();
+
+        env->dialogs.fileNames.enqueue(pdf);
+        env->dialogs.answers.enqueue(UserDialogs::Answer::Yes);
+        trigger("exportpdf");
+        QCOMPARE(pdfPages(pdf), 1);
+        QCOMPARE(env->session->ViewRatio, 1.0f);
+        QCOMPARE(QDir(env->path(QString())).entryList({QStringLiteral(".echo-*")}, QDir::Hidden | QDir::Files),
+                 QStringList());
+    }
+
+    void exportPdfToAnUnwritableFolderSaysSo()
+    {
+        env->dialogs.fileNames.enqueue(env->path(QStringLiteral("no/such/folder/report.pdf")));
+        trigger("exportpdf");
+        QCOMPARE(env->dialogs.messages.size(), 1);
+        QVERIFY(env->dialogs.messages[0].text.startsWith(QStringLiteral("无法写入 PDF 文件：")));
+        QCOMPARE(env->dialogs.messages[0].icon, UserDialogs::Icon::Warning);
+    }
+
+    void orientationPerCommand()
+    {
+        printer().setPageOrientation(QPageLayout::Landscape);
+        trigger("review"); // draws in the orientation set last
+        QMdiSubWindow* page = window->clientArea()->subWindowList().first();
+        QVERIFY(page->width() > page->height());
+        trigger("printpreview");
+        page = window->clientArea()->subWindowList().first();
+        QVERIFY(page->width() < page->height());
+        QCOMPARE(printer().pageLayout().orientation(), QPageLayout::Portrait);
+    }
+
+    void registerBookModePlugsIn()
+    {
+        Session& session = *env->session;
+        session.PrintMode = 2;
+        trigger("printpreview"); // no register book yet: nothing is drawn
+        QCOMPARE(window->previewPages().count(), 0);
+        QCOMPARE(printer().pageLayout().orientation(), QPageLayout::Landscape);
+        QVERIFY(enabled("review"));
+
+        QList<bool> printing;
+        QList<bool> hadSurface;
+        OutputCommands& output = window->output();
+        output.setRegisterBookRenderer([&] {
+            output.chooseOutputSurface();
+            printing.append(session.IsPrinting);
+            hadSurface.append(output.OutputSurface() != nullptr);
+            if (DrawingSurface* surface = output.OutputSurface())
+                surface->Print(QStringLiteral("登记簿"));
+        });
+        trigger("zoom50");
+        const QString pdf = env->path(QStringLiteral("book.pdf"));
+        printer().setOutputFormat(QPrinter::PdfFormat);
+        printer().setOutputFileName(pdf);
+        trigger("print");
+        QCOMPARE(printing, (QList<bool>{false, true}));
+        QCOMPARE(hadSurface, (QList<bool>{true, true}));
+        QCOMPARE(pdfPages(pdf), 1);
+        QVERIFY(enabled("review")); // the report's menu states are the report's own
+    }
+
+private:
+    QAction* action(const char* name) const { return window->findChild<QAction*>(QLatin1String(name)); }
+    bool enabled(const char* name) const { return action(name)->isEnabled(); }
+    void trigger(const char* name) const
+    {
+        QAction* item = action(name);
+        QVERIFY2(item, name);
+        item->trigger();
+    }
+    QPrinter& printer() const { return window->printer(); }
+
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<MDIForm1> window;
+};
+
+QTEST_MAIN(ReportOutputTest)
+#include "tst_reportoutput.moc"

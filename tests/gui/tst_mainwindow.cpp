@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(bar, list({"文件(&F)", "采集图像(&C)", "报告(&R)", "预览比(&V)", "设置(&S)", "查询(&X)", "窗口(&W)",
                             "帮助(&H)"}));
         auto menu = [&](const char* name) { return window.findChild<QMenu*>(QLatin1String(name)); };
-        QCOMPARE(captionsOf(menu("menuFile")), list({"新建报告", "-", "打印设置...", "打印预览", "打印", "-", "退出"}));
+        QCOMPARE(captionsOf(menu("menuFile")), list({"新建报告", "-", "打印设置...", "打印预览", "打印", "导出PDF...", "-", "退出"}));
         QCOMPARE(captionsOf(menu("menuReport")), list({"报告设计", "预览报告", "关闭预览"}));
         QCOMPARE(captionsOf(menu("menuZoom")), list({"100%视图", "75%视图", "50%视图", "25%视图"}));
         QCOMPARE(captionsOf(menu("menuHelp")), list({"帮助主题...", "-", "关于..."}));

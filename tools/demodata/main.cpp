@@ -1,0 +1,39 @@
+// Fills an exam database with realistic demonstration rows, for trying the query window
+// and the register book and for the benchmarks:  echo-demodata <file.mdb> <rows> [seed]
+// A missing file is created first.
+#include "store/DemoExamData.h"
+#include "store/ExamDatabase.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    bool rowsOk = false;
+    bool seedOk = true;
+    const qint64 rows = args.size() >= 3 ? args.at(2).toLongLong(&rowsOk) : 0;
+    const quint32 seed = args.size() >= 4 ? args.at(3).toUInt(&seedOk) : 1;
+    if (args.size() < 3 || args.size() > 4 || !rowsOk || rows < 0 || !seedOk) {
+        std::fprintf(stderr, "usage: echo-demodata <file.mdb> <rows> [seed]\n");
+        return 2;
+    }
+    const QString file = args.at(1);
+    QString error;
+    if (!QFileInfo::exists(file) && !CreateExamDatabase(file, error)) {
+        std::fprintf(stderr, "echo-demodata: %s\n", qPrintable(error));
+        return 1;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    if (!fillExamDatabase(file, rows, error, seed)) {
+        std::fprintf(stderr, "echo-demodata: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("%lld rows added to %s in %.2f s\n", static_cast<long long>(rows), qPrintable(file),
+                double(timer.elapsed()) / 1000.0);
+    return 0;
+}

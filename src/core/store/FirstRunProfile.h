@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class SettingsStore;
+
+// A first start with no settings at all gets a working profile: an empty exam database,
+// a writable copy of the starter phrase dictionary and an image folder in dataFolder, and
+// the settings that name them (plus report title sizes that print well). Files already
+// in dataFolder are kept and used, never overwritten.
+enum class ProfileResult { AlreadySet, Created, Failed };
+
+ProfileResult createFirstRunProfile(SettingsStore& settings, const QString& dataFolder,
+                                    const QString& starterDictionary, QString& error);
+
+// The per-user data folder: ~/.local/share/echo (the XDG data folder's echo).
+QString defaultProfileFolder();

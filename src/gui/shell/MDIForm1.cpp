@@ -1,5 +1,6 @@
 #include "shell/MDIForm1.h"
 
+#include "editor/reporter.h"
 #include "shared/Clock.h"
 #include "shared/Session.h"
 #include "shared/UserDialogs.h"
@@ -62,7 +63,12 @@ void MDIForm1::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     file->setObjectName(QStringLiteral("menuFile"));
-    addMenuAction(file, QStringLiteral("newreport"), QStringLiteral("新建报告"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(addMenuAction(file, QStringLiteral("newreport"), QStringLiteral("新建报告"),
+                          QKeySequence(Qt::CTRL | Qt::Key_N)),
+            &QAction::triggered, this, [this] {
+                m_session.save_id = 0;
+                showReporter();
+            });
     file->addSeparator();
     addMenuAction(file, QStringLiteral("printsetup"), QStringLiteral("打印设置..."));
     addMenuAction(file, QStringLiteral("printpreview"), QStringLiteral("打印预览"));
@@ -77,8 +83,12 @@ void MDIForm1::buildMenus()
 
     QMenu* report = menuBar()->addMenu(QStringLiteral("报告(&R)"));
     report->setObjectName(QStringLiteral("menuReport"));
-    addMenuAction(report, QStringLiteral("design"), QStringLiteral("报告设计"));
-    addMenuAction(report, QStringLiteral("review"), QStringLiteral("预览报告"));
+    QAction* design = addMenuAction(report, QStringLiteral("design"), QStringLiteral("报告设计"));
+    QAction* review = addMenuAction(report, QStringLiteral("review"), QStringLiteral("预览报告"));
+    connect(design, &QAction::triggered, this, [this, review] {
+        showReporter();
+        review->setEnabled(true);
+    });
     addMenuAction(report, QStringLiteral("closeview"), QStringLiteral("关闭预览"));
 
     QMenu* zoom = menuBar()->addMenu(QStringLiteral("预览比(&V)"));
@@ -141,6 +151,8 @@ void MDIForm1::buildToolbar()
         action->setData(QLatin1String(button.key));
     }
 
+    connect(toolbarAction(QStringLiteral("new")), &QAction::triggered, this, &MDIForm1::showReporter);
+
     // The 预览 button also carries the output mode menu.
     auto* modeMenu = new QMenu(this);
     modeMenu->setObjectName(QStringLiteral("viewModeMenu"));
@@ -175,6 +187,23 @@ QAction* MDIForm1::toolbarAction(const QString& key) const
 void MDIForm1::setStatusText(const QString& text)
 {
     statusBar()->showMessage(text);
+}
+
+void MDIForm1::showReporter()
+{
+    if (!m_reporter) {
+        m_reporter = new reporter(m_session, *this);
+        m_reporter->showMaximized();
+    } else {
+        m_reporter->show();
+    }
+    m_reporter->raise();
+    m_reporter->activateWindow();
+}
+
+reporter* MDIForm1::reportEditor() const
+{
+    return m_reporter;
 }
 
 void MDIForm1::fillWindowMenu()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QPrinter>
 
 class QAction;
@@ -11,6 +12,7 @@ class DateRangeBox;
 class OutputCommands;
 class PreviewPages;
 class Session;
+class reporter;
 
 // The frame of the program: menus, toolbar with the date range, the client area in
 // which the query window and the preview pages open, and the status line.
@@ -28,6 +30,11 @@ public:
     DateRangeBox* dateRange() const { return m_dateRange; }
     QPrinter& printer() { return m_printer; }
     void setStatusText(const QString& text);
+
+    // Shows the report editor: a new one runs its opening steps, an open one only
+    // comes to the front with its contents unchanged.
+    void showReporter();
+    reporter* reportEditor() const;
 
     // Read once at start-up; the unit name is read again before every report output.
     QString unitName() const { return m_unitName; }
@@ -73,4 +80,5 @@ private:
     QString m_unitName;
     QString m_subTitle;
     QString m_numberLabel;
+    QPointer<reporter> m_reporter;
 };

@@ -1,0 +1,58 @@
+#include "editor/PhraseInsertion.h"
+
+#include "store/PhraseList.h"
+
+namespace PhraseInsertion {
+
+QString addExamPart(const QString& examPart, const QString& part)
+{
+    if (examPart.isEmpty())
+        return part;
+    if (examPart.contains(part, Qt::CaseSensitive))
+        return examPart;
+    return examPart + QStringLiteral("、") + part;
+}
+
+QString addFindingsHeading(const QString& findings, const QString& part)
+{
+    const QString heading = part + QStringLiteral("：");
+    if (findings.isEmpty())
+        return heading;
+    if (findings.contains(part, Qt::CaseSensitive))
+        return findings;
+    return findings + QLatin1Char('\n') + heading;
+}
+
+PartPhrases phrasesForPart(const QList<PartRow>& rows, const QString& part, PhraseKind kind)
+{
+    PartPhrases phrases;
+    for (const PartRow& row : rows) {
+        if (row.name.isNull() || row.name != part)
+            continue;
+        const QString& findings = kind == PhraseKind::Basic    ? row.basic
+                                  : kind == PhraseKind::Normal ? row.normal
+                                                               : row.abnormal;
+        if (!findings.isEmpty())
+            phrases.findings += ParsePhrases(findings);
+        if (!row.impression.isEmpty())
+            phrases.impression += ParsePhrases(row.impression);
+    }
+    return phrases;
+}
+
+QString addImpressionItem(const QString& impression, const QString& phrase)
+{
+    const auto item = [&phrase](int number) {
+        return QLatin1Char(' ') + QString::number(number) + QLatin1Char('.') + phrase + QStringLiteral("。") +
+               QLatin1Char('\n');
+    };
+    if (impression.isEmpty())
+        return item(1);
+    for (int number = 1; number <= impression.size(); ++number) {
+        if (!impression.contains(QLatin1Char(' ') + QString::number(number)))
+            return impression + item(number);
+    }
+    return impression;
+}
+
+} // namespace PhraseInsertion

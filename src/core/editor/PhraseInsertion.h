@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// How picking in the editor builds the report texts: the examined part, the findings
+// headings, the phrase pickers and the numbered impression items.
+namespace PhraseInsertion {
+
+// Which findings phrases the part picker offers ("基本描述", "正常描述", "异常描述").
+enum class PhraseKind { Basic, Normal, Abnormal };
+
+// One row of the dictionary table `part`; a null QString stands for a Null column.
+struct PartRow {
+    QString name;       // 部位
+    QString basic;      // 基本用语
+    QString normal;     // 正常用语
+    QString abnormal;   // 异常用语
+    QString impression; // 提示用语
+};
+
+// The examined-part text after choosing `part`: the part alone when the text is empty,
+// else "、" and the part appended unless the text already contains it.
+QString addExamPart(const QString& examPart, const QString& part);
+
+// The findings text after choosing `part`: "part：" when empty, else a line feed and
+// "part：" appended unless the text already contains the part.
+QString addFindingsHeading(const QString& findings, const QString& part);
+
+struct PartPhrases {
+    QStringList findings;   // for the `typicality` picker
+    QStringList impression; // for the `impression` picker
+};
+
+// The phrases every row named exactly `part` offers, rows in table order.
+PartPhrases phrasesForPart(const QList<PartRow>& rows, const QString& part, PhraseKind kind);
+
+// The impression text with `phrase` appended as the next item " n.phrase。\n", n the
+// smallest number whose " n" the text does not contain yet (1 for an empty text).
+// Unchanged when every number up to the text's length is taken.
+QString addImpressionItem(const QString& impression, const QString& phrase);
+
+// The sign typed between the figures of a measurement.
+inline QString multiplicationSign()
+{
+    return QStringLiteral("\u00D7");
+}
+
+} // namespace PhraseInsertion

@@ -1,0 +1,77 @@
+#include "editor/ReportEntry.h"
+
+#include "shared/ReportRecord.h"
+#include "shared/TextRules.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace ReportEntry {
+
+QString examDateText(const QDate& startupDate)
+{
+    return TextRules::longDateText(startupDate);
+}
+
+QString defaultNumber(const QDate& startupDate)
+{
+    return QString::number(startupDate.month()) + QStringLiteral("%1").arg(startupDate.day(), 2, 10, QLatin1Char('0'));
+}
+
+std::optional<QDate> birthDate(const ReportForm& form)
+{
+    const QDate date = TextRules::parseDateBoxText(form.birthDateText);
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+std::optional<QDate> examDate(const ReportForm& form)
+{
+    const QDate date = TextRules::parseDateText(form.examDateText);
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+void copyIntoRecord(const ReportForm& form, ReportRecord& record, Copy copy)
+{
+    record.PatientName = form.patientName;
+    record.Sex = form.sex;
+    if (const auto date = birthDate(form))
+        record.BirthDate = *date;
+    record.BedNo = form.bedNo;
+    if (const auto date = examDate(form))
+        record.ExamDate = *date;
+    record.ExamNo = form.examNo;
+    record.OutpatientNo = form.outpatientNo;
+    record.ExamPart = form.examPart;
+    record.FindingsText = form.findings;
+    record.ImpressionText = form.impression;
+    record.ExamDoctor = form.examDoctor;
+    record.InpatientNo = form.inpatientNo;
+    record.Department = form.department;
+    if (copy == Copy::OnClose)
+        record.ReferringDoctor = form.referringDoctor;
+}
+
+std::optional<int> ageYears(const QString& text)
+{
+    bool numeric = false;
+    const double value = QLocale::c().toDouble(text.trimmed(), &numeric);
+    if (!numeric || !std::isfinite(value) || value <= 0)
+        return std::nullopt;
+    // The calendar moves in whole years; an age that rounds to none counts as none.
+    const double years = TextRules::roundHalfEven(value);
+    if (years < 1 || years > 9999)
+        return std::nullopt;
+    return static_cast<int>(years);
+}
+
+QDate birthDateForAge(const QDate& startupDate, int years)
+{
+    return startupDate.addYears(-years);
+}
+
+int ageSliderMaximum(int years)
+{
+    return years <= 100 ? 100 : years;
+}
+
+} // namespace ReportEntry

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+struct ReportRecord;
+
+// What the editor's controls hold, as text, independent of the widgets.
+struct ReportForm {
+    QString patientName;     // name_
+    QString sex;             // xblist
+    QString birthDateText;   // old_, "yyyy年mm月dd日" with "_" where a digit is missing
+    QString examDateText;    // edate, long date form or "yyyy年mm月dd日"
+    QString bedNo;           // bed_
+    QString examNo;          // index_
+    QString outpatientNo;    // inold_
+    QString inpatientNo;     // zhuyuan
+    QString department;      // hospitalpart
+    QString examPart;        // Text1
+    QString findings;        // Text2
+    QString impression;      // Text3
+    QString examDoctor;      // jclist
+    QString referringDoctor; // sjlist
+    QString fee;             // Text4
+    bool negative = true;    // Option1 "阴性" selected, else Option2 "阳性"
+};
+
+namespace ReportEntry {
+
+// The defaults a new editor starts from on `startupDate`.
+QString examDateText(const QDate& startupDate); // edate: the long date form
+QString defaultNumber(const QDate& startupDate); // "mdd": 9 June -> 609, 14 December -> 1214
+
+// The birth date the box denotes; nothing when it is no complete calendar date.
+std::optional<QDate> birthDate(const ReportForm& form);
+// The examination date the read-only box denotes (its own long form or the box form).
+std::optional<QDate> examDate(const ReportForm& form);
+
+// Copies the controls into the record, leaving the result and the image paths alone.
+// The referring doctor is copied only by the closing copy. A birth or examination date
+// the box does not denote keeps the record's previous date.
+enum class Copy { OnSave, OnClose };
+void copyIntoRecord(const ReportForm& form, ReportRecord& record, Copy copy);
+
+// The age box rule: the age a text stands for, or nothing when the text is empty, not
+// a number or below one whole year (the box then goes back to "1").
+std::optional<int> ageYears(const QString& text);
+// The birth date `years` before `startupDate` (29 February falls back to the 28th).
+QDate birthDateForAge(const QDate& startupDate, int years);
+// The age slider's upper end for an age: 100, or the age itself above 100.
+int ageSliderMaximum(int years);
+
+} // namespace ReportEntry

@@ -1,0 +1,39 @@
+#include "editor/ReportImagePanel.h"
+
+#include "shared/ReportRecord.h"
+#include "shell/DatabasePaths.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QStringList>
+
+void drawReportImages(QImage& panel, const ReportRecord& record, UserDialogs& dialogs,
+                      const std::function<void(const QString&)>& setStatus)
+{
+    const int halfWidth = panel.width() / 2;
+    const int halfHeight = panel.height() / 2;
+    QStringList unreadable;
+    QPainter painter(&panel);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int slot = 1; slot <= 4; ++slot) {
+        const QString& path = record.imagePath(slot);
+        if (!FileExistsOrWarn(path, dialogs))
+            continue;
+        setStatus(QStringLiteral("正在载入图片%1：").arg(slot) + path);
+        const QRect quadrant((slot - 1) % 2 * halfWidth, (slot - 1) / 2 * halfHeight, halfWidth, halfHeight);
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
+        const QImage picture = reader.read();
+        if (picture.isNull()) {
+            // Whatever the quadrant showed before belongs to another file: blank it.
+            painter.fillRect(quadrant, Qt::black);
+            unreadable.append(QStringLiteral("图片%1（").arg(slot) + path + QStringLiteral("）"));
+            continue;
+        }
+        painter.drawImage(quadrant, picture);
+    }
+    setStatus(unreadable.isEmpty() ? QStringLiteral("完成")
+                                   : QStringLiteral("无法读取") + unreadable.join(QStringLiteral("、")) +
+                                         QStringLiteral("，文件不是可用的图片"));
+}

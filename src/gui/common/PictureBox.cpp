@@ -1,0 +1,17 @@
+#include "common/PictureBox.h"
+
+#include <QPainter>
+
+PictureBox::PictureBox(const QSize& size, const QColor& background, QWidget* parent)
+    : QWidget(parent), m_image(size, QImage::Format_RGB32)
+{
+    m_image.fill(background);
+    setFixedSize(size);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PictureBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_image);
+}

@@ -1,0 +1,522 @@
+#include "editor/reporter.h"
+
+#include "common/PictureBox.h"
+#include "common/Twips.h"
+#include "editor/ReportImagePanel.h"
+#include "shared/Fonts.h"
+#include "shared/Session.h"
+#include "shared/TextRules.h"
+#include "shell/MDIForm1.h"
+#include "store/SettingsStore.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kDateMask = QStringLiteral("0000年00月00日;_");
+
+// The report texts: cyan on dark green in 14.25 point Song.
+void styleReportText(QPlainTextEdit* box)
+{
+    QFont font(Fonts::songName());
+    font.setPointSizeF(14.25);
+    box->setFont(font);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, QColor(0, 128, 0));
+    palette.setColor(QPalette::Text, QColor(0, 255, 255));
+    palette.setColor(QPalette::PlaceholderText, QColor(0, 200, 200));
+    box->setPalette(palette);
+}
+
+// The phrase pickers: blue on light green in 12 point Song.
+void stylePicker(QComboBox* combo)
+{
+    QFont font(Fonts::songName());
+    font.setPointSizeF(12);
+    combo->setFont(font);
+    QPalette palette = combo->palette();
+    for (const auto role : {QPalette::Base, QPalette::Button, QPalette::Window})
+        palette.setColor(role, QColor(192, 255, 192));
+    for (const auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+        palette.setColor(role, QColor(0, 0, 255));
+    combo->setPalette(palette);
+    combo->setStyleSheet(QStringLiteral("QComboBox { color: #0000ff; background-color: #c0ffc0; }"));
+}
+
+QLineEdit* makeLineEdit(const QString& name, int maxLength = 0)
+{
+    auto* box = new QLineEdit;
+    box->setObjectName(name);
+    if (maxLength > 0)
+        box->setMaxLength(maxLength);
+    return box;
+}
+
+QComboBox* makeCombo(const QString& name, bool editable)
+{
+    auto* combo = new QComboBox;
+    combo->setObjectName(name);
+    combo->setEditable(editable);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(6);
+    return combo;
+}
+
+QPlainTextEdit* makeReportText(const QString& name, const QString& hint, bool scrollBar)
+{
+    auto* box = new QPlainTextEdit;
+    box->setObjectName(name);
+    box->setPlaceholderText(hint);
+    box->setVerticalScrollBarPolicy(scrollBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    box->setTabChangesFocus(true);
+    styleReportText(box);
+    return box;
+}
+
+QGroupBox* makeGroup(const QString& name, const QString& caption)
+{
+    auto* group = new QGroupBox(caption);
+    group->setObjectName(name);
+    return group;
+}
+
+// Sets a box's text and the caret after it, as a program-made entry reads best.
+void setComboText(QComboBox* combo, const QString& text)
+{
+    combo->setCurrentText(text);
+}
+
+void fillList(QComboBox* combo, const QList<SettingsStore::Entry>& entries)
+{
+    for (const auto& entry : entries)
+        combo->addItem(entry.second);
+    if (combo->count() > 0)
+        combo->setCurrentIndex(0);
+}
+
+} // namespace
+
+reporter::reporter(Session& session, MDIForm1& mainWindow)
+    : QMainWindow(&mainWindow, Qt::Window), m_session(session), m_mainWindow(mainWindow)
+{
+    setObjectName(QStringLiteral("reporter"));
+    setWindowTitle(QStringLiteral("报告设计"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildControls();
+    buildMenus();
+    open();
+}
+
+reporter::~reporter() = default;
+
+void reporter::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    file->setObjectName(QStringLiteral("menuFile"));
+    m_save = file->addAction(QStringLiteral("保存"));
+    m_save->setObjectName(QStringLiteral("save"));
+    m_save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(m_save, &QAction::triggered, this, &reporter::save);
+    m_preview = file->addAction(QStringLiteral("预览"));
+    m_preview->setObjectName(QStringLiteral("preview"));
+    m_capture = file->addAction(QStringLiteral("采集图像"));
+    m_capture->setObjectName(QStringLiteral("capture"));
+
+    QMenu* insert = menuBar()->addMenu(QStringLiteral("插入(&I)"));
+    insert->setObjectName(QStringLiteral("menuInsert"));
+    m_times = insert->addAction(QStringLiteral("乘号"));
+    m_times->setObjectName(QStringLiteral("times"));
+    m_times->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    connect(m_times, &QAction::triggered, this, &reporter::insertTimes);
+}
+
+void reporter::buildControls()
+{
+    auto* central = new QWidget;
+    auto* columns = new QHBoxLayout(central);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(buildPatientGroup());
+    left->addWidget(buildPartGroup());
+    left->addWidget(buildFindingsGroup(), 3);
+    left->addWidget(buildImpressionGroup(), 2);
+    columns->addLayout(left, 1);
+    columns->addWidget(buildRightColumn());
+    setCentralWidget(central);
+}
+
+QGroupBox* reporter::buildPatientGroup()
+{
+    QGroupBox* group = makeGroup(QStringLiteral("FramePatient"), QStringLiteral("被检查人情况"));
+    auto* grid = new QGridLayout(group);
+
+    m_name = makeLineEdit(QStringLiteral("name_"));
+    m_sex = makeCombo(QStringLiteral("xblist"), true);
+    m_sex->setEditText(QStringLiteral("男"));
+    m_age = makeLineEdit(QStringLiteral("Agetext"), 3);
+    m_age->setText(QStringLiteral("1"));
+    m_age->setMaximumWidth(m_age->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
+    m_ageSlider = new QScrollBar(Qt::Horizontal);
+    m_ageSlider->setObjectName(QStringLiteral("HScroll1"));
+    m_ageSlider->setRange(1, 100);
+    m_ageSlider->setValue(1);
+    m_ageSlider->setMinimumWidth(120);
+    m_birthDate = makeLineEdit(QStringLiteral("old_"));
+    m_birthDate->setInputMask(kDateMask);
+    m_inpatient = makeLineEdit(QStringLiteral("zhuyuan"), 9);
+    m_bed = makeLineEdit(QStringLiteral("bed_"), 9);
+    m_examNo = makeLineEdit(QStringLiteral("index_"), 9);
+    m_outpatient = makeLineEdit(QStringLiteral("inold_"), 9);
+    m_examDate = makeLineEdit(QStringLiteral("edate"));
+    m_examDate->setReadOnly(true);
+    m_department = makeCombo(QStringLiteral("hospitalpart"), true);
+    const int dateWidth = m_birthDate->fontMetrics().horizontalAdvance(QStringLiteral("0000年00月00日")) + 16;
+    m_birthDate->setMinimumWidth(dateWidth);
+    m_examDate->setMinimumWidth(dateWidth);
+
+    auto* age = new QHBoxLayout;
+    age->addWidget(m_age);
+    age->addWidget(m_ageSlider, 1);
+
+    const auto addField = [grid](int row, int column, const QString& caption, QWidget* field) {
+        grid->addWidget(new QLabel(caption), row, column * 2, Qt::AlignRight);
+        grid->addWidget(field, row, column * 2 + 1);
+    };
+    addField(0, 0, QStringLiteral("姓名："), m_name);
+    addField(0, 1, QStringLiteral("性别："), m_sex);
+    grid->addWidget(new QLabel(QStringLiteral("年龄：")), 0, 4, Qt::AlignRight);
+    grid->addLayout(age, 0, 5);
+    addField(0, 3, QStringLiteral("出生日期："), m_birthDate);
+    addField(1, 0, QStringLiteral("住院号："), m_inpatient);
+    addField(1, 1, QStringLiteral("床号："), m_bed);
+    addField(1, 2, QStringLiteral("Ｂ超号："), m_examNo);
+    addField(1, 3, QStringLiteral("门诊号："), m_outpatient);
+    addField(2, 0, QStringLiteral("就诊日期："), m_examDate);
+    addField(2, 1, QStringLiteral("科别："), m_department);
+
+    connect(m_age, &QLineEdit::textChanged, this, &reporter::ageChanged);
+    connect(m_ageSlider, &QScrollBar::valueChanged, this, &reporter::sliderChanged);
+    connect(m_outpatient, &QLineEdit::textChanged, this, [this] { m_outpatient->end(false); });
+    for (QLineEdit* box : {m_age, m_bed, m_examNo, m_inpatient})
+        box->installEventFilter(this);
+    return group;
+}
+
+QGroupBox* reporter::buildPartGroup()
+{
+    QGroupBox* group = makeGroup(QStringLiteral("FramePart"), QStringLiteral("检查部位"));
+    auto* layout = new QHBoxLayout(group);
+    m_partPicker = makeCombo(QStringLiteral("part1"), false);
+    stylePicker(m_partPicker);
+    m_partPicker->setMinimumContentsLength(8);
+    m_examPart = makeReportText(QStringLiteral("Text1"), QStringLiteral("此处输入检查部位"), false);
+    m_examPart->setFixedHeight(m_examPart->fontMetrics().lineSpacing() * 2 + 12);
+    layout->addWidget(m_partPicker, 0, Qt::AlignTop);
+    layout->addWidget(m_examPart, 1);
+    connect(m_partPicker, &QComboBox::activated, this, &reporter::selectPart);
+    return group;
+}
+
+QGroupBox* reporter::buildFindingsGroup()
+{
+    QGroupBox* group = makeGroup(QStringLiteral("FrameFindings"), QStringLiteral("图像特征"));
+    auto* layout = new QVBoxLayout(group);
+    auto* pickers = new QHBoxLayout;
+    m_basic = new QRadioButton(QStringLiteral("基本描述"));
+    m_basic->setObjectName(QStringLiteral("Optionj"));
+    m_basic->setChecked(true);
+    m_normal = new QRadioButton(QStringLiteral("正常描述"));
+    m_normal->setObjectName(QStringLiteral("Optionz"));
+    m_abnormal = new QRadioButton(QStringLiteral("异常描述"));
+    m_abnormal->setObjectName(QStringLiteral("Optiony"));
+    m_findingsPicker = makeCombo(QStringLiteral("typicality"), false);
+    stylePicker(m_findingsPicker);
+    pickers->addWidget(m_basic);
+    pickers->addWidget(m_normal);
+    pickers->addWidget(m_abnormal);
+    pickers->addWidget(m_findingsPicker, 1);
+    m_findings = makeReportText(QStringLiteral("Text2"), QStringLiteral("此处输入图像特征"), true);
+    layout->addLayout(pickers);
+    layout->addWidget(m_findings, 1);
+    for (QRadioButton* option : {m_basic, m_normal, m_abnormal})
+        connect(option, &QRadioButton::clicked, this, &reporter::kindClicked);
+    connect(m_findingsPicker, &QComboBox::activated, this, &reporter::insertFindingsPhrase);
+    return group;
+}
+
+QGroupBox* reporter::buildImpressionGroup()
+{
+    QGroupBox* group = makeGroup(QStringLiteral("FrameImpression"), QStringLiteral("超声提示"));
+    auto* layout = new QVBoxLayout(group);
+    m_impressionPicker = makeCombo(QStringLiteral("impression"), false);
+    stylePicker(m_impressionPicker);
+    m_impression = makeReportText(QStringLiteral("Text3"), QStringLiteral("此处输入超声提示"), true);
+    layout->addWidget(m_impressionPicker);
+    layout->addWidget(m_impression, 1);
+    connect(m_impressionPicker, &QComboBox::activated, this, &reporter::addImpressionItem);
+    return group;
+}
+
+QWidget* reporter::buildRightColumn()
+{
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    QGroupBox* pictures = makeGroup(QStringLiteral("FramePictures"), QStringLiteral("超声图片"));
+    auto* picturesLayout = new QVBoxLayout(pictures);
+    m_pictures = new PictureBox(QSize(twipsToPixels(5120), twipsToPixels(3840)), Qt::black);
+    m_pictures->setObjectName(QStringLiteral("pic4"));
+    picturesLayout->addWidget(m_pictures);
+    layout->addWidget(pictures);
+
+    QGroupBox* doctors = makeGroup(QStringLiteral("FrameDoctors"), QStringLiteral("医师"));
+    auto* doctorsLayout = new QFormLayout(doctors);
+    m_examDoctor = makeCombo(QStringLiteral("jclist"), true);
+    m_referringDoctor = makeCombo(QStringLiteral("sjlist"), true);
+    doctorsLayout->addRow(QStringLiteral("检查医师"), m_examDoctor);
+    doctorsLayout->addRow(QStringLiteral("送检医师"), m_referringDoctor);
+    layout->addWidget(doctors);
+
+    auto* lower = new QHBoxLayout;
+    QGroupBox* result = makeGroup(QStringLiteral("FrameResult"), QStringLiteral("结果"));
+    auto* resultLayout = new QHBoxLayout(result);
+    m_negative = new QRadioButton(QStringLiteral("阴性"));
+    m_negative->setObjectName(QStringLiteral("Option1"));
+    m_negative->setChecked(true);
+    m_positive = new QRadioButton(QStringLiteral("阳性"));
+    m_positive->setObjectName(QStringLiteral("Option2"));
+    resultLayout->addWidget(m_negative);
+    resultLayout->addWidget(m_positive);
+    lower->addWidget(result);
+
+    QGroupBox* fee = makeGroup(QStringLiteral("FrameFee"), QStringLiteral("诊断收费（元）"));
+    auto* feeLayout = new QHBoxLayout(fee);
+    m_fee = makeLineEdit(QStringLiteral("Text4"));
+    feeLayout->addWidget(m_fee);
+    lower->addWidget(fee);
+    layout->addLayout(lower);
+    layout->addStretch(1);
+    return column;
+}
+
+void reporter::open()
+{
+    const QDate today = m_session.StartupDate;
+    m_examDate->setText(ReportEntry::examDateText(today));
+    const QString number = ReportEntry::defaultNumber(today);
+    m_examNo->setText(number);
+    m_outpatient->setText(number);
+    m_inpatient->setText(number);
+
+    // dictionary: part picker (step 3)
+
+    m_sex->addItem(QStringLiteral("男"));
+    m_sex->addItem(QStringLiteral("女"));
+    m_sex->setEditText(QStringLiteral("男"));
+
+    const SettingsStore& settings = m_session.settings();
+    fillList(m_examDoctor, settings.ReadSection(QStringLiteral("namesilt")));
+    fillList(m_referringDoctor, settings.ReadSection(QStringLiteral("snamesilt")));
+    fillList(m_department, settings.ReadSection(QStringLiteral("keshilist")));
+
+    if (m_session.save_id == 1) {
+        fillFromRecord();
+    } else {
+        m_birthDate->setText(TextRules::dateBoxText(today));
+        // A new patient's report starts without the previous patient's pictures.
+        for (int slot = 1; slot <= 4; ++slot)
+            m_session.CurrentReport.imagePath(slot).clear();
+    }
+    m_session.save_id = 0;
+}
+
+void reporter::fillFromRecord()
+{
+    const ReportRecord& record = m_session.CurrentReport;
+    m_name->setText(record.PatientName);
+    setComboText(m_sex, record.Sex);
+    m_birthDate->setText(TextRules::dateBoxText(record.BirthDate));
+    m_bed->setText(record.BedNo);
+    m_examDate->setText(TextRules::dateBoxText(record.ExamDate));
+    m_examNo->setText(record.ExamNo);
+    m_outpatient->setText(record.OutpatientNo);
+    m_examPart->setPlainText(record.ExamPart);
+    m_findings->setPlainText(record.FindingsText);
+    m_impression->setPlainText(record.ImpressionText);
+    setComboText(m_examDoctor, record.ExamDoctor);
+    setComboText(m_referringDoctor, record.ReferringDoctor);
+    m_inpatient->setText(record.InpatientNo);
+    setComboText(m_department, record.Department);
+}
+
+ReportForm reporter::form() const
+{
+    ReportForm form;
+    form.patientName = m_name->text();
+    form.sex = m_sex->currentText();
+    form.birthDateText = m_birthDate->text();
+    form.examDateText = m_examDate->text();
+    form.bedNo = m_bed->text();
+    form.examNo = m_examNo->text();
+    form.outpatientNo = m_outpatient->text();
+    form.inpatientNo = m_inpatient->text();
+    form.department = m_department->currentText();
+    form.examPart = m_examPart->toPlainText();
+    form.findings = m_findings->toPlainText();
+    form.impression = m_impression->toPlainText();
+    form.examDoctor = m_examDoctor->currentText();
+    form.referringDoctor = m_referringDoctor->currentText();
+    form.fee = m_fee->text();
+    form.negative = m_negative->isChecked();
+    return form;
+}
+
+void reporter::ageChanged()
+{
+    const std::optional<int> years = ReportEntry::ageYears(m_age->text());
+    if (!years) {
+        m_age->setText(QStringLiteral("1")); // runs this rule again, for age 1
+        return;
+    }
+    m_birthDate->setText(TextRules::dateBoxText(ReportEntry::birthDateForAge(m_session.StartupDate, *years)));
+    m_ageSlider->setMaximum(ReportEntry::ageSliderMaximum(*years));
+    m_ageSlider->setValue(*years);
+}
+
+void reporter::sliderChanged(int value)
+{
+    const QString text = QString::number(value);
+    if (m_age->text() != text)
+        m_age->setText(text);
+}
+
+bool reporter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        // After the focus change has placed the caret (a click puts it under the mouse).
+        if (watched == m_age)
+            QTimer::singleShot(0, m_age, &QLineEdit::selectAll);
+        else if (auto* box = qobject_cast<QLineEdit*>(watched))
+            QTimer::singleShot(0, box, [box] { box->end(false); });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+PhraseInsertion::PhraseKind reporter::phraseKind() const
+{
+    if (m_basic->isChecked())
+        return PhraseInsertion::PhraseKind::Basic;
+    if (m_normal->isChecked())
+        return PhraseInsertion::PhraseKind::Normal;
+    return PhraseInsertion::PhraseKind::Abnormal;
+}
+
+void reporter::selectPart()
+{
+    const QString part = m_partPicker->currentText();
+    m_examPart->setPlainText(PhraseInsertion::addExamPart(m_examPart->toPlainText(), part));
+    const QString findings = PhraseInsertion::addFindingsHeading(m_findings->toPlainText(), part);
+    if (findings != m_findings->toPlainText())
+        m_findings->setPlainText(findings);
+    m_findings->moveCursor(QTextCursor::End);
+
+    const PhraseInsertion::PartPhrases phrases = PhraseInsertion::phrasesForPart(partRows(), part, phraseKind());
+    m_findingsPicker->clear();
+    m_findingsPicker->addItems(phrases.findings);
+    m_impressionPicker->clear();
+    m_impressionPicker->addItems(phrases.impression);
+}
+
+QList<PhraseInsertion::PartRow> reporter::partRows() const
+{
+    return {};
+}
+
+void reporter::kindClicked()
+{
+    // Without a chosen part there is nothing to list, and no heading to write.
+    if (!m_partPicker->currentText().isEmpty())
+        selectPart();
+}
+
+void reporter::insertFindingsPhrase()
+{
+    const QString phrase = m_findingsPicker->currentText();
+    m_findingsPicker->setToolTip(phrase);
+    m_findings->textCursor().insertText(phrase);
+    m_findings->setFocus();
+}
+
+void reporter::addImpressionItem()
+{
+    const QString phrase = m_impressionPicker->currentText();
+    m_impressionPicker->setToolTip(phrase);
+    const QString text = PhraseInsertion::addImpressionItem(m_impression->toPlainText(), phrase);
+    if (text != m_impression->toPlainText()) {
+        m_impression->setPlainText(text);
+        m_impression->moveCursor(QTextCursor::End);
+    }
+    m_impression->setFocus();
+}
+
+void reporter::insertTimes()
+{
+    m_findings->textCursor().insertText(PhraseInsertion::multiplicationSign());
+}
+
+void reporter::save()
+{
+}
+
+void reporter::caitu()
+{
+    m_drawingPictures = true;
+    drawReportImages(m_pictures->image(), m_session.CurrentReport, m_session.dialogs(),
+                     [this](const QString& text) { m_mainWindow.setStatusText(text); });
+    m_drawingPictures = false;
+    m_pictures->update();
+}
+
+bool reporter::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::WindowDeactivate:
+        // A file message shown while drawing takes the activation away; getting it
+        // back must not draw again, or the message would return for ever.
+        if (m_drawingPictures)
+            m_lostActivationToOwnMessage = true;
+        break;
+    case QEvent::WindowActivate:
+        if (m_lostActivationToOwnMessage)
+            m_lostActivationToOwnMessage = false;
+        else
+            caitu();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::event(event);
+}
+
+void reporter::closeEvent(QCloseEvent* event)
+{
+    m_mainWindow.setStatusText(QString());
+    ReportEntry::copyIntoRecord(form(), m_session.CurrentReport, ReportEntry::Copy::OnClose);
+    QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "editor/PhraseInsertion.h"
+#include "editor/ReportEntry.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QScrollBar;
+class MDIForm1;
+class PictureBox;
+class Session;
+
+// The report editor "报告设计": one report's patient particulars, examined part,
+// findings, impression, doctors, result and fee, beside the report's four pictures.
+// A top-level window of its own; its opening steps run once, when it is created.
+class reporter final : public QMainWindow {
+    Q_OBJECT
+public:
+    reporter(Session& session, MDIForm1& mainWindow);
+    ~reporter() override;
+
+    // Draws the four pictures of the report in hand into the panel `pic4`.
+    void caitu();
+
+    // What the controls hold now.
+    ReportForm form() const;
+
+    QAction* saveAction() const { return m_save; }
+    QAction* previewAction() const { return m_preview; }
+    QAction* captureAction() const { return m_capture; }
+    QAction* timesAction() const { return m_times; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    QGroupBox* buildPatientGroup();
+    QGroupBox* buildPartGroup();
+    QGroupBox* buildFindingsGroup();
+    QGroupBox* buildImpressionGroup();
+    QWidget* buildRightColumn();
+    void open();
+    void fillFromRecord();
+
+    void ageChanged();
+    void sliderChanged(int value);
+    void selectPart();
+    void kindClicked();
+    void insertFindingsPhrase();
+    void addImpressionItem();
+    void insertTimes();
+    void save();
+
+    PhraseInsertion::PhraseKind phraseKind() const;
+    // The rows of the dictionary table `part`, read afresh through the open dictionary.
+    QList<PhraseInsertion::PartRow> partRows() const;
+
+    Session& m_session;
+    MDIForm1& m_mainWindow;
+
+    QLineEdit* m_name = nullptr;
+    QComboBox* m_sex = nullptr;
+    QLineEdit* m_age = nullptr;
+    QScrollBar* m_ageSlider = nullptr;
+    QLineEdit* m_birthDate = nullptr;
+    QLineEdit* m_inpatient = nullptr;
+    QLineEdit* m_bed = nullptr;
+    QLineEdit* m_examNo = nullptr;
+    QLineEdit* m_outpatient = nullptr;
+    QLineEdit* m_examDate = nullptr;
+    QComboBox* m_department = nullptr;
+    QComboBox* m_partPicker = nullptr;
+    QPlainTextEdit* m_examPart = nullptr;
+    QRadioButton* m_basic = nullptr;
+    QRadioButton* m_normal = nullptr;
+    QRadioButton* m_abnormal = nullptr;
+    QComboBox* m_findingsPicker = nullptr;
+    QPlainTextEdit* m_findings = nullptr;
+    QComboBox* m_impressionPicker = nullptr;
+    QPlainTextEdit* m_impression = nullptr;
+    QComboBox* m_examDoctor = nullptr;
+    QComboBox* m_referringDoctor = nullptr;
+    QRadioButton* m_negative = nullptr;
+    QRadioButton* m_positive = nullptr;
+    QLineEdit* m_fee = nullptr;
+    PictureBox* m_pictures = nullptr;
+
+    QAction* m_save = nullptr;
+    QAction* m_preview = nullptr;
+    QAction* m_capture = nullptr;
+    QAction* m_times = nullptr;
+
+    bool m_drawingPictures = false;
+    bool m_lostActivationToOwnMessage = false;
+};

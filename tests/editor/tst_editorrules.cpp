@@ -1,0 +1,169 @@
+#include "editor/PhraseInsertion.h"
+#include "editor/ReportEntry.h"
+#include "shared/ReportRecord.h"
+
+#include <QTest>
+
+using namespace PhraseInsertion;
+
+class EditorRulesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void examPartAndHeadings_data()
+    {
+        QTest::addColumn<QStringList>("picks");
+        QTest::addColumn<QString>("examPart");
+        QTest::addColumn<QString>("findings");
+        QTest::newRow("liver then gallbladder")
+            << QStringList{QStringLiteral("肝"), QStringLiteral("胆")} << QStringLiteral("肝、胆")
+            << QStringLiteral("肝：\n胆：");
+        QTest::newRow("liver twice") << QStringList{QStringLiteral("肝"), QStringLiteral("胆"), QStringLiteral("肝")}
+                                     << QStringLiteral("肝、胆") << QStringLiteral("肝：\n胆：");
+        QTest::newRow("contained in a longer name")
+            << QStringList{QStringLiteral("肝脏"), QStringLiteral("肝")} << QStringLiteral("肝脏")
+            << QStringLiteral("肝脏：");
+        QTest::newRow("case matters") << QStringList{QStringLiteral("CDFI"), QStringLiteral("cdfi")}
+                                      << QStringLiteral("CDFI、cdfi") << QStringLiteral("CDFI：\ncdfi：");
+    }
+    void examPartAndHeadings()
+    {
+        QFETCH(QStringList, picks);
+        QString examPart;
+        QString findings;
+        for (const QString& part : picks) {
+            examPart = addExamPart(examPart, part);
+            findings = addFindingsHeading(findings, part);
+        }
+        QTEST(examPart, "examPart");
+        QTEST(findings, "findings");
+    }
+
+    void headingAfterTypedText()
+    {
+        // The doctor's own text stays; the heading starts a new line after it.
+        QCOMPARE(addFindingsHeading(QStringLiteral("肝大小正常"), QStringLiteral("脾")),
+                 QStringLiteral("肝大小正常\n脾："));
+    }
+
+    void phrasesForPart()
+    {
+        const QList<PartRow> rows{
+            {QStringLiteral("肝"), QStringLiteral("基1◣基2◣"), QStringLiteral("正1◣"), QStringLiteral("异1◣异2"),
+             QStringLiteral("提1◣")},
+            {QString(), QStringLiteral("空名◣"), {}, {}, QStringLiteral("空名提示◣")},
+            {QStringLiteral("胆"), QStringLiteral("胆基◣"), {}, {}, {}},
+            {QStringLiteral("肝"), QStringLiteral("基3◣"), {}, QStringLiteral(" "), QStringLiteral("提2◣◣")},
+        };
+        PartPhrases liver = PhraseInsertion::phrasesForPart(rows, QStringLiteral("肝"), PhraseKind::Basic);
+        // Two rows of the same name both offer their phrases, in table order.
+        QCOMPARE(liver.findings, (QStringList{QStringLiteral("基1"), QStringLiteral("基2"), QStringLiteral("基3")}));
+        QCOMPARE(liver.impression,
+                 (QStringList{QStringLiteral("提1"), QStringLiteral("提2"), QString()}));
+        // Switching the kind lists the other column; an unclosed tail and a lone blank list nothing.
+        liver = PhraseInsertion::phrasesForPart(rows, QStringLiteral("肝"), PhraseKind::Abnormal);
+        QCOMPARE(liver.findings, QStringList{QStringLiteral("异1")});
+        liver = PhraseInsertion::phrasesForPart(rows, QStringLiteral("肝"), PhraseKind::Normal);
+        QCOMPARE(liver.findings, QStringList{QStringLiteral("正1")});
+        // A Null impression column leaves the impression list empty.
+        const PartPhrases gall = PhraseInsertion::phrasesForPart(rows, QStringLiteral("胆"), PhraseKind::Basic);
+        QCOMPARE(gall.findings, QStringList{QStringLiteral("胆基")});
+        QVERIFY(gall.impression.isEmpty());
+        // A row without a name matches no part, not even an empty one.
+        QVERIFY(PhraseInsertion::phrasesForPart(rows, QString(), PhraseKind::Basic).findings.isEmpty());
+        QVERIFY(PhraseInsertion::phrasesForPart(rows, QStringLiteral("肝脏"), PhraseKind::Basic).findings.isEmpty());
+    }
+
+    void impressionNumbering()
+    {
+        QString text = addImpressionItem(QString(), QStringLiteral("肝囊肿"));
+        text = addImpressionItem(text, QStringLiteral("胆囊结石"));
+        text = addImpressionItem(text, QStringLiteral("脾大"));
+        QCOMPARE(text, QStringLiteral(" 1.肝囊肿。\n 2.胆囊结石。\n 3.脾大。\n"));
+        // Item 1 deleted by hand: the next pick takes number 1 again, at the end.
+        text.remove(0, QStringLiteral(" 1.肝囊肿。\n").size());
+        text = addImpressionItem(text, QStringLiteral("肾结石"));
+        QCOMPARE(text, QStringLiteral(" 2.胆囊结石。\n 3.脾大。\n 1.肾结石。\n"));
+        // Typed text without numbers gets item 1 appended after it.
+        QCOMPARE(addImpressionItem(QStringLiteral("未见异常"), QStringLiteral("甲")),
+                 QStringLiteral("未见异常 1.甲。\n"));
+        // " 1" is found inside " 10": numbering follows the text, not the items.
+        QCOMPARE(addImpressionItem(QStringLiteral(" 10.甲。\n"), QStringLiteral("乙")),
+                 QStringLiteral(" 10.甲。\n 2.乙。\n"));
+    }
+
+    void defaultNumber_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("9 June") << QDate(2002, 6, 9) << QStringLiteral("609");
+        QTest::newRow("14 December") << QDate(2002, 12, 14) << QStringLiteral("1214");
+        QTest::newRow("1 January") << QDate(2003, 1, 1) << QStringLiteral("101");
+    }
+    void defaultNumber()
+    {
+        QFETCH(QDate, date);
+        QTEST(ReportEntry::defaultNumber(date), "number");
+    }
+
+    void ageYears_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("years"); // 0: the box goes back to "1"
+        QTest::newRow("one") << QStringLiteral("1") << 1;
+        QTest::newRow("hundred twenty") << QStringLiteral("120") << 120;
+        QTest::newRow("zero") << QStringLiteral("0") << 0;
+        QTest::newRow("negative") << QStringLiteral("-3") << 0;
+        QTest::newRow("letters") << QStringLiteral("abc") << 0;
+        QTest::newRow("empty") << QString() << 0;
+        QTest::newRow("half rounds to even") << QStringLiteral("2.5") << 2;
+        QTest::newRow("below half a year") << QStringLiteral(".4") << 0;
+        QTest::newRow("number then letters") << QStringLiteral("1a") << 0;
+    }
+    void ageYears()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, years);
+        QCOMPARE(ReportEntry::ageYears(text).value_or(0), years);
+    }
+
+    void birthDateForAge()
+    {
+        QCOMPARE(ReportEntry::birthDateForAge(QDate(2002, 6, 9), 120), QDate(1882, 6, 9));
+        QCOMPARE(ReportEntry::birthDateForAge(QDate(2004, 2, 29), 1), QDate(2003, 2, 28));
+        QCOMPARE(ReportEntry::birthDateForAge(QDate(2004, 2, 29), 4), QDate(2000, 2, 29));
+        QCOMPARE(ReportEntry::ageSliderMaximum(100), 100);
+        QCOMPARE(ReportEntry::ageSliderMaximum(101), 101);
+    }
+
+    void copyIntoRecord()
+    {
+        ReportForm form;
+        form.patientName = QStringLiteral("张三");
+        form.birthDateText = QStringLiteral("1970年05月0_日");
+        form.examDateText = QStringLiteral("2002年6月9日");
+        form.referringDoctor = QStringLiteral("李四");
+        form.negative = false;
+        ReportRecord record;
+        record.BirthDate = QDate(1960, 1, 1);
+        record.ImagePath1 = QStringLiteral("/a.bmp");
+        record.Result = QStringLiteral("阴性");
+        record.ReferringDoctor = QStringLiteral("王五");
+
+        ReportEntry::copyIntoRecord(form, record, ReportEntry::Copy::OnSave);
+        QCOMPARE(record.PatientName, QStringLiteral("张三"));
+        QCOMPARE(record.BirthDate, QDate(1960, 1, 1)); // an incomplete box keeps the date before
+        QCOMPARE(record.ExamDate, QDate(2002, 6, 9));
+        QCOMPARE(record.ReferringDoctor, QStringLiteral("王五")); // only closing copies it
+        QCOMPARE(record.Result, QStringLiteral("阴性"));
+        QCOMPARE(record.ImagePath1, QStringLiteral("/a.bmp"));
+
+        form.birthDateText = QStringLiteral("1970年05月01日");
+        ReportEntry::copyIntoRecord(form, record, ReportEntry::Copy::OnClose);
+        QCOMPARE(record.BirthDate, QDate(1970, 5, 1));
+        QCOMPARE(record.ReferringDoctor, QStringLiteral("李四"));
+        QCOMPARE(record.Result, QStringLiteral("阴性"));
+    }
+};
+
+QTEST_GUILESS_MAIN(EditorRulesTest)
+#include "tst_editorrules.moc"

@@ -21,7 +21,12 @@ void drawReportImages(QImage& panel, const ReportRecord& record, UserDialogs& di
         if (!FileExistsOrWarn(path, dialogs))
             continue;
         setStatus(QStringLiteral("正在载入图片%1：").arg(slot) + path);
-        const QRect quadrant((slot - 1) % 2 * halfWidth, (slot - 1) / 2 * halfHeight, halfWidth, halfHeight);
+        // An odd pixel size gives the right or bottom quadrants the extra pixel.
+        const bool right = (slot - 1) % 2 == 1;
+        const bool bottom = slot > 2;
+        const QRect quadrant(right ? halfWidth : 0, bottom ? halfHeight : 0,
+                             right ? panel.width() - halfWidth : halfWidth,
+                             bottom ? panel.height() - halfHeight : halfHeight);
         QImageReader reader(path);
         reader.setDecideFormatFromContent(true);
         const QImage picture = reader.read();

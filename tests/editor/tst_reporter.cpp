@@ -1,0 +1,445 @@
+#include "TestEnvironment.h"
+#include "common/PictureBox.h"
+#include "editor/reporter.h"
+#include "shell/MDIForm1.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTest>
+
+// Types any text, Chinese included, one key event per character.
+static void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// The editor as a doctor meets it: opened from the real main window, driven with
+// keyboard and mouse input.
+class ReporterTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<MDIForm1> mainWindow;
+
+    reporter* openEditor()
+    {
+        mainWindow->findChild<QAction*>(QStringLiteral("newreport"))->trigger();
+        reporter* editor = mainWindow->reportEditor();
+        [&] { QVERIFY(editor); }();
+        return editor;
+    }
+    template <typename T> T* control(reporter* editor, const char* name)
+    {
+        T* found = editor->findChild<T*>(QLatin1String(name));
+        [&] { QVERIFY2(found, name); }();
+        return found;
+    }
+    QLineEdit* box(reporter* editor, const char* name) { return control<QLineEdit>(editor, name); }
+    QString statusText() const { return mainWindow->statusBar()->currentMessage(); }
+    QString writePicture(const QString& name, const QColor& colour, const char* format = "BMP")
+    {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(colour);
+        const QString path = env->path(name);
+        picture.save(path, format);
+        return path;
+    }
+
+private slots:
+    void initTestCase() { initTestApplication(); }
+
+    void init()
+    {
+        env = std::make_unique<TestEnvironment>();
+        env->session->StartupDate = QDate(2002, 6, 9);
+        env->session->CurrentReport.BirthDate = env->session->StartupDate;
+        mainWindow = std::make_unique<MDIForm1>(*env->session);
+    }
+    void cleanup()
+    {
+        mainWindow.reset();
+        env.reset();
+    }
+
+    void controlsAndLimits()
+    {
+        reporter* editor = openEditor();
+        QCOMPARE(editor->windowTitle(), QStringLiteral("报告设计"));
+        QVERIFY(editor->isWindow());
+        const QStringList groups{QStringLiteral("被检查人情况"), QStringLiteral("检查部位"), QStringLiteral("图像特征"),
+                                 QStringLiteral("超声提示"),     QStringLiteral("医师"),     QStringLiteral("结果"),
+                                 QStringLiteral("诊断收费（元）"), QStringLiteral("超声图片")};
+        QStringList captions;
+        for (const QGroupBox* group : editor->findChildren<QGroupBox*>())
+            captions.append(group->title());
+        for (const QString& caption : groups)
+            QVERIFY2(captions.contains(caption), qPrintable(caption));
+
+        QCOMPARE(box(editor, "Agetext")->maxLength(), 3);
+        for (const char* name : {"zhuyuan", "bed_", "index_", "inold_"})
+            QCOMPARE(box(editor, name)->maxLength(), 9);
+        QVERIFY(box(editor, "edate")->isReadOnly());
+        QScrollBar* slider = control<QScrollBar>(editor, "HScroll1");
+        QCOMPARE(slider->orientation(), Qt::Horizontal);
+        QCOMPARE(slider->minimum(), 1);
+        QCOMPARE(slider->maximum(), 100);
+        QCOMPARE(slider->value(), 1);
+
+        for (const char* name : {"Text1", "Text2", "Text3"}) {
+            QPlainTextEdit* text = control<QPlainTextEdit>(editor, name);
+            QCOMPARE(text->palette().color(QPalette::Text), QColor(0, 255, 255));
+            QCOMPARE(text->palette().color(QPalette::Base), QColor(0, 128, 0));
+            QCOMPARE(text->font().family(), QStringLiteral("宋体"));
+            QCOMPARE(text->font().pointSizeF(), 14.25);
+        }
+        QCOMPARE(control<QPlainTextEdit>(editor, "Text1")->placeholderText(), QStringLiteral("此处输入检查部位"));
+        QCOMPARE(control<QPlainTextEdit>(editor, "Text2")->placeholderText(), QStringLiteral("此处输入图像特征"));
+        QCOMPARE(control<QPlainTextEdit>(editor, "Text3")->placeholderText(), QStringLiteral("此处输入超声提示"));
+        for (const char* name : {"part1", "typicality", "impression"}) {
+            QComboBox* picker = control<QComboBox>(editor, name);
+            QCOMPARE(picker->palette().color(QPalette::ButtonText), QColor(0, 0, 255));
+            QCOMPARE(picker->palette().color(QPalette::Button), QColor(192, 255, 192));
+            QCOMPARE(picker->font().family(), QStringLiteral("宋体"));
+            QCOMPARE(picker->font().pointSizeF(), 12.0);
+        }
+
+        QCOMPARE(editor->saveAction()->text(), QStringLiteral("保存"));
+        QCOMPARE(editor->saveAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+        QCOMPARE(editor->previewAction()->text(), QStringLiteral("预览"));
+        QCOMPARE(editor->captureAction()->text(), QStringLiteral("采集图像"));
+        QCOMPARE(editor->timesAction()->text(), QStringLiteral("乘号"));
+        QCOMPARE(editor->timesAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+        QStringList menus;
+        for (const QAction* menu : editor->menuBar()->actions())
+            menus.append(menu->text());
+        QCOMPARE(menus, (QStringList{QStringLiteral("文件(&F)"), QStringLiteral("插入(&I)")}));
+    }
+
+    void newReportDefaults()
+    {
+        env->settings->WriteSetting(QStringLiteral("namesilt"), QStringLiteral("name 0"), QStringLiteral("王医生"));
+        env->settings->WriteSetting(QStringLiteral("namesilt"), QStringLiteral("name 1"), QStringLiteral("赵医生"));
+        env->settings->WriteSetting(QStringLiteral("keshilist"), QStringLiteral("keshi 0"), QStringLiteral("内科"));
+        env->session->CurrentReport.ImagePath2 = QStringLiteral("/old/patient.bmp");
+        env->session->CurrentReport.PatientName = QStringLiteral("上一位");
+
+        reporter* editor = openEditor();
+        for (const char* name : {"index_", "inold_", "zhuyuan"})
+            QCOMPARE(box(editor, name)->text(), QStringLiteral("609"));
+        QCOMPARE(box(editor, "old_")->text(), QStringLiteral("2002年06月09日"));
+        QCOMPARE(box(editor, "edate")->text(), QStringLiteral("2002年6月9日"));
+        QCOMPARE(box(editor, "Agetext")->text(), QStringLiteral("1"));
+        QCOMPARE(box(editor, "name_")->text(), QString());
+        QComboBox* sex = control<QComboBox>(editor, "xblist");
+        QCOMPARE(sex->currentText(), QStringLiteral("男"));
+        QCOMPARE(sex->count(), 2);
+        QCOMPARE(sex->itemText(1), QStringLiteral("女"));
+        QComboBox* doctors = control<QComboBox>(editor, "jclist");
+        QCOMPARE(doctors->count(), 2);
+        QCOMPARE(doctors->currentText(), QStringLiteral("王医生"));
+        QCOMPARE(control<QComboBox>(editor, "hospitalpart")->currentText(), QStringLiteral("内科"));
+        QCOMPARE(control<QComboBox>(editor, "sjlist")->count(), 0);
+        QVERIFY(control<QRadioButton>(editor, "Option1")->isChecked());
+        QVERIFY(control<QRadioButton>(editor, "Optionj")->isChecked());
+        QCOMPARE(env->session->save_id, 0);
+        // The new patient does not inherit the previous patient's pictures.
+        for (int slot = 1; slot <= 4; ++slot)
+            QVERIFY(env->session->CurrentReport.imagePath(slot).isEmpty());
+    }
+
+    void reopenedReport()
+    {
+        ReportRecord& record = env->session->CurrentReport;
+        record.PatientName = QStringLiteral("张三");
+        record.Sex = QStringLiteral("女");
+        record.BirthDate = QDate(1970, 5, 1);
+        record.ExamDate = QDate(2001, 12, 14);
+        record.BedNo = QStringLiteral("12");
+        record.ExamNo = QStringLiteral("1214");
+        record.OutpatientNo = QStringLiteral("77");
+        record.InpatientNo = QStringLiteral("88");
+        record.ExamPart = QStringLiteral("肝、胆");
+        record.FindingsText = QStringLiteral("肝：\n胆：");
+        record.ImpressionText = QStringLiteral(" 1.甲。\n");
+        record.ExamDoctor = QStringLiteral("王医生");
+        record.ReferringDoctor = QStringLiteral("李医生");
+        record.Department = QStringLiteral("外科");
+        record.ImagePath1 = QStringLiteral("/kept.bmp");
+        env->session->save_id = 1;
+
+        mainWindow->showReporter();
+        reporter* editor = mainWindow->reportEditor();
+        QVERIFY(editor);
+        QCOMPARE(box(editor, "name_")->text(), QStringLiteral("张三"));
+        QCOMPARE(control<QComboBox>(editor, "xblist")->currentText(), QStringLiteral("女"));
+        QCOMPARE(box(editor, "old_")->text(), QStringLiteral("1970年05月01日"));
+        QCOMPARE(box(editor, "edate")->text(), QStringLiteral("2001年12月14日"));
+        QCOMPARE(box(editor, "Agetext")->text(), QStringLiteral("1"));
+        QCOMPARE(box(editor, "bed_")->text(), QStringLiteral("12"));
+        QCOMPARE(box(editor, "index_")->text(), QStringLiteral("1214"));
+        QCOMPARE(box(editor, "inold_")->text(), QStringLiteral("77"));
+        QCOMPARE(box(editor, "zhuyuan")->text(), QStringLiteral("88"));
+        QCOMPARE(control<QPlainTextEdit>(editor, "Text2")->toPlainText(), QStringLiteral("肝：\n胆："));
+        QCOMPARE(control<QComboBox>(editor, "jclist")->currentText(), QStringLiteral("王医生"));
+        QCOMPARE(control<QComboBox>(editor, "sjlist")->currentText(), QStringLiteral("李医生"));
+        QCOMPARE(control<QComboBox>(editor, "hospitalpart")->currentText(), QStringLiteral("外科"));
+        QCOMPARE(record.ImagePath1, QStringLiteral("/kept.bmp"));
+        QCOMPARE(env->session->save_id, 0);
+    }
+
+    void showingAgainKeepsContents()
+    {
+        reporter* editor = openEditor();
+        typeText(box(editor, "name_"), QStringLiteral("张三"));
+        mainWindow->toolbarAction(QStringLiteral("new"))->trigger();
+        QCOMPARE(mainWindow->reportEditor(), editor);
+        env->session->save_id = 1; // the toolbar's 新建 leaves save_id alone
+        mainWindow->toolbarAction(QStringLiteral("new"))->trigger();
+        QCOMPARE(env->session->save_id, 1);
+        mainWindow->findChild<QAction*>(QStringLiteral("design"))->trigger();
+        mainWindow->findChild<QAction*>(QStringLiteral("newreport"))->trigger();
+        QCOMPARE(env->session->save_id, 0);
+        QCOMPARE(mainWindow->reportEditor(), editor);
+        QCOMPARE(box(editor, "name_")->text(), QStringLiteral("张三"));
+        QVERIFY(mainWindow->findChild<QAction*>(QStringLiteral("review"))->isEnabled());
+    }
+
+    void ageRule_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("age");
+        QTest::addColumn<QString>("birthDate");
+        QTest::addColumn<int>("sliderMaximum");
+        QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("1") << QStringLiteral("2001年06月09日") << 100;
+        QTest::newRow("negative") << QStringLiteral("-3") << QStringLiteral("1") << QStringLiteral("2001年06月09日")
+                                  << 100;
+        QTest::newRow("letters") << QStringLiteral("abc") << QStringLiteral("1") << QStringLiteral("2001年06月09日")
+                                 << 100;
+        QTest::newRow("cleared") << QString() << QStringLiteral("1") << QStringLiteral("2001年06月09日") << 100;
+        QTest::newRow("forty five") << QStringLiteral("45") << QStringLiteral("45") << QStringLiteral("1957年06月09日")
+                                    << 100;
+        QTest::newRow("120") << QStringLiteral("120") << QStringLiteral("120") << QStringLiteral("1882年06月09日")
+                             << 120;
+    }
+    void ageRule()
+    {
+        QFETCH(QString, typed);
+        reporter* editor = openEditor();
+        QLineEdit* age = box(editor, "Agetext");
+        age->setText(QStringLiteral("30"));
+        // Pasted over the whole text, as one change.
+        age->selectAll();
+        age->insert(typed);
+        if (typed.isEmpty())
+            QTest::keyClick(age, Qt::Key_Backspace);
+        QTEST(age->text(), "age");
+        QTEST(box(editor, "old_")->text(), "birthDate");
+        QScrollBar* slider = control<QScrollBar>(editor, "HScroll1");
+        QTEST(slider->maximum(), "sliderMaximum");
+        QCOMPARE(slider->value(), age->text().toInt());
+    }
+
+    void ageTypedKeyByKey()
+    {
+        reporter* editor = openEditor();
+        QLineEdit* age = box(editor, "Agetext");
+        age->setFocus();
+        age->selectAll();
+        QTest::keyClicks(age, QStringLiteral("abc"));
+        QCOMPARE(age->text(), QStringLiteral("1"));
+        age->selectAll();
+        QTest::keyClicks(age, QStringLiteral("120"));
+        QCOMPARE(age->text(), QStringLiteral("120"));
+        QCOMPARE(control<QScrollBar>(editor, "HScroll1")->value(), 120);
+        QCOMPARE(box(editor, "old_")->text(), QStringLiteral("1882年06月09日"));
+    }
+
+    void sliderSetsAge()
+    {
+        reporter* editor = openEditor();
+        QScrollBar* slider = control<QScrollBar>(editor, "HScroll1");
+        slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(box(editor, "Agetext")->text(), QStringLiteral("3"));
+        QCOMPARE(box(editor, "old_")->text(), QStringLiteral("1999年06月09日"));
+        slider->triggerAction(QAbstractSlider::SliderToMaximum);
+        QCOMPARE(box(editor, "Agetext")->text(), QStringLiteral("100"));
+    }
+
+    void caretRules()
+    {
+        reporter* editor = openEditor();
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        QLineEdit* age = box(editor, "Agetext");
+        age->setText(QStringLiteral("45"));
+        QTest::mouseClick(age, Qt::LeftButton, {}, QPoint(2, age->height() / 2));
+        QTRY_COMPARE(age->selectedText(), QStringLiteral("45"));
+
+        for (const char* name : {"bed_", "index_", "zhuyuan"}) {
+            QLineEdit* number = box(editor, name);
+            number->setText(QStringLiteral("1214"));
+            QTest::mouseClick(number, Qt::LeftButton, {}, QPoint(2, number->height() / 2));
+            QTRY_COMPARE(number->cursorPosition(), 4);
+            QVERIFY(!number->hasSelectedText());
+        }
+        // Tabbing in would select everything; the caret goes to the end instead.
+        QLineEdit* examNo = box(editor, "index_");
+        box(editor, "bed_")->setFocus();
+        examNo->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!examNo->hasSelectedText());
+        QCOMPARE(examNo->cursorPosition(), 4);
+
+        QLineEdit* outpatient = box(editor, "inold_");
+        outpatient->setFocus();
+        outpatient->setCursorPosition(0);
+        QTest::keyClick(outpatient, Qt::Key_5);
+        QCOMPARE(outpatient->text(), QStringLiteral("5609"));
+        QCOMPARE(outpatient->cursorPosition(), 4);
+    }
+
+    void timesSign()
+    {
+        reporter* editor = openEditor();
+        QPlainTextEdit* findings = control<QPlainTextEdit>(editor, "Text2");
+        findings->setPlainText(QStringLiteral("大小3.2cm2.1cm"));
+        QTextCursor cursor = findings->textCursor();
+        cursor.setPosition(7);
+        findings->setTextCursor(cursor);
+        editor->timesAction()->trigger();
+        QCOMPARE(findings->toPlainText(), QStringLiteral("大小3.2cm×2.1cm"));
+        // A selection is replaced.
+        cursor.setPosition(2);
+        cursor.setPosition(5, QTextCursor::KeepAnchor);
+        findings->setTextCursor(cursor);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        findings->setFocus();
+        QTest::keyClick(findings, Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(findings->toPlainText(), QStringLiteral("大小×cm×2.1cm"));
+    }
+
+    void closingCopiesIntoRecord()
+    {
+        reporter* editor = openEditor();
+        env->session->CurrentReport.Result = QStringLiteral("阳性");
+        env->session->CurrentReport.ImagePath3 = QStringLiteral("/slot3.bmp");
+        mainWindow->setStatusText(QStringLiteral("正在载入图片1："));
+        typeText(box(editor, "name_"), QStringLiteral("张三"));
+        typeText(control<QComboBox>(editor, "sjlist"), QStringLiteral("李医生"));
+        typeText(control<QPlainTextEdit>(editor, "Text3"), QStringLiteral("未见异常"));
+        QLineEdit* birth = box(editor, "old_");
+        birth->setText(QStringLiteral("1970年05月01日"));
+        QVERIFY(editor->close());
+        QVERIFY(!mainWindow->reportEditor() || !mainWindow->reportEditor()->isVisible());
+
+        const ReportRecord& record = env->session->CurrentReport;
+        QCOMPARE(record.PatientName, QStringLiteral("张三"));
+        QCOMPARE(record.ReferringDoctor, QStringLiteral("李医生"));
+        QCOMPARE(record.ImpressionText, QStringLiteral("未见异常"));
+        QCOMPARE(record.BirthDate, QDate(1970, 5, 1));
+        QCOMPARE(record.ExamDate, QDate(2002, 6, 9));
+        QCOMPARE(record.ExamNo, QStringLiteral("609"));
+        QCOMPARE(record.Sex, QStringLiteral("男"));
+        QCOMPARE(record.Result, QStringLiteral("阳性"));
+        QCOMPARE(record.ImagePath3, QStringLiteral("/slot3.bmp"));
+        QCOMPARE(statusText(), QString());
+    }
+
+    void closingWithIncompleteBirthDate()
+    {
+        reporter* editor = openEditor();
+        env->session->CurrentReport.BirthDate = QDate(1960, 3, 3);
+        QLineEdit* birth = box(editor, "old_");
+        birth->setFocus();
+        birth->setCursorPosition(5);
+        QTest::keyClick(birth, Qt::Key_Delete);
+        QCOMPARE(birth->displayText(), QStringLiteral("2002年_6月09日"));
+        QVERIFY(editor->close());
+        // The record keeps the birth date it had; every other field is copied.
+        QCOMPARE(env->session->CurrentReport.BirthDate, QDate(1960, 3, 3));
+        QCOMPARE(env->session->CurrentReport.ExamNo, QStringLiteral("609"));
+    }
+
+    void picturePanel()
+    {
+        env->session->save_id = 1; // reopened: the record's pictures stay
+        env->session->CurrentReport.ImagePath3 = writePicture(QStringLiteral("slot3.bmp"), Qt::red);
+        reporter* editor = mainWindow->reportEditor();
+        mainWindow->showReporter();
+        editor = mainWindow->reportEditor();
+        editor->caitu();
+        const QImage panel = control<PictureBox>(editor, "pic4")->image();
+        const int w = panel.width();
+        const int h = panel.height();
+        // Slot 3 fills exactly the bottom-left quarter; the others stay black.
+        QCOMPARE(panel.pixelColor(1, h / 2), QColor(Qt::red));
+        QCOMPARE(panel.pixelColor(w / 2 - 1, h - 1), QColor(Qt::red));
+        QCOMPARE(panel.pixelColor(w / 2, h - 1), QColor(Qt::black));
+        QCOMPARE(panel.pixelColor(1, h / 2 - 1), QColor(Qt::black));
+        QCOMPARE(panel.pixelColor(w - 1, 0), QColor(Qt::black));
+        QCOMPARE(statusText(), QStringLiteral("完成"));
+        QVERIFY(env->dialogs.messages.isEmpty());
+
+        // A slot emptied later keeps its old picture in the panel.
+        env->session->CurrentReport.ImagePath3.clear();
+        env->session->CurrentReport.ImagePath2 = writePicture(QStringLiteral("slot2.jpg"), Qt::blue, "JPEG");
+        editor->caitu();
+        const QImage again = control<PictureBox>(editor, "pic4")->image();
+        QCOMPARE(again.pixelColor(1, h - 1), QColor(Qt::red));
+        const QColor blue = again.pixelColor(w - 2, 1);
+        QVERIFY2(blue.blue() > 200 && blue.red() < 50, qPrintable(blue.name()));
+    }
+
+    void picturePanelFailures()
+    {
+        env->session->save_id = 1;
+        ReportRecord& record = env->session->CurrentReport;
+        record.ImagePath1 = env->path(QStringLiteral("gone.bmp"));
+        record.ImagePath2 = env->touch(QStringLiteral("broken.bmp"), "not a picture");
+        record.ImagePath4 = writePicture(QStringLiteral("slot4.bmp"), Qt::green);
+        mainWindow->showReporter();
+        reporter* editor = mainWindow->reportEditor();
+        PictureBox* pictures = control<PictureBox>(editor, "pic4");
+        pictures->image().fill(Qt::white); // what an earlier picture left there
+        env->dialogs.messages.clear();
+        editor->caitu();
+
+        QCOMPARE(env->dialogs.messageTexts(),
+                 QStringList{record.ImagePath1 + QChar(13) + QStringLiteral("文件不存在，可能已被移动或删除！")});
+        const QImage panel = pictures->image();
+        QCOMPARE(panel.pixelColor(panel.width() - 1, 0), QColor(Qt::black)); // unreadable: shows nothing
+        QCOMPARE(panel.pixelColor(0, 0), QColor(Qt::white));                  // missing: skipped
+        QCOMPARE(panel.pixelColor(panel.width() - 1, panel.height() - 1), QColor(Qt::green));
+        QVERIFY(statusText().contains(record.ImagePath2));
+        QVERIFY(statusText().contains(QStringLiteral("无法读取图片2")));
+    }
+
+    void redrawnWhenActivated()
+    {
+        env->session->save_id = 1;
+        env->session->CurrentReport.ImagePath1 = env->path(QStringLiteral("gone.bmp"));
+        mainWindow->show();
+        mainWindow->showReporter();
+        reporter* editor = mainWindow->reportEditor();
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        QTRY_COMPARE(env->dialogs.messages.size(), 1);
+        QCOMPARE(statusText(), QStringLiteral("完成"));
+        mainWindow->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mainWindow.get()));
+        mainWindow->showReporter();
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        QTRY_COMPARE(env->dialogs.messages.size(), 2);
+    }
+};
+
+QTEST_MAIN(ReporterTest)
+#include "tst_reporter.moc"

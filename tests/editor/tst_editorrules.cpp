@@ -47,12 +47,23 @@ private slots:
 
     void phrasesForPart()
     {
+        const auto row = [](const QVariant& name, const QVariant& basic, const QVariant& normal,
+                            const QVariant& abnormal, const QVariant& impression) {
+            PartRow part;
+            part.name = name;
+            part.phrases[int(PhraseKind::Basic)] = basic;
+            part.phrases[int(PhraseKind::Normal)] = normal;
+            part.phrases[int(PhraseKind::Abnormal)] = abnormal;
+            part.phrases[int(PhraseKind::Impression)] = impression;
+            return part;
+        };
+        const QVariant null;
         const QList<PartRow> rows{
-            {QStringLiteral("肝"), QStringLiteral("基1◣基2◣"), QStringLiteral("正1◣"), QStringLiteral("异1◣异2"),
-             QStringLiteral("提1◣")},
-            {QString(), QStringLiteral("空名◣"), {}, {}, QStringLiteral("空名提示◣")},
-            {QStringLiteral("胆"), QStringLiteral("胆基◣"), {}, {}, {}},
-            {QStringLiteral("肝"), QStringLiteral("基3◣"), {}, QStringLiteral(" "), QStringLiteral("提2◣◣")},
+            row(QStringLiteral("肝"), QStringLiteral("基1◣基2◣"), QStringLiteral("正1◣"), QStringLiteral("异1◣异2"),
+                QStringLiteral("提1◣")),
+            row(null, QStringLiteral("空名◣"), null, null, QStringLiteral("空名提示◣")),
+            row(QStringLiteral("胆"), QStringLiteral("胆基◣"), null, null, null),
+            row(QStringLiteral("肝"), QStringLiteral("基3◣"), null, QStringLiteral(" "), QStringLiteral("提2◣◣")),
         };
         PartPhrases liver = PhraseInsertion::phrasesForPart(rows, QStringLiteral("肝"), PhraseKind::Basic);
         // Two rows of the same name both offer their phrases, in table order.

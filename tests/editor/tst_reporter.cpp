@@ -2,7 +2,10 @@
 #include "common/PictureBox.h"
 #include "editor/reporter.h"
 #include "shell/MDIForm1.h"
+#include "store/ExamDatabase.h"
+#include "store/PhraseDictionary.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -51,6 +54,67 @@ private:
         const QString path = env->path(name);
         picture.save(path, format);
         return path;
+    }
+
+    // A dictionary file with the rows given as {部位, 基本, 正常, 异常, 提示}; a null
+    // QString leaves the column Null.
+    void writeDictionary(const QList<QStringList>& rows)
+    {
+        const QString path = env->path(QStringLiteral("Systemdoc.mdb"));
+        QString error;
+        QVERIFY2(CreatePhraseDictionary(path, error), qPrintable(error));
+        auto dictionary = PhraseDictionary::open(path, error);
+        QVERIFY2(dictionary, qPrintable(error));
+        for (const QStringList& row : rows) {
+            const auto id = dictionary->addRow(row.value(0));
+            QVERIFY(id != 0);
+            if (row.value(0).isNull())
+                QVERIFY(dictionary->cursor().setBookmark(id) && dictionary->cursor().edit() &&
+                        dictionary->cursor().setValue(PartColumns::Name, QVariant()) &&
+                        dictionary->cursor().update());
+            for (int kind = 0; kind < 4; ++kind) {
+                if (!row.value(kind + 1).isNull())
+                    QVERIFY(dictionary->setPhrases(id, PhraseKind(kind), row.value(kind + 1)));
+            }
+        }
+        env->settings->WriteSetting(QStringLiteral("unit"), QStringLiteral("sysdb"), path);
+    }
+    void writeLiverDictionary()
+    {
+        writeDictionary({
+            {QStringLiteral("肝"), QStringLiteral("肝脏大小正常◣包膜光整◣"), QStringLiteral("肝内回声均匀◣"),
+             QStringLiteral("肝内见液性暗区◣"), QStringLiteral("肝囊肿◣脂肪肝◣")},
+            {QString(), QStringLiteral("无名◣"), {}, {}, {}},
+            {QStringLiteral("胆"), QStringLiteral("胆囊大小正常◣"), QStringLiteral("胆壁光滑◣"),
+             QStringLiteral("胆囊内见强回声◣后伴声影◣"), QString()},
+            {QStringLiteral("肝脏"), QStringLiteral("甲◣"), {}, {}, QStringLiteral("乙◣")},
+        });
+    }
+    // Picks an item from a picker's list with the mouse, as the doctor does.
+    void choose(QComboBox* combo, const QString& text)
+    {
+        const int index = combo->findText(text);
+        QVERIFY2(index >= 0, qPrintable(text));
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        QTRY_VERIFY(list->isVisible());
+        const QRect item = list->visualRect(combo->model()->index(index, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+        QTRY_VERIFY(!list->isVisible());
+    }
+    QStringList items(QComboBox* combo)
+    {
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i)
+            texts.append(combo->itemText(i));
+        return texts;
+    }
+    reporter* openShownEditor()
+    {
+        reporter* editor = openEditor();
+        editor->show();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(editor)); }();
+        return editor;
     }
 
 private slots:
@@ -210,6 +274,180 @@ private slots:
         QCOMPARE(mainWindow->reportEditor(), editor);
         QCOMPARE(box(editor, "name_")->text(), QStringLiteral("张三"));
         QVERIFY(mainWindow->findChild<QAction*>(QStringLiteral("review"))->isEnabled());
+    }
+
+    void partPickerFromDictionary()
+    {
+        writeLiverDictionary();
+        reporter* editor = openEditor();
+        QComboBox* parts = control<QComboBox>(editor, "part1");
+        QCOMPARE(items(parts), (QStringList{QStringLiteral("肝"), QStringLiteral("胆"), QStringLiteral("肝脏")}));
+        QCOMPARE(parts->currentText(), QStringLiteral("肝"));
+        QCOMPARE(control<QComboBox>(editor, "typicality")->count(), 0);
+    }
+
+    void partPickerEmpty_data()
+    {
+        QTest::addColumn<bool>("withFile");
+        QTest::newRow("no dictionary path") << false;
+        QTest::newRow("empty part table") << true;
+    }
+    void partPickerEmpty()
+    {
+        QFETCH(bool, withFile);
+        if (withFile)
+            writeDictionary({});
+        reporter* editor = openShownEditor();
+        QComboBox* parts = control<QComboBox>(editor, "part1");
+        QCOMPARE(parts->count(), 0);
+        QCOMPARE(parts->currentText(), QString());
+        // A kind click without a part writes nothing.
+        QTest::mouseClick(control<QRadioButton>(editor, "Optiony"), Qt::LeftButton);
+        QCOMPARE(control<QPlainTextEdit>(editor, "Text2")->toPlainText(), QString());
+        QVERIFY(env->dialogs.messages.isEmpty());
+    }
+
+    void choosingParts()
+    {
+        writeLiverDictionary();
+        reporter* editor = openShownEditor();
+        QComboBox* parts = control<QComboBox>(editor, "part1");
+        QPlainTextEdit* examPart = control<QPlainTextEdit>(editor, "Text1");
+        QPlainTextEdit* findings = control<QPlainTextEdit>(editor, "Text2");
+        QComboBox* findingsPicker = control<QComboBox>(editor, "typicality");
+        QComboBox* impressionPicker = control<QComboBox>(editor, "impression");
+
+        choose(parts, QStringLiteral("肝"));
+        QCOMPARE(items(findingsPicker), (QStringList{QStringLiteral("肝脏大小正常"), QStringLiteral("包膜光整")}));
+        QCOMPARE(findingsPicker->currentText(), QStringLiteral("肝脏大小正常"));
+        QCOMPARE(items(impressionPicker), (QStringList{QStringLiteral("肝囊肿"), QStringLiteral("脂肪肝")}));
+        choose(parts, QStringLiteral("胆"));
+        QCOMPARE(examPart->toPlainText(), QStringLiteral("肝、胆"));
+        QCOMPARE(findings->toPlainText(), QStringLiteral("肝：\n胆："));
+        QCOMPARE(findings->textCursor().position(), findings->toPlainText().size());
+        QCOMPARE(items(findingsPicker), QStringList{QStringLiteral("胆囊大小正常")});
+        // 胆 has a Null impression column: the impression picker is empty.
+        QCOMPARE(impressionPicker->count(), 0);
+        QCOMPARE(impressionPicker->currentText(), QString());
+
+        // Choosing 肝 again changes neither text.
+        choose(parts, QStringLiteral("肝"));
+        QCOMPARE(examPart->toPlainText(), QStringLiteral("肝、胆"));
+        QCOMPARE(findings->toPlainText(), QStringLiteral("肝：\n胆："));
+
+        // Switching the kind refills the findings picker for the chosen part only.
+        choose(parts, QStringLiteral("胆"));
+        QTest::mouseClick(control<QRadioButton>(editor, "Optiony"), Qt::LeftButton);
+        QCOMPARE(items(findingsPicker),
+                 (QStringList{QStringLiteral("胆囊内见强回声"), QStringLiteral("后伴声影")}));
+        QTest::mouseClick(control<QRadioButton>(editor, "Optionz"), Qt::LeftButton);
+        QCOMPARE(items(findingsPicker), QStringList{QStringLiteral("胆壁光滑")});
+        QCOMPARE(examPart->toPlainText(), QStringLiteral("肝、胆"));
+        QCOMPARE(findings->toPlainText(), QStringLiteral("肝：\n胆："));
+    }
+
+    void partContainedInLongerName()
+    {
+        writeLiverDictionary();
+        reporter* editor = openShownEditor();
+        choose(control<QComboBox>(editor, "part1"), QStringLiteral("肝脏"));
+        choose(control<QComboBox>(editor, "part1"), QStringLiteral("肝"));
+        QCOMPARE(control<QPlainTextEdit>(editor, "Text1")->toPlainText(), QStringLiteral("肝脏"));
+        QCOMPARE(control<QPlainTextEdit>(editor, "Text2")->toPlainText(), QStringLiteral("肝脏："));
+    }
+
+    void findingsPhraseAtCaret()
+    {
+        writeLiverDictionary();
+        reporter* editor = openShownEditor();
+        choose(control<QComboBox>(editor, "part1"), QStringLiteral("肝"));
+        QPlainTextEdit* findings = control<QPlainTextEdit>(editor, "Text2");
+        QComboBox* picker = control<QComboBox>(editor, "typicality");
+        choose(picker, QStringLiteral("包膜光整"));
+        QCOMPARE(findings->toPlainText(), QStringLiteral("肝：包膜光整"));
+        QCOMPARE(picker->toolTip(), QStringLiteral("包膜光整"));
+        QTRY_VERIFY(findings->hasFocus());
+        // In place of a selection.
+        QTextCursor cursor = findings->textCursor();
+        cursor.setPosition(2);
+        cursor.setPosition(4, QTextCursor::KeepAnchor);
+        findings->setTextCursor(cursor);
+        choose(picker, QStringLiteral("肝脏大小正常"));
+        QCOMPARE(findings->toPlainText(), QStringLiteral("肝：肝脏大小正常光整"));
+    }
+
+    void impressionItems()
+    {
+        writeLiverDictionary();
+        reporter* editor = openShownEditor();
+        choose(control<QComboBox>(editor, "part1"), QStringLiteral("肝"));
+        QComboBox* picker = control<QComboBox>(editor, "impression");
+        QPlainTextEdit* impression = control<QPlainTextEdit>(editor, "Text3");
+        choose(picker, QStringLiteral("肝囊肿"));
+        choose(picker, QStringLiteral("脂肪肝"));
+        choose(picker, QStringLiteral("肝囊肿"));
+        QCOMPARE(impression->toPlainText(), QStringLiteral(" 1.肝囊肿。\n 2.脂肪肝。\n 3.肝囊肿。\n"));
+        QCOMPARE(picker->toolTip(), QStringLiteral("肝囊肿"));
+        QTRY_VERIFY(impression->hasFocus());
+        // The doctor deletes item 1 with the keyboard; the next pick is 1 again, at the end.
+        impression->moveCursor(QTextCursor::Start);
+        QTest::keyClick(impression, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(impression, Qt::Key_Delete);
+        QCOMPARE(impression->toPlainText(), QStringLiteral(" 2.脂肪肝。\n 3.肝囊肿。\n"));
+        choose(picker, QStringLiteral("脂肪肝"));
+        QCOMPARE(impression->toPlainText(), QStringLiteral(" 2.脂肪肝。\n 3.肝囊肿。\n 1.脂肪肝。\n"));
+    }
+
+    void saveFromTheWindow()
+    {
+        writeLiverDictionary();
+        const QString examPath = env->path(QStringLiteral("exam.mdb"));
+        QString error;
+        QVERIFY2(CreateExamDatabase(examPath, error), qPrintable(error));
+        env->settings->WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), examPath);
+        reporter* editor = openShownEditor();
+        typeText(box(editor, "name_"), QStringLiteral("张三"));
+        choose(control<QComboBox>(editor, "part1"), QStringLiteral("肝"));
+        choose(control<QComboBox>(editor, "typicality"), QStringLiteral("包膜光整"));
+        choose(control<QComboBox>(editor, "impression"), QStringLiteral("脂肪肝"));
+        QTest::mouseClick(control<QRadioButton>(editor, "Option2"), Qt::LeftButton);
+        QTest::keyClicks(box(editor, "Text4"), QStringLiteral("12.5"));
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+
+        auto exam = ExamDatabase::open(examPath, error);
+        QVERIFY2(exam, qPrintable(error));
+        TableCursor& rows = exam->records();
+        QVERIFY(rows.moveFirst());
+        QCOMPARE(rows.value(ExamColumns::Name).toString(), QStringLiteral("张三"));
+        QCOMPARE(rows.value(ExamColumns::Part).toString(), QStringLiteral("肝"));
+        QCOMPARE(rows.value(ExamColumns::Findings).toString(), QStringLiteral("肝：包膜光整"));
+        QCOMPARE(rows.value(ExamColumns::Impression).toString(), QStringLiteral(" 1.脂肪肝。\n"));
+        QCOMPARE(rows.value(ExamColumns::ExamNo).toInt(), 609);
+        QCOMPARE(rows.value(ExamColumns::BirthDate).toDate(), QDate(2002, 6, 9));
+        QCOMPARE(rows.value(ExamColumns::Result).toString(), QStringLiteral("阳性"));
+        QCOMPARE(rows.value(ExamColumns::Fee).toFloat(), 12.5f);
+        QVERIFY(!rows.moveNext());
+        QVERIFY(env->dialogs.messages.isEmpty());
+        QCOMPARE(env->session->CurrentReport.Result, QStringLiteral("阳性"));
+        QCOMPARE(box(editor, "name_")->text(), QStringLiteral("张三")); // the editor keeps its texts
+    }
+
+    void failedSaveKeepsEverythingTyped()
+    {
+        env->settings->WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), env->path(QStringLiteral("gone.mdb")));
+        reporter* editor = openShownEditor();
+        typeText(box(editor, "name_"), QStringLiteral("李四"));
+        typeText(control<QPlainTextEdit>(editor, "Text2"), QStringLiteral("肝：回声均匀"));
+        QLineEdit* birth = box(editor, "old_");
+        const ReportForm before = editor->form();
+        editor->saveAction()->trigger();
+        QCOMPARE(env->dialogs.messages.size(), 1);
+        QVERIFY(env->dialogs.messages.first().text.contains(QStringLiteral("gone.mdb")));
+        const ReportForm after = editor->form();
+        QCOMPARE(after.patientName, before.patientName);
+        QCOMPARE(after.findings, QStringLiteral("肝：回声均匀"));
+        QCOMPARE(birth->text(), before.birthDateText);
+        QVERIFY(!QFile::exists(env->path(QStringLiteral("gone.mdb"))));
     }
 
     void ageRule_data()

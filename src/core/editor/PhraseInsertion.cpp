@@ -27,15 +27,14 @@ PartPhrases phrasesForPart(const QList<PartRow>& rows, const QString& part, Phra
 {
     PartPhrases phrases;
     for (const PartRow& row : rows) {
-        if (row.name.isNull() || row.name != part)
+        if (row.name.isNull() || row.nameText() != part)
             continue;
-        const QString& findings = kind == PhraseKind::Basic    ? row.basic
-                                  : kind == PhraseKind::Normal ? row.normal
-                                                               : row.abnormal;
+        const QString findings = row.phraseValue(kind).toString();
         if (!findings.isEmpty())
             phrases.findings += ParsePhrases(findings);
-        if (!row.impression.isEmpty())
-            phrases.impression += ParsePhrases(row.impression);
+        const QString impression = row.phraseValue(PhraseKind::Impression).toString();
+        if (!impression.isEmpty())
+            phrases.impression += ParsePhrases(impression);
     }
     return phrases;
 }

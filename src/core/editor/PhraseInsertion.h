@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/PhraseDictionary.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -7,18 +9,6 @@
 // How picking in the editor builds the report texts: the examined part, the findings
 // headings, the phrase pickers and the numbered impression items.
 namespace PhraseInsertion {
-
-// Which findings phrases the part picker offers ("基本描述", "正常描述", "异常描述").
-enum class PhraseKind { Basic, Normal, Abnormal };
-
-// One row of the dictionary table `part`; a null QString stands for a Null column.
-struct PartRow {
-    QString name;       // 部位
-    QString basic;      // 基本用语
-    QString normal;     // 正常用语
-    QString abnormal;   // 异常用语
-    QString impression; // 提示用语
-};
 
 // The examined-part text after choosing `part`: the part alone when the text is empty,
 // else "、" and the part appended unless the text already contains it.
@@ -33,7 +23,8 @@ struct PartPhrases {
     QStringList impression; // for the `impression` picker
 };
 
-// The phrases every row named exactly `part` offers, rows in table order.
+// The phrases every row named exactly `part` offers, rows in table order: the findings
+// column of `kind` (basic, normal or abnormal) and the impression column.
 PartPhrases phrasesForPart(const QList<PartRow>& rows, const QString& part, PhraseKind kind);
 
 // The impression text with `phrase` appended as the next item " n.phrase。\n", n the

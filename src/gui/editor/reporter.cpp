@@ -3,10 +3,12 @@
 #include "common/PictureBox.h"
 #include "common/Twips.h"
 #include "editor/ReportImagePanel.h"
+#include "editor/ReportSaver.h"
 #include "shared/Fonts.h"
 #include "shared/Session.h"
 #include "shared/TextRules.h"
 #include "shell/MDIForm1.h"
+#include "store/PhraseDictionary.h"
 #include "store/SettingsStore.h"
 
 #include <QAction>
@@ -324,7 +326,7 @@ void reporter::open()
     m_outpatient->setText(number);
     m_inpatient->setText(number);
 
-    // dictionary: part picker (step 3)
+    openDictionary();
 
     m_sex->addItem(QStringLiteral("男"));
     m_sex->addItem(QStringLiteral("女"));
@@ -344,6 +346,24 @@ void reporter::open()
             m_session.CurrentReport.imagePath(slot).clear();
     }
     m_session.save_id = 0;
+}
+
+void reporter::openDictionary()
+{
+    // A missing or unusable dictionary was reported at start-up; the pickers stay empty.
+    const QString path = m_session.settings().ReadSetting(QStringLiteral("unit"), QStringLiteral("sysdb"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    m_dictionary = PhraseDictionary::open(path, error);
+    if (!m_dictionary)
+        return;
+    for (const PartRow& row : m_dictionary->rows()) {
+        if (!row.nameText().isEmpty())
+            m_partPicker->addItem(row.nameText());
+    }
+    if (m_partPicker->count() > 0)
+        m_partPicker->setCurrentIndex(0);
 }
 
 void reporter::fillFromRecord()
@@ -418,13 +438,13 @@ bool reporter::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-PhraseInsertion::PhraseKind reporter::phraseKind() const
+PhraseKind reporter::phraseKind() const
 {
     if (m_basic->isChecked())
-        return PhraseInsertion::PhraseKind::Basic;
+        return PhraseKind::Basic;
     if (m_normal->isChecked())
-        return PhraseInsertion::PhraseKind::Normal;
-    return PhraseInsertion::PhraseKind::Abnormal;
+        return PhraseKind::Normal;
+    return PhraseKind::Abnormal;
 }
 
 void reporter::selectPart()
@@ -443,9 +463,9 @@ void reporter::selectPart()
     m_impressionPicker->addItems(phrases.impression);
 }
 
-QList<PhraseInsertion::PartRow> reporter::partRows() const
+QList<PartRow> reporter::partRows() const
 {
-    return {};
+    return m_dictionary ? m_dictionary->rows() : QList<PartRow>();
 }
 
 void reporter::kindClicked()
@@ -482,6 +502,7 @@ void reporter::insertTimes()
 
 void reporter::save()
 {
+    ReportSaver::save(form(), m_session);
 }
 
 void reporter::caitu()
@@ -518,5 +539,6 @@ void reporter::closeEvent(QCloseEvent* event)
 {
     m_mainWindow.setStatusText(QString());
     ReportEntry::copyIntoRecord(form(), m_session.CurrentReport, ReportEntry::Copy::OnClose);
+    m_dictionary.reset();
     QMainWindow::closeEvent(event);
 }

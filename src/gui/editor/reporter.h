@@ -4,6 +4,7 @@
 #include "editor/ReportEntry.h"
 
 #include <QMainWindow>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -14,6 +15,7 @@ class QRadioButton;
 class QScrollBar;
 class MDIForm1;
 class PictureBox;
+class PhraseDictionary;
 class Session;
 
 // The report editor "报告设计": one report's patient particulars, examined part,
@@ -61,12 +63,15 @@ private:
     void insertTimes();
     void save();
 
-    PhraseInsertion::PhraseKind phraseKind() const;
+    void openDictionary();
+    PhraseKind phraseKind() const;
     // The rows of the dictionary table `part`, read afresh through the open dictionary.
-    QList<PhraseInsertion::PartRow> partRows() const;
+    QList<PartRow> partRows() const;
 
     Session& m_session;
     MDIForm1& m_mainWindow;
+    // The phrase dictionary stays open while the editor lives.
+    std::unique_ptr<PhraseDictionary> m_dictionary;
 
     QLineEdit* m_name = nullptr;
     QComboBox* m_sex = nullptr;

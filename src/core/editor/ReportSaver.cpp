@@ -1,0 +1,163 @@
+#include "editor/ReportSaver.h"
+
+#include "shared/Session.h"
+#include "shared/TextRules.h"
+#include "shared/UserDialogs.h"
+#include "store/ExamDatabase.h"
+#include "store/SettingsStore.h"
+
+#include <QDir>
+#include <cmath>
+#include <limits>
+
+namespace ReportSaver {
+
+namespace {
+
+void tellNotSaved(UserDialogs& dialogs, const QString& cause)
+{
+    dialogs.message({QStringLiteral("报告没有保存。") + QChar(13) + cause, applicationTitle(),
+                     UserDialogs::Icon::Critical, UserDialogs::Buttons::Ok, UserDialogs::Answer::Ok});
+}
+
+// A whole-number column takes the number the text begins with, rounded halves to even.
+QVariant wholeNumber(const QString& text)
+{
+    const double value = TextRules::roundHalfEven(TextRules::leadingNumber(text));
+    // Far beyond any column's range: let the column's own range check name it.
+    if (!(std::fabs(value) < 1e18))
+        return QVariant(qint64(value < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max()));
+    return QVariant(qint64(value));
+}
+
+// The exam number as the stored column can hold it; nothing when no stored row can
+// equal it (a fraction, or beyond the whole-number range).
+std::optional<qint64> storableExamNumber(double number)
+{
+    if (number != std::floor(number) || number < std::numeric_limits<qint32>::min() ||
+        number > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint64(number);
+}
+
+struct Fill {
+    QString column;
+    QVariant value;
+    bool always = false; // written even when its input is empty
+    bool given = true;   // the input is not empty
+};
+
+} // namespace
+
+QString duplicateQuestion()
+{
+    return QStringLiteral("表中已有B超号相同的记录,是否作为新记录保存？");
+}
+
+Outcome save(const ReportForm& form, Session& session)
+{
+    UserDialogs& dialogs = session.dialogs();
+    ReportRecord& record = session.CurrentReport;
+    ReportEntry::copyIntoRecord(form, record, ReportEntry::Copy::OnSave);
+
+    const std::optional<QDate> birthDate = ReportEntry::birthDate(form);
+    if (!birthDate) {
+        tellNotSaved(dialogs, QStringLiteral("出生日期“%1”不是完整、有效的日期，请改正后再保存。")
+                                  .arg(form.birthDateText));
+        return Outcome::NotSaved;
+    }
+    const std::optional<QDate> examDate = ReportEntry::examDate(form);
+    if (!examDate && !form.examDateText.isEmpty()) {
+        tellNotSaved(dialogs, QStringLiteral("就诊日期“%1”不是有效的日期。").arg(form.examDateText));
+        return Outcome::NotSaved;
+    }
+
+    const QString path = session.settings().ReadSetting(QStringLiteral("mdb"), QStringLiteral("mdb"));
+    if (path.isEmpty()) {
+        dialogs.message({QStringLiteral("请设置用于保存的数据库"), applicationTitle(), UserDialogs::Icon::Critical,
+                         UserDialogs::Buttons::OkCancel, UserDialogs::Answer::Ok});
+        return Outcome::NotSaved;
+    }
+
+    QString error;
+    const std::unique_ptr<ExamDatabase> exam = ExamDatabase::open(path, error);
+    if (!exam) {
+        tellNotSaved(dialogs, error);
+        return Outcome::NotSaved;
+    }
+    TableCursor& rows = exam->records();
+
+    // The first row in table order holding the same exam number; found through the
+    // number's index, so the answer is the walk's answer without the walk.
+    bool overwrite = false;
+    const std::optional<qint64> examNumber = storableExamNumber(TextRules::leadingNumber(form.examNo));
+    if (examNumber) {
+        // A fresh cursor has no error: one after a failed find is an engine failure,
+        // not "no such row".
+        const bool found = rows.findFirst(ExamColumns::ExamNo, *examNumber);
+        if (!found && !rows.lastError().isEmpty()) {
+            tellNotSaved(dialogs, rows.lastError());
+            return Outcome::NotSaved;
+        }
+        if (found) {
+            const UserDialogs::Answer answer =
+                dialogs.message({duplicateQuestion(), applicationTitle(), UserDialogs::Icon::Warning,
+                                 UserDialogs::Buttons::YesNoCancel, UserDialogs::Answer::No});
+            if (answer == UserDialogs::Answer::Cancel)
+                return Outcome::Cancelled;
+            overwrite = answer == UserDialogs::Answer::No;
+        }
+    }
+
+    const QString result = form.negative ? QStringLiteral("阴性") : QStringLiteral("阳性");
+    const double fee = form.fee.isEmpty() ? 0.0 : TextRules::leadingNumber(form.fee);
+    const QList<Fill> fills{
+        {ExamColumns::Name, form.patientName, false, !form.patientName.isEmpty()},
+        {ExamColumns::Sex, form.sex, false, !form.sex.isEmpty()},
+        {ExamColumns::BirthDate, *birthDate, false, true},
+        {ExamColumns::ExamDate, examDate.value_or(QDate()), false, examDate.has_value()},
+        {ExamColumns::Bed, wholeNumber(form.bedNo), false, !form.bedNo.isEmpty()},
+        {ExamColumns::ExamNo, wholeNumber(form.examNo), false, !form.examNo.isEmpty()},
+        {ExamColumns::Department, form.department, false, !form.department.isEmpty()},
+        {ExamColumns::Outpatient, wholeNumber(form.outpatientNo), false, !form.outpatientNo.isEmpty()},
+        {ExamColumns::Inpatient, wholeNumber(form.inpatientNo), false, !form.inpatientNo.isEmpty()},
+        {ExamColumns::Doctor, form.examDoctor, false, !form.examDoctor.isEmpty()},
+        {ExamColumns::Referrer, form.referringDoctor, false, !form.referringDoctor.isEmpty()},
+        {ExamColumns::Part, form.examPart, false, !form.examPart.isEmpty()},
+        {ExamColumns::Findings, form.findings, false, !form.findings.isEmpty()},
+        {ExamColumns::Impression, form.impression, false, !form.impression.isEmpty()},
+        {ExamColumns::Fee, fee, true},
+        {ExamColumns::Result, result, true},
+        {ExamColumns::Image1, record.ImagePath1, false, !record.ImagePath1.isEmpty()},
+        {ExamColumns::Image2, record.ImagePath2, false, !record.ImagePath2.isEmpty()},
+        {ExamColumns::Image3, record.ImagePath3, false, !record.ImagePath3.isEmpty()},
+        {ExamColumns::Image4, record.ImagePath4, false, !record.ImagePath4.isEmpty()},
+    };
+
+    if (overwrite) {
+        if (!rows.edit()) {
+            tellNotSaved(dialogs, rows.lastError());
+            return Outcome::NotSaved;
+        }
+    } else {
+        rows.addNew();
+    }
+    for (const Fill& fill : fills) {
+        if (!fill.always && !fill.given)
+            continue;
+        if (!rows.setValue(fill.column, fill.value)) {
+            const QString cause = rows.lastError();
+            rows.cancelUpdate();
+            tellNotSaved(dialogs, cause);
+            return Outcome::NotSaved;
+        }
+    }
+    if (!rows.update()) {
+        tellNotSaved(dialogs, rows.lastError());
+        return Outcome::NotSaved;
+    }
+    record.Result = result;
+    return overwrite ? Outcome::Overwritten : Outcome::Added;
+}
+
+} // namespace ReportSaver

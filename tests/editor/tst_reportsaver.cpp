@@ -1,0 +1,387 @@
+#include "TestEnvironment.h"
+#include "editor/ReportSaver.h"
+#include "store/ExamDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTest>
+
+using Answer = UserDialogs::Answer;
+
+// A tiny file system of its own (a tmpfs), for a disk that fills up or turns
+// read-only. Mounting needs root; tests skip where it is not allowed.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const QString& size)
+    {
+        m_mounted = QProcess::execute(QStringLiteral("mount"),
+                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                       QStringLiteral("size=") + size, QStringLiteral("tmpfs"), m_folder.path()}) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {m_folder.path()});
+    }
+    bool isMounted() const { return m_mounted; }
+    QString path(const QString& fileName) const { return m_folder.filePath(fileName); }
+    bool makeReadOnly()
+    {
+        return QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"),
+                                                          m_folder.path()}) == 0;
+    }
+
+private:
+    QTemporaryDir m_folder;
+    bool m_mounted = false;
+};
+
+// Saving into real SQLite exam databases in a temporary folder.
+class ReportSaverTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestEnvironment> env;
+    QString databasePath;
+
+    ReportForm sampleForm() const
+    {
+        ReportForm form;
+        form.patientName = QStringLiteral("张三");
+        form.sex = QStringLiteral("男");
+        form.birthDateText = QStringLiteral("1970年05月01日");
+        form.examDateText = QStringLiteral("2002年6月9日");
+        form.examNo = QStringLiteral("609");
+        form.outpatientNo = QStringLiteral("609");
+        form.inpatientNo = QStringLiteral("609");
+        form.examPart = QStringLiteral("肝、胆");
+        form.findings = QStringLiteral("肝：形态正常\n胆：未见异常");
+        form.impression = QStringLiteral(" 1.肝胆未见异常。\n");
+        return form;
+    }
+
+    // Each stored row as column -> value, rows in table order.
+    QList<QVariantMap> storedRows()
+    {
+        QList<QVariantMap> rows;
+        QString error;
+        auto exam = ExamDatabase::open(databasePath, error);
+        [&] { QVERIFY2(exam, qPrintable(error)); }();
+        if (!exam)
+            return rows;
+        TableCursor& cursor = exam->records();
+        for (bool more = cursor.moveFirst(); more; more = cursor.moveNext()) {
+            QVariantMap row;
+            for (const ColumnSpec& column : cursor.columns())
+                row.insert(column.name, cursor.value(column.name));
+            rows.append(row);
+        }
+        return rows;
+    }
+
+    void addRow(const QList<std::pair<QString, QVariant>>& values)
+    {
+        QString error;
+        auto exam = ExamDatabase::open(databasePath, error);
+        QVERIFY2(exam, qPrintable(error));
+        exam->records().addNew();
+        for (const auto& [column, value] : values)
+            QVERIFY2(exam->records().setValue(column, value), qPrintable(exam->records().lastError()));
+        QVERIFY2(exam->records().update(), qPrintable(exam->records().lastError()));
+    }
+
+    ReportSaver::Outcome save(const ReportForm& form) { return ReportSaver::save(form, *env->session); }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<TestEnvironment>();
+        databasePath = env->path(QStringLiteral("exam.mdb"));
+        QString error;
+        QVERIFY2(CreateExamDatabase(databasePath, error), qPrintable(error));
+        env->settings->WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), databasePath);
+    }
+    void cleanup() { env.reset(); }
+
+    void noDatabaseConfigured()
+    {
+        env->settings->WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), QString());
+        env->session->CurrentReport.Result = QStringLiteral("阳性");
+        QCOMPARE(save(sampleForm()), ReportSaver::Outcome::NotSaved);
+        QCOMPARE(env->dialogs.messages.size(), 1);
+        const UserDialogs::Message& message = env->dialogs.messages.first();
+        QCOMPARE(message.text, QStringLiteral("请设置用于保存的数据库"));
+        QCOMPARE(message.title, QStringLiteral("Tiranvel"));
+        QCOMPARE(message.icon, UserDialogs::Icon::Critical);
+        QCOMPARE(message.buttons, UserDialogs::Buttons::OkCancel);
+        // The record was refreshed before the database was looked for; the result was not.
+        QCOMPARE(env->session->CurrentReport.PatientName, QStringLiteral("张三"));
+        QCOMPARE(env->session->CurrentReport.Result, QStringLiteral("阳性"));
+    }
+
+    void firstSaveIntoEmptyTable()
+    {
+        ReportRecord& record = env->session->CurrentReport;
+        record.ImagePath2 = QStringLiteral("/images/20020609100000.bmp");
+        record.ReferringDoctor = QStringLiteral("不写入");
+        ReportForm form = sampleForm();
+        form.referringDoctor = QStringLiteral("李医生");
+        form.negative = false;
+        QCOMPARE(save(form), ReportSaver::Outcome::Added);
+        QVERIFY(env->dialogs.messages.isEmpty());
+
+        const QList<QVariantMap> rows = storedRows();
+        QCOMPARE(rows.size(), 1);
+        const QVariantMap& row = rows.first();
+        QCOMPARE(row.value(QStringLiteral("姓名")).toString(), QStringLiteral("张三"));
+        QCOMPARE(row.value(QStringLiteral("性别")).toString(), QStringLiteral("男"));
+        QCOMPARE(row.value(QStringLiteral("出生日期")).toDate(), QDate(1970, 5, 1));
+        QCOMPARE(row.value(QStringLiteral("就诊日期")).toDate(), QDate(2002, 6, 9));
+        QCOMPARE(row.value(QStringLiteral("B超号")).toInt(), 609);
+        QCOMPARE(row.value(QStringLiteral("门诊号")).toInt(), 609);
+        QCOMPARE(row.value(QStringLiteral("住院号")).toInt(), 609);
+        QCOMPARE(row.value(QStringLiteral("送检医师")).toString(), QStringLiteral("李医生"));
+        QCOMPARE(row.value(QStringLiteral("检查部位")).toString(), QStringLiteral("肝、胆"));
+        QCOMPARE(row.value(QStringLiteral("图像特征")).toString(), QStringLiteral("肝：形态正常\n胆：未见异常"));
+        QCOMPARE(row.value(QStringLiteral("超声提示")).toString(), QStringLiteral(" 1.肝胆未见异常。\n"));
+        QCOMPARE(row.value(QStringLiteral("结果")).toString(), QStringLiteral("阳性"));
+        QCOMPARE(row.value(QStringLiteral("收费")).toFloat(), 0.0f);
+        QCOMPARE(row.value(QStringLiteral("图2")).toString(), QStringLiteral("/images/20020609100000.bmp"));
+        // Empty inputs leave their columns Null.
+        for (const char* column : {"床号", "科别", "检查医师", "片号", "图1", "图3", "图4"})
+            QVERIFY2(row.value(QString::fromUtf8(column)).isNull(), column);
+        QCOMPARE(record.Result, QStringLiteral("阳性"));
+        // Only closing copies the referring doctor into the record.
+        QCOMPARE(record.ReferringDoctor, QStringLiteral("不写入"));
+        QCOMPARE(record.PatientName, QStringLiteral("张三"));
+    }
+
+    void fee_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<float>("stored");
+        QTest::newRow("empty") << QString() << 0.0f;
+        QTest::newRow("12.5") << QStringLiteral("12.5") << 12.5f;
+        QTest::newRow("yuan after") << QStringLiteral("30元") << 30.0f;
+        QTest::newRow("no number") << QStringLiteral("免费") << 0.0f;
+    }
+    void fee()
+    {
+        QFETCH(QString, text);
+        ReportForm form = sampleForm();
+        form.fee = text;
+        QCOMPARE(save(form), ReportSaver::Outcome::Added);
+        QVariant fee = storedRows().value(0).value(QStringLiteral("收费"));
+        QVERIFY(!fee.isNull());
+        QTEST(fee.toFloat(), "stored");
+    }
+
+    void duplicateNumber_data()
+    {
+        QTest::addColumn<QString>("examNo");
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<int>("rowCount");
+        QTest::addColumn<int>("rewrittenRow"); // -1: none
+        QTest::newRow("No overwrites the first") << QStringLiteral("1214") << Answer::No << 3 << 0;
+        QTest::newRow("leading zero matches") << QStringLiteral("01214") << Answer::No << 3 << 0;
+        QTest::newRow("Yes adds a row") << QStringLiteral("1214") << Answer::Yes << 4 << -1;
+        QTest::newRow("Cancel writes nothing") << QStringLiteral("1214") << Answer::Cancel << 3 << -1;
+    }
+    void duplicateNumber()
+    {
+        QFETCH(QString, examNo);
+        QFETCH(Answer, answer);
+        QFETCH(int, rowCount);
+        QFETCH(int, rewrittenRow);
+        addRow({{QStringLiteral("B超号"), 77}, {QStringLiteral("姓名"), QStringLiteral("其他")}});
+        addRow({{QStringLiteral("B超号"), 1214},
+                {QStringLiteral("姓名"), QStringLiteral("第一")},
+                {QStringLiteral("床号"), 5}});
+        addRow({{QStringLiteral("B超号"), 1214}, {QStringLiteral("姓名"), QStringLiteral("第二")}});
+        env->dialogs.answers.enqueue(answer);
+        env->session->CurrentReport.Result = QStringLiteral("阳性");
+
+        ReportForm form = sampleForm();
+        form.examNo = examNo;
+        form.bedNo.clear();
+        const ReportSaver::Outcome outcome = save(form);
+
+        QCOMPARE(env->dialogs.messages.size(), 1);
+        const UserDialogs::Message& question = env->dialogs.messages.first();
+        QCOMPARE(question.text, QStringLiteral("表中已有B超号相同的记录,是否作为新记录保存？"));
+        QCOMPARE(question.icon, UserDialogs::Icon::Warning);
+        QCOMPARE(question.buttons, UserDialogs::Buttons::YesNoCancel);
+        QCOMPARE(question.defaultAnswer, Answer::No);
+
+        const QList<QVariantMap> rows = storedRows();
+        QCOMPARE(rows.size(), rowCount);
+        QCOMPARE(rows.at(0).value(QStringLiteral("姓名")).toString(), QStringLiteral("其他"));
+        QCOMPARE(rows.at(2).value(QStringLiteral("姓名")).toString(), QStringLiteral("第二"));
+        if (rewrittenRow >= 0) {
+            QCOMPARE(outcome, ReportSaver::Outcome::Overwritten);
+            const QVariantMap& row = rows.at(1);
+            QCOMPARE(row.value(QStringLiteral("姓名")).toString(), QStringLiteral("张三"));
+            QCOMPARE(row.value(QStringLiteral("B超号")).toInt(), 1214);
+            QCOMPARE(row.value(QStringLiteral("床号")).toInt(), 5); // empty bed box: stored value kept
+        } else if (answer == Answer::Yes) {
+            QCOMPARE(outcome, ReportSaver::Outcome::Added);
+            QCOMPARE(rows.at(1).value(QStringLiteral("姓名")).toString(), QStringLiteral("第一"));
+            QCOMPARE(rows.at(3).value(QStringLiteral("姓名")).toString(), QStringLiteral("张三"));
+            QVERIFY(rows.at(3).value(QStringLiteral("床号")).isNull());
+        } else {
+            QCOMPARE(outcome, ReportSaver::Outcome::Cancelled);
+            QCOMPARE(rows.at(1).value(QStringLiteral("姓名")).toString(), QStringLiteral("第一"));
+            QCOMPARE(env->session->CurrentReport.Result, QStringLiteral("阳性"));
+        }
+    }
+
+    void numberTexts()
+    {
+        // 1214abc is saved as 1214, and then meets itself on the next save.
+        ReportForm form = sampleForm();
+        form.examNo = QStringLiteral("1214abc");
+        form.bedNo = QStringLiteral("2.5");
+        QCOMPARE(save(form), ReportSaver::Outcome::Added);
+        QCOMPARE(storedRows().value(0).value(QStringLiteral("B超号")).toInt(), 1214);
+        QCOMPARE(storedRows().value(0).value(QStringLiteral("床号")).toInt(), 2); // halves to even
+        env->dialogs.answers.enqueue(Answer::No);
+        QCOMPARE(save(form), ReportSaver::Outcome::Overwritten);
+        QCOMPARE(storedRows().size(), 1);
+    }
+
+    void emptyNumberMatchesOnlyZero()
+    {
+        addRow({{QStringLiteral("姓名"), QStringLiteral("无号")}});
+        ReportForm form = sampleForm();
+        form.examNo.clear();
+        QCOMPARE(save(form), ReportSaver::Outcome::Added);
+        QVERIFY(env->dialogs.messages.isEmpty()); // a Null number is no match
+        QList<QVariantMap> rows = storedRows();
+        QCOMPARE(rows.size(), 2);
+        QVERIFY(rows.at(1).value(QStringLiteral("B超号")).isNull());
+
+        addRow({{QStringLiteral("B超号"), 0}, {QStringLiteral("姓名"), QStringLiteral("零号")}});
+        env->dialogs.answers.enqueue(Answer::No);
+        QCOMPARE(save(form), ReportSaver::Outcome::Overwritten);
+        QCOMPARE(env->dialogs.messages.size(), 1);
+        rows = storedRows();
+        QCOMPARE(rows.at(2).value(QStringLiteral("姓名")).toString(), QStringLiteral("张三"));
+        QCOMPARE(rows.at(2).value(QStringLiteral("B超号")).toInt(), 0);
+    }
+
+    void refusedInputs_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("named"); // what the message must name
+        QTest::newRow("name too long") << QStringLiteral("name") << QStringLiteral("一二三四五六七八九十一")
+                                       << QStringLiteral("姓名");
+        QTest::newRow("part too long") << QStringLiteral("part") << QString(51, QChar(0x809D))
+                                       << QStringLiteral("检查部位");
+        QTest::newRow("bed beyond 32 bits") << QStringLiteral("bed") << QStringLiteral("3000000000")
+                                            << QStringLiteral("床号");
+        QTest::newRow("fee beyond single") << QStringLiteral("fee") << QStringLiteral("1") + QString(40, u'0')
+                                           << QStringLiteral("收费");
+        QTest::newRow("incomplete birth date") << QStringLiteral("birth") << QStringLiteral("1970年0_月01日")
+                                               << QStringLiteral("出生日期");
+        QTest::newRow("no such day") << QStringLiteral("birth") << QStringLiteral("1970年02月30日")
+                                     << QStringLiteral("出生日期");
+    }
+    void refusedInputs()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, named);
+        addRow({{QStringLiteral("B超号"), 609}, {QStringLiteral("姓名"), QStringLiteral("原来")}});
+        env->session->CurrentReport.BirthDate = QDate(1960, 1, 1);
+        ReportForm form = sampleForm();
+        if (field == QLatin1String("name"))
+            form.patientName = text;
+        else if (field == QLatin1String("part"))
+            form.examPart = text;
+        else if (field == QLatin1String("bed"))
+            form.bedNo = text;
+        else if (field == QLatin1String("fee"))
+            form.fee = text;
+        else
+            form.birthDateText = text;
+        env->dialogs.answers.enqueue(Answer::No); // overwrite, if asked
+
+        QCOMPARE(save(form), ReportSaver::Outcome::NotSaved);
+        const QString message = env->dialogs.messages.last().text;
+        QVERIFY2(message.contains(named), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("没有保存")), qPrintable(message));
+        QCOMPARE(env->dialogs.messages.last().icon, UserDialogs::Icon::Critical);
+        const QList<QVariantMap> rows = storedRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value(QStringLiteral("姓名")).toString(), QStringLiteral("原来"));
+        if (field == QLatin1String("birth"))
+            QCOMPARE(env->session->CurrentReport.BirthDate, QDate(1960, 1, 1));
+    }
+
+    void unusableDatabaseFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << QStringLiteral("missing");
+        QTest::newRow("not a database") << QStringLiteral("text");
+    }
+    void unusableDatabaseFiles()
+    {
+        QFETCH(QString, kind);
+        const QString path = kind == QLatin1String("missing")
+                                 ? env->path(QStringLiteral("gone.mdb"))
+                                 : env->touch(QStringLiteral("notes.mdb"), "just some text, not a database at all");
+        env->settings->WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), path);
+        QCOMPARE(save(sampleForm()), ReportSaver::Outcome::NotSaved);
+        QCOMPARE(env->dialogs.messages.size(), 1);
+        const QString message = env->dialogs.messages.first().text;
+        QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
+        if (kind == QLatin1String("missing"))
+            QVERIFY(!QFile::exists(path)); // nothing was created in its place
+    }
+
+    void readOnlyDatabase()
+    {
+        SmallFileSystem disk(QStringLiteral("1m"));
+        if (!disk.isMounted())
+            QSKIP("cannot mount a small file system here");
+        databasePath = disk.path(QStringLiteral("exam.mdb"));
+        QString error;
+        QVERIFY2(CreateExamDatabase(databasePath, error), qPrintable(error));
+        QVERIFY(disk.makeReadOnly());
+        env->settings->WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), databasePath);
+        QCOMPARE(save(sampleForm()), ReportSaver::Outcome::NotSaved);
+        const QString message = env->dialogs.messages.last().text;
+        QVERIFY2(message.contains(QStringLiteral("只读")), qPrintable(message));
+        QCOMPARE(storedRows().size(), 0);
+    }
+
+    void fullDisk()
+    {
+        SmallFileSystem disk(QStringLiteral("256k"));
+        if (!disk.isMounted())
+            QSKIP("cannot mount a small file system here");
+        databasePath = disk.path(QStringLiteral("exam.mdb"));
+        QString error;
+        QVERIFY2(CreateExamDatabase(databasePath, error), qPrintable(error));
+        env->settings->WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), databasePath);
+        {
+            QFile filler(disk.path(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+        ReportForm form = sampleForm();
+        form.findings = QString(20000, QChar(0x8098)); // more than the space left
+        QCOMPARE(save(form), ReportSaver::Outcome::NotSaved);
+        const QString message = env->dialogs.messages.last().text;
+        QVERIFY2(message.contains(QStringLiteral("磁盘已满")), qPrintable(message));
+        QFile::remove(disk.path(QStringLiteral("filler")));
+        QCOMPARE(storedRows().size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(ReportSaverTest)
+#include "tst_reportsaver.moc"

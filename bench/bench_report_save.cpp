@@ -1,0 +1,149 @@
+// One "保存" of the report editor into exam databases of 10^4, 10^5 and 10^6 rows,
+// with and without a stored row of the same exam number, beside the baseline of one
+// full walk over the table in stored order (what a row-by-row duplicate scan costs).
+#include "editor/ReportSaver.h"
+#include "shared/Clock.h"
+#include "shared/Session.h"
+#include "shared/UserDialogs.h"
+#include "store/DemoExamData.h"
+#include "store/ExamDatabase.h"
+#include "store/SettingsStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+
+namespace {
+
+// Answers every question with its default button (the duplicate question: No,
+// overwrite the first such row), so the row count stays as made.
+class DefaultAnswers final : public UserDialogs {
+public:
+    Answer message(const Message& message) override
+    {
+        last = message.text;
+        return message.defaultAnswer;
+    }
+    QString openFileName(const FileRequest&) override { return {}; }
+    QString saveFileName(const FileRequest&) override { return {}; }
+    std::optional<QFont> chooseFont(const QFont&) override { return std::nullopt; }
+    bool setupPrinter(QPrinter&) override { return false; }
+
+    QString last;
+};
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// One generated exam database per size, made once per run.
+QString examDatabase(qint64 rows)
+{
+    static QMap<qint64, QString> made;
+    if (made.contains(rows))
+        return made.value(rows);
+    const QString path = folder().filePath(QStringLiteral("exam-%1.mdb").arg(rows));
+    QString error;
+    if (!CreateExamDatabase(path, error) || !fillExamDatabase(path, rows, error))
+        qFatal("cannot make the benchmark database: %s", qPrintable(error));
+    made.insert(rows, path);
+    return path;
+}
+
+// An exam number the generated table holds, and one it does not.
+qint64 storedExamNumber(const QString& path)
+{
+    QString error;
+    auto exam = ExamDatabase::open(path, error);
+    TableCursor& rows = exam->records();
+    for (bool more = rows.moveFirst(); more; more = rows.moveNext()) {
+        if (!rows.isNull(ExamColumns::ExamNo))
+            return rows.value(ExamColumns::ExamNo).toLongLong();
+    }
+    qFatal("no exam number in the benchmark database");
+}
+constexpr qint64 kUnusedExamNumber = 987654321;
+
+ReportForm reportForm(qint64 examNumber)
+{
+    ReportForm form;
+    form.patientName = QStringLiteral("张三");
+    form.sex = QStringLiteral("男");
+    form.birthDateText = QStringLiteral("1970年05月01日");
+    form.examDateText = QStringLiteral("2002年6月9日");
+    form.examNo = QString::number(examNumber);
+    form.outpatientNo = QStringLiteral("609");
+    form.inpatientNo = QStringLiteral("609");
+    form.bedNo = QStringLiteral("12");
+    form.department = QStringLiteral("内科");
+    form.examDoctor = QStringLiteral("王医生");
+    form.examPart = QStringLiteral("肝、胆");
+    form.findings = QStringLiteral("肝：肝脏大小正常，包膜光整，肝内回声均匀。\n胆：胆囊大小正常，壁光滑。");
+    form.impression = QStringLiteral(" 1.肝胆未见明显异常。\n");
+    form.fee = QStringLiteral("30");
+    return form;
+}
+
+void saveReport(benchmark::State& state, bool duplicate)
+{
+    const QString path = examDatabase(state.range(0));
+    SettingsStore settings(folder().filePath(QStringLiteral("settings.json")));
+    settings.WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), path);
+    DefaultAnswers dialogs;
+    SystemClock clock;
+    Session session(settings, dialogs, clock);
+    ReportForm form = reportForm(duplicate ? storedExamNumber(path) : 0);
+    const ReportSaver::Outcome expected = duplicate ? ReportSaver::Outcome::Overwritten : ReportSaver::Outcome::Added;
+    static qint64 unusedNumber = kUnusedExamNumber; // each new row takes a number of its own
+    for (auto _ : state) {
+        if (!duplicate)
+            form.examNo = QString::number(unusedNumber--);
+        if (ReportSaver::save(form, session) != expected)
+            state.SkipWithError(qPrintable(QStringLiteral("the save did not write its row: ") + dialogs.last));
+    }
+}
+
+void BM_SaveNewNumber(benchmark::State& state)
+{
+    saveReport(state, false);
+}
+
+void BM_SaveDuplicateNumber(benchmark::State& state)
+{
+    saveReport(state, true);
+}
+
+// Baseline: open the table and visit every row in stored order comparing the exam number.
+void BM_FullTableWalk(benchmark::State& state)
+{
+    const QString path = examDatabase(state.range(0));
+    for (auto _ : state) {
+        QString error;
+        auto exam = ExamDatabase::open(path, error);
+        TableCursor& rows = exam->records();
+        qint64 matches = 0;
+        for (bool more = rows.moveFirst(); more; more = rows.moveNext())
+            matches += rows.value(ExamColumns::ExamNo).toLongLong() == kUnusedExamNumber;
+        benchmark::DoNotOptimize(matches);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_SaveNewNumber)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDuplicateNumber)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullTableWalk)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,6 +2,7 @@
 #include "common/PictureBox.h"
 #include "editor/reporter.h"
 #include "shell/MDIForm1.h"
+#include "render/PreviewPages.h"
 #include "store/ExamDatabase.h"
 #include "store/PhraseDictionary.h"
 
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QSignalSpy>
 #include <QTest>
 
 // Types any text, Chinese included, one key event per character.
@@ -448,6 +450,21 @@ private slots:
         QCOMPARE(after.findings, QStringLiteral("肝：回声均匀"));
         QCOMPARE(birth->text(), before.birthDateText);
         QVERIFY(!QFile::exists(env->path(QStringLiteral("gone.mdb"))));
+    }
+
+    void previewShowsWhatIsTyped()
+    {
+        env->session->CurrentReport.PatientName = QStringLiteral("上次保存");
+        reporter* editor = openShownEditor();
+        typeText(box(editor, "name_"), QStringLiteral("王五"));
+        QSignalSpy closed(editor, &QObject::destroyed);
+        editor->previewAction()->trigger();
+        QTRY_COMPARE(closed.size(), 1);
+        QCOMPARE(env->session->CurrentReport.PatientName, QStringLiteral("王五"));
+        QCOMPARE(env->session->ViewRatio, 0.75f);
+        QCOMPARE(mainWindow->previewPages().count(), 1);
+        QVERIFY(mainWindow->findChild<QAction*>(QStringLiteral("closeview"))->isEnabled());
+        QVERIFY(!mainWindow->findChild<QAction*>(QStringLiteral("review"))->isEnabled());
     }
 
     void ageRule_data()

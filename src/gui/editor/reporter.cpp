@@ -136,6 +136,7 @@ void reporter::buildMenus()
     connect(m_save, &QAction::triggered, this, &reporter::save);
     m_preview = file->addAction(QStringLiteral("预览"));
     m_preview->setObjectName(QStringLiteral("preview"));
+    connect(m_preview, &QAction::triggered, this, &reporter::preview);
     m_capture = file->addAction(QStringLiteral("采集图像"));
     m_capture->setObjectName(QStringLiteral("capture"));
 
@@ -503,6 +504,15 @@ void reporter::insertTimes()
 void reporter::save()
 {
     ReportSaver::save(form(), m_session);
+}
+
+void reporter::preview()
+{
+    // The preview shows what the editor holds now, the same texts a print made after
+    // it would show; then the editor closes.
+    ReportEntry::copyIntoRecord(form(), m_session.CurrentReport, ReportEntry::Copy::OnClose);
+    m_mainWindow.previewFromEditor();
+    close();
 }
 
 void reporter::caitu()

@@ -62,6 +62,7 @@ private:
     void addImpressionItem();
     void insertTimes();
     void save();
+    void preview();
 
     void openDictionary();
     PhraseKind phraseKind() const;

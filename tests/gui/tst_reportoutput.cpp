@@ -104,6 +104,30 @@ private slots:
         QCOMPARE(pages.NextPageTop(), 100.0);
     }
 
+    void longReportPreviewsOnTwoPages()
+    {
+        QStringList paragraphs;
+        for (int i = 0; i < 24; ++i)
+            paragraphs.append(QStringLiteral("肝脏形态大小正常，包膜光整，实质回声均匀细密，肝内管道结构清晰，门静脉内径正常。"));
+        env->session->CurrentReport.FindingsText = paragraphs.join(QStringLiteral("\r\n"));
+        trigger("review");
+        PreviewPages& pages = window->previewPages();
+        QCOMPARE(pages.count(), 2);
+        const QSizeF sheet = PrinterSurface::sheetSize(printer());
+        QCOMPARE(pages.page(2)->parentWidget()->pos().y(), twipsToPixels(100 + 0.75 * sheet.height() + 283.5));
+        QCOMPARE(pages.page(2)->size(), pages.page(1)->size());
+        // Each page carries its own footer at 0.9 of its height.
+        const auto footerInk = [](const qovdoc* page) {
+            const QImage image = page->surface()->image(page->sheet());
+            const int top = qRound(0.9 * image.height());
+            return hasInk(image.copy(qRound(0.7 * image.width()), top, qRound(0.25 * image.width()), image.height() / 30));
+        };
+        QVERIFY(footerInk(pages.page(1)));
+        QVERIFY(footerInk(pages.page(2)));
+        trigger("closeview");
+        QVERIFY(window->clientArea()->subWindowList().isEmpty());
+    }
+
     void menuStatesFollowPreviewAndClose()
     {
         QVERIFY(enabled("design") && enabled("review") && enabled("closeview"));

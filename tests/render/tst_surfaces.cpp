@@ -148,6 +148,34 @@ private slots:
         QVERIFY(qGray(page.image().pixel(qRound(px(2000)), qRound(px(6000)))) < 128);
     }
 
+    void previewContinuesOnANewSheetWhenAsked_data()
+    {
+        QTest::addColumn<bool>("continues");
+        QTest::newRow("report preview") << true;
+        QTest::newRow("one page only") << false;
+    }
+    void previewContinuesOnANewSheetWhenAsked()
+    {
+        QFETCH(bool, continues);
+        ImageSurface page(11906 * 0.75, 16838 * 0.75, 96);
+        page.setContinuesOnNewSheets(continues);
+        QList<int> added;
+        page.setSheetAddedHandler([&](int sheet) { added.append(sheet); });
+        page.setFontSize(9);
+        const double height = page.TextHeight(QStringLiteral("高"));
+        page.setCurrentY(page.Height() - height / 2);
+        page.setCurrentX(1000);
+        page.Print(QStringLiteral("第二页"));
+        QCOMPARE(page.sheetCount(), continues ? 2 : 1);
+        QCOMPARE(added, continues ? QList<int>{1} : QList<int>{});
+        QCOMPARE(page.CurrentY(), continues ? height : page.Height() + height / 2);
+        if (continues) {
+            const QImage& second = page.image(1);
+            QVERIFY(!inkBox(second, QRect(0, 0, second.width(), qCeil(height * 96 / 1440) + 1)).isEmpty());
+            QVERIFY(inkBox(page.image(0), page.image(0).rect()).isEmpty());
+        }
+    }
+
     void printerStartsANewSheetForALineThatDoesNotFit()
     {
         QTemporaryDir folder;

@@ -10,24 +10,39 @@ int pixels(double twips, double dpi)
 } // namespace
 
 ImageSurface::ImageSurface(double widthTwips, double heightTwips, double dotsPerInch)
-    : m_width(widthTwips), m_height(heightTwips), m_dpi(dotsPerInch),
-      m_image(pixels(widthTwips, dotsPerInch), pixels(heightTwips, dotsPerInch), QImage::Format_RGB32)
+    : m_width(widthTwips), m_height(heightTwips), m_dpi(dotsPerInch)
 {
-    const int dotsPerMeter = static_cast<int>(std::lround(dotsPerInch / 0.0254));
-    m_image.setDotsPerMeterX(dotsPerMeter);
-    m_image.setDotsPerMeterY(dotsPerMeter);
-    m_image.fill(Qt::white);
+    m_sheets.append(blankSheet());
+}
+
+QImage ImageSurface::blankSheet() const
+{
+    QImage sheet(pixels(m_width, m_dpi), pixels(m_height, m_dpi), QImage::Format_RGB32);
+    const int dotsPerMeter = static_cast<int>(std::lround(m_dpi / 0.0254));
+    sheet.setDotsPerMeterX(dotsPerMeter);
+    sheet.setDotsPerMeterY(dotsPerMeter);
+    sheet.fill(Qt::white);
+    return sheet;
+}
+
+void ImageSurface::NewPage()
+{
+    m_sheets.append(blankSheet());
+    setCurrentX(0);
+    setCurrentY(0);
+    if (m_added)
+        m_added(sheetCount() - 1);
 }
 
 void ImageSurface::paint(const std::function<void(QPainter&)>& draw)
 {
     {
-        QPainter painter(&m_image);
+        QPainter painter(&m_sheets.last());
         prepare(painter);
         draw(painter);
     }
     if (m_changed)
-        m_changed();
+        m_changed(sheetCount() - 1);
 }
 
 QSize ImageSurface::pictureDecodeSize(const QSizeF& twips) const

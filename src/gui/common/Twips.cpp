@@ -4,9 +4,13 @@
 #include <QScreen>
 #include <cmath>
 
-int twipsToPixels(double twips)
+double screenDotsPerInch()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
-    return static_cast<int>(std::lround(twips * dpi / 1440.0));
+    return screen ? screen->logicalDotsPerInch() : 96.0;
+}
+
+int twipsToPixels(double twips)
+{
+    return static_cast<int>(std::lround(twips * screenDotsPerInch() / 1440.0));
 }

@@ -1,6 +1,7 @@
 #include "render/PreviewPages.h"
 
 #include "common/Twips.h"
+#include "render/ImageSurface.h"
 #include "render/PrinterSurface.h"
 #include "render/qovdoc.h"
 #include "shared/Session.h"
@@ -26,12 +27,18 @@ PreviewPages::PreviewPages(QWidget& frame, QMdiArea& clientArea, const Session& 
 
 void PreviewPages::AddPreviewPage()
 {
+    const QSizeF sheet = PrinterSurface::sheetSize(m_printer);
+    auto surface = std::make_shared<ImageSurface>(m_session.ViewRatio * sheet.width(),
+                                                  m_session.ViewRatio * sheet.height(), screenDotsPerInch());
+    surface->setChangedHandler([this, target = surface.get()](int number) { repaint(target, number); });
+    addPage(surface, 0);
+}
+
+void PreviewPages::addPage(const std::shared_ptr<ImageSurface>& surface, int sheet)
+{
     m_closeButton.setVisible(true);
 
-    const QSizeF sheet = PrinterSurface::sheetSize(m_printer);
-    const double width = m_session.ViewRatio * sheet.width();
-    const double height = m_session.ViewRatio * sheet.height();
-    auto* page = new qovdoc(width, height);
+    auto* page = new qovdoc(surface, sheet);
     page->setWindowTitle(QStringLiteral("预览 第 %1 页").arg(m_pages.size() + 1));
     m_pages.append(page);
 
@@ -44,14 +51,38 @@ void PreviewPages::AddPreviewPage()
     const int left = (m_frame.width() - page->width()) / 2;
     window->move(left, twipsToPixels(m_nextPageTop));
     window->show();
-    m_nextPageTop += height + 283.5;
+    m_nextPageTop += surface->Height() + 283.5;
+}
+
+void PreviewPages::repaint(const ImageSurface* surface, int sheet) const
+{
+    for (const QPointer<qovdoc>& page : m_pages)
+        if (page && page->surface().get() == surface && page->sheet() == sheet)
+            page->update();
+}
+
+void PreviewPages::continueOnNewPages(qovdoc* page)
+{
+    if (!page)
+        return;
+    const std::shared_ptr<ImageSurface> surface = page->surface();
+    surface->setContinuesOnNewSheets(true);
+    surface->setSheetAddedHandler([this, target = std::weak_ptr<ImageSurface>(surface)](int sheet) {
+        if (const auto alive = target.lock())
+            addPage(alive, sheet);
+    });
 }
 
 void PreviewPages::ClosePreviewPages()
 {
-    for (const QPointer<qovdoc>& page : std::as_const(m_pages))
-        if (QMdiSubWindow* window = subWindowOf(page))
-            delete window;
+    for (const QPointer<qovdoc>& page : std::as_const(m_pages)) {
+        if (!page)
+            continue;
+        // A renderer may still hold the surface: it must no longer reach these pages.
+        page->surface()->setChangedHandler({});
+        page->surface()->setSheetAddedHandler({});
+        delete subWindowOf(page);
+    }
     m_pages.clear();
     m_nextPageTop = 100;
     m_closeButton.setVisible(false);

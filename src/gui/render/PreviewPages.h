@@ -5,7 +5,9 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <memory>
 
+class ImageSurface;
 class QAction;
 class QMdiArea;
 class QPrinter;
@@ -33,10 +35,16 @@ public:
     qovdoc* newestPage() const { return m_pages.isEmpty() ? nullptr : m_pages.last().data(); }
     // Printing: the page just added goes again at once, its slot stays counted.
     void closeNewestPage();
+    // The report preview: when the page's drawing runs past its end, as on the printer,
+    // it continues on a further sheet, which is added below as a page of its own.
+    void continueOnNewPages(qovdoc* page);
     // Where the next page's top edge goes, in twips of the client area.
     double NextPageTop() const { return m_nextPageTop; }
 
 private:
+    void addPage(const std::shared_ptr<ImageSurface>& surface, int sheet);
+    void repaint(const ImageSurface* surface, int sheet) const;
+
     QWidget& m_frame;
     QMdiArea& m_clientArea;
     const Session& m_session;

@@ -99,6 +99,8 @@ void OutputCommands::letEventsRun()
 void OutputCommands::prntView(const ReportPageTitles& titles)
 {
     chooseOutputSurface();
+    // A report longer than one sheet goes on on a second page, as it will on paper.
+    m_pages.continueOnNewPages(m_outputPage);
     // The page's surface is held for the whole drawing, and the record is drawn as it
     // stood when the command began.
     const std::shared_ptr<ImageSurface> page = m_outputPage ? m_outputPage->surface() : nullptr;

@@ -1,0 +1,138 @@
+// The report page with four 1024 x 768 pictures drawn into a preview page and into a
+// PDF, beside the time to decode the four pictures alone (the baseline).
+
+#include "render/ImageSurface.h"
+#include "render/PrinterSurface.h"
+#include "render/RecordingSurface.h"
+#include "render/ReportPage.h"
+#include "shared/Fonts.h"
+#include "shared/ReportRecord.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QPrinter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+QTemporaryDir* folder = nullptr;
+ReportRecord report;
+
+// A speckled grey picture like an ultrasound frame (flat colours would flatter JPEG).
+QString makePicture(const QString& name)
+{
+    QImage picture(1024, 768, QImage::Format_RGB888);
+    QRandomGenerator random(42);
+    for (int y = 0; y < picture.height(); ++y) {
+        uchar* line = picture.scanLine(y);
+        for (int x = 0; x < picture.width(); ++x) {
+            const int level = qBound(0, (x + y) / 8 + int(random.bounded(64)), 255);
+            line[3 * x] = line[3 * x + 1] = line[3 * x + 2] = uchar(level);
+        }
+    }
+    const QString path = folder->filePath(name);
+    picture.save(path);
+    return path;
+}
+
+void prepareReport()
+{
+    report.PatientName = QStringLiteral("王小明");
+    report.Sex = QStringLiteral("男");
+    report.ExamNo = QStringLiteral("1214");
+    report.ExamPart = QStringLiteral("肝、胆、胰、脾");
+    report.ImagePath1 = makePicture(QStringLiteral("1.bmp"));
+    report.ImagePath2 = makePicture(QStringLiteral("2.jpg"));
+    report.ImagePath3 = makePicture(QStringLiteral("3.jpg"));
+    report.ImagePath4 = makePicture(QStringLiteral("4.bmp"));
+    QStringList paragraphs;
+    for (int i = 0; i < 6; ++i)
+        paragraphs.append(QStringLiteral("肝脏形态大小正常，包膜光整，实质回声均匀细密，肝内管道结构清晰，门静脉内径正常，"
+                                         "未见明显占位性病变，血流信号分布正常。"));
+    report.FindingsText = paragraphs.join(QStringLiteral("\r\n"));
+    report.ImpressionText = QStringLiteral("1.肝、胆、胰、脾未见明显异常。\r\n");
+    report.ExamDoctor = QStringLiteral("李医生");
+}
+
+ReportPageTitles titles(float bl)
+{
+    ReportPageTitles t;
+    t.bl = bl;
+    t.hospital = QStringLiteral("人民医院");
+    t.MainTitlbl = 20;
+    t.LittleTitlbl = 14;
+    return t;
+}
+
+const ReportPageLabels labels{QStringLiteral("超声检查报告"), QStringLiteral("B超号")};
+
+void BM_DecodeFourPictures(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (int slot = 1; slot <= 4; ++slot) {
+            QImage picture = QImageReader(report.imagePath(slot)).read();
+            benchmark::DoNotOptimize(picture);
+        }
+    }
+}
+BENCHMARK(BM_DecodeFourPictures)->Unit(benchmark::kMillisecond);
+
+void BM_ReportLayoutOnly(benchmark::State& state)
+{
+    for (auto _ : state) {
+        RecordingSurface surface(11906, 16838);
+        ReportRecord noPictures = report;
+        for (int slot = 1; slot <= 4; ++slot)
+            noPictures.imagePath(slot).clear();
+        drawReportPage(surface, noPictures, titles(1), labels);
+        benchmark::DoNotOptimize(surface.items.size());
+    }
+}
+BENCHMARK(BM_ReportLayoutOnly)->Unit(benchmark::kMillisecond);
+
+void BM_ReportIntoPreviewPage(benchmark::State& state)
+{
+    const float scale = state.range(0) / 100.0f;
+    for (auto _ : state) {
+        ImageSurface page(11906 * scale, 16838 * scale, 96);
+        drawReportPage(page, report, titles(scale), labels);
+        benchmark::DoNotOptimize(page.image().constBits());
+    }
+}
+BENCHMARK(BM_ReportIntoPreviewPage)->Arg(100)->Arg(75)->Arg(25)->Unit(benchmark::kMillisecond);
+
+void BM_ReportIntoPdf(benchmark::State& state)
+{
+    const QString path = folder->filePath(QStringLiteral("report.pdf"));
+    for (auto _ : state) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        PrinterSurface surface(printer);
+        drawReportPage(surface, report, titles(1), labels);
+        surface.EndDoc();
+    }
+    state.counters["pdf_bytes"] = double(QFileInfo(path).size());
+}
+BENCHMARK(BM_ReportIntoPdf)->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    Fonts::installSongSubstitution();
+    QTemporaryDir pictures;
+    folder = &pictures;
+    prepareReport();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -35,7 +35,7 @@ public:
     virtual QString openFileName(const FileRequest& request) = 0;
     virtual QString saveFileName(const FileRequest& request) = 0;
     virtual std::optional<QFont> chooseFont(const QFont& initial) = 0;
-    // The printer setup dialog; false when cancelled.
+    // The printer setup dialog: the printer (or a PDF file) and its paper; false when cancelled.
     virtual bool setupPrinter(QPrinter& printer) = 0;
 
     // A plain OK box with the application's title and no icon.

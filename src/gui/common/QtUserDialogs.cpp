@@ -4,7 +4,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
-#include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPrinter>
 
 namespace {
@@ -103,6 +103,9 @@ std::optional<QFont> QtUserDialogs::chooseFont(const QFont& initial)
 
 bool QtUserDialogs::setupPrinter(QPrinter& printer)
 {
-    QPageSetupDialog dialog(&printer, parentWidget());
+    // Choosing the printer (or "print to file", a PDF) and its paper; nothing is printed here.
+    QPrintDialog dialog(&printer, parentWidget());
+    dialog.setWindowTitle(QStringLiteral("打印设置"));
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -112,6 +112,14 @@ QList<RecordingSurface::Item> textsBetween(const RecordingSurface& d, const QStr
     return found;
 }
 
+// One test row per scale.
+void scales(std::initializer_list<float> values)
+{
+    QTest::addColumn<float>("scale");
+    for (float value : values)
+        QTest::newRow(value == 1.0f ? "printer" : qPrintable(QStringLiteral("%1%").arg(value * 100))) << value;
+}
+
 QStringList textsOf(const QList<RecordingSurface::Item>& items)
 {
     QStringList texts;
@@ -189,12 +197,7 @@ private slots:
         QCOMPARE_NEAR(rule.y2, rule.y);
     }
 
-    void patientRowsAtMeasuredColumns_data()
-    {
-        QTest::addColumn<float>("scale");
-        QTest::newRow("printer") << 1.0f;
-        QTest::newRow("50%") << 0.5f;
-    }
+    void patientRowsAtMeasuredColumns_data() { scales({1.0f, 0.5f}); }
     void patientRowsAtMeasuredColumns()
     {
         QFETCH(float, scale);
@@ -302,12 +305,7 @@ private slots:
         QVERIFY(findingsLabel.bold);
     }
 
-    void findingsWrapWithContinuationIndent_data()
-    {
-        QTest::addColumn<float>("scale");
-        QTest::newRow("printer") << 1.0f;
-        QTest::newRow("75%") << 0.75f;
-    }
+    void findingsWrapWithContinuationIndent_data() { scales({1.0f, 0.75f}); }
     void findingsWrapWithContinuationIndent()
     {
         QFETCH(float, scale);

@@ -14,11 +14,17 @@ void RecordingSurface::NewPage()
     setCurrentY(0);
 }
 
-void RecordingSurface::drawText(double x, double y, const QString& text, const QFont& font)
+RecordingSurface::Item RecordingSurface::started(Kind kind) const
 {
     Item item;
-    item.kind = Kind::Text;
+    item.kind = kind;
     item.sheet = sheets;
+    return item;
+}
+
+void RecordingSurface::drawText(double x, double y, const QString& text, const QFont& font)
+{
+    Item item = started(Kind::Text);
     item.text = text;
     item.x = x;
     item.y = y;
@@ -30,9 +36,7 @@ void RecordingSurface::drawText(double x, double y, const QString& text, const Q
 
 void RecordingSurface::drawLine(double x1, double y1, double x2, double y2, int widthPixels)
 {
-    Item item;
-    item.kind = Kind::Line;
-    item.sheet = sheets;
+    Item item = started(Kind::Line);
     item.x = x1;
     item.y = y1;
     item.x2 = x2;
@@ -47,9 +51,7 @@ bool RecordingSurface::drawPicture(const QString& path, const QRectF& target)
     // file fails the same way.
     if (loadPicture(path, QSize(8, 8)).isNull())
         return false;
-    Item item;
-    item.kind = Kind::Picture;
-    item.sheet = sheets;
+    Item item = started(Kind::Picture);
     item.text = path;
     item.x = target.x();
     item.y = target.y();

@@ -51,6 +51,7 @@ protected:
     bool drawPicture(const QString& path, const QRectF& target) override;
 
 private:
+    Item started(Kind kind) const;
     QList<Item> ofKind(Kind kind) const;
 
     double m_width;

@@ -1,15 +1,18 @@
 #include "TestEnvironment.h"
 #include "common/Twips.h"
+#include "editor/reporter.h"
 #include "render/DrawingSurface.h"
 #include "render/ImageSurface.h"
 #include "render/PreviewPages.h"
 #include "render/PrinterSurface.h"
+#include "render/ReportPage.h"
 #include "render/qovdoc.h"
 #include "shell/MDIForm1.h"
 #include "shell/OutputCommands.h"
 
 #include <QAction>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrinterInfo>
@@ -156,6 +159,39 @@ private slots:
         QVERIFY(enabled("design") && !enabled("review") && enabled("closeview"));
         trigger("design");
         QVERIFY(enabled("design") && enabled("review") && enabled("closeview"));
+    }
+
+    void editorPreviewDrawsWhatTheEditorHolds()
+    {
+        // The page must be the report as typed, not the record of the last save.
+        env->settings->WriteSetting(QStringLiteral("fonts"), QStringLiteral("MTitle"), QStringLiteral("20.5"));
+        env->session->CurrentReport.PatientName = QStringLiteral("上次保存");
+        trigger("newreport");
+        reporter* editor = window->reportEditor();
+        QVERIFY(editor);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        auto* name = editor->findChild<QLineEdit*>(QStringLiteral("name_"));
+        QVERIFY(name);
+        name->selectAll();
+        for (const QChar c : QStringLiteral("王五"))
+            QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        const ReportRecord stale = env->session->CurrentReport;
+        editor->previewAction()->trigger();
+        QCOMPARE(window->previewPages().count(), 1);
+        const QImage shown = window->previewPages().page(1)->surface()->image();
+
+        const auto drawn = [&](const ReportRecord& record, bool roundSizes) {
+            const QSizeF sheet = PrinterSurface::sheetSize(printer());
+            ImageSurface page(0.75 * sheet.width(), 0.75 * sheet.height(), screenDotsPerInch());
+            drawReportPage(page, record, readReportPageTitles(*env->settings, 0.75f, roundSizes),
+                           {window->subTitle(), window->numberLabel()});
+            return page.image();
+        };
+        QCOMPARE(env->session->CurrentReport.PatientName, QStringLiteral("王五"));
+        QVERIFY(shown == drawn(env->session->CurrentReport, false));
+        QVERIFY(shown != drawn(stale, false));
+        QVERIFY(shown != drawn(env->session->CurrentReport, true)); // 20.5 stays 20.5 here
     }
 
     void zoomChecksItsItemAndRedraws_data()

@@ -43,7 +43,6 @@ OutputCommands::OutputCommands(MDIForm1& window, Session& session, QPrinter& pri
     connect(menuAction("review"), &QAction::triggered, this, &OutputCommands::reportPreview);
     connect(menuAction("closeview"), &QAction::triggered, this, &OutputCommands::closePreview);
     connect(window.closePreviewButton(), &QToolButton::clicked, this, &OutputCommands::closePreview);
-    connect(menuAction("design"), &QAction::triggered, this, &OutputCommands::design);
 
     const std::pair<const char*, float> zooms[] = {
         {"zoom100", 1.0f}, {"zoom75", 0.75f}, {"zoom50", 0.5f}, {"zoom25", 0.25f}};
@@ -172,11 +171,6 @@ void OutputCommands::closePreview()
     menuAction("design")->setEnabled(true);
     menuAction("closeview")->setEnabled(false);
     m_pages.ClosePreviewPages();
-}
-
-void OutputCommands::design()
-{
-    menuAction("review")->setEnabled(true);
 }
 
 void OutputCommands::printSetup()

@@ -2,6 +2,7 @@
 // PDF, beside the time to decode the four pictures alone (the baseline).
 
 #include "render/ImageSurface.h"
+#include "render/PictureLoader.h"
 #include "render/PrinterSurface.h"
 #include "render/RecordingSurface.h"
 #include "render/ReportPage.h"
@@ -79,6 +80,18 @@ void BM_DecodeFourPictures(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DecodeFourPictures)->Unit(benchmark::kMillisecond);
+
+// What the 75 % preview decodes: each picture straight down to its 224 x 168 cell.
+void BM_DecodeFourPicturesForPreview(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (int slot = 1; slot <= 4; ++slot) {
+            QImage picture = loadPicture(report.imagePath(slot), QSize(224, 168));
+            benchmark::DoNotOptimize(picture);
+        }
+    }
+}
+BENCHMARK(BM_DecodeFourPicturesForPreview)->Unit(benchmark::kMillisecond);
 
 void BM_ReportLayoutOnly(benchmark::State& state)
 {

@@ -1,11 +1,13 @@
 #include "QtUserDialogs.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 
 namespace {
 QWidget* parentWidget()
@@ -107,5 +109,8 @@ bool QtUserDialogs::setupPrinter(QPrinter& printer)
     QPrintDialog dialog(&printer, parentWidget());
     dialog.setWindowTitle(QStringLiteral("打印设置"));
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* accept = buttons->button(QDialogButtonBox::Ok))
+            accept->setText(QStringLiteral("确定"));
     return dialog.exec() == QDialog::Accepted;
 }

@@ -180,6 +180,8 @@ void OutputCommands::printSetup()
 
 bool OutputCommands::printOn(QPrinter& target)
 {
+    // The name the print queue (or the PDF's title) shows.
+    target.setDocName(m_session.PrintMode == 1 ? QStringLiteral("超声报告") : QStringLiteral("报表"));
     PrinterSurface surface(target);
     m_printTarget = &target;
     m_printSurface = &surface;

@@ -97,12 +97,6 @@ QGroupBox* makeGroup(const QString& name, const QString& caption)
     return group;
 }
 
-// Sets a box's text and the caret after it, as a program-made entry reads best.
-void setComboText(QComboBox* combo, const QString& text)
-{
-    combo->setCurrentText(text);
-}
-
 void fillList(QComboBox* combo, const QList<SettingsStore::Entry>& entries)
 {
     for (const auto& entry : entries)
@@ -371,7 +365,7 @@ void reporter::fillFromRecord()
 {
     const ReportRecord& record = m_session.CurrentReport;
     m_name->setText(record.PatientName);
-    setComboText(m_sex, record.Sex);
+    m_sex->setCurrentText(record.Sex);
     m_birthDate->setText(TextRules::dateBoxText(record.BirthDate));
     m_bed->setText(record.BedNo);
     m_examDate->setText(TextRules::dateBoxText(record.ExamDate));
@@ -380,10 +374,10 @@ void reporter::fillFromRecord()
     m_examPart->setPlainText(record.ExamPart);
     m_findings->setPlainText(record.FindingsText);
     m_impression->setPlainText(record.ImpressionText);
-    setComboText(m_examDoctor, record.ExamDoctor);
-    setComboText(m_referringDoctor, record.ReferringDoctor);
+    m_examDoctor->setCurrentText(record.ExamDoctor);
+    m_referringDoctor->setCurrentText(record.ReferringDoctor);
     m_inpatient->setText(record.InpatientNo);
-    setComboText(m_department, record.Department);
+    m_department->setCurrentText(record.Department);
 }
 
 ReportForm reporter::form() const

@@ -1,6 +1,8 @@
 // One "保存" of the report editor into exam databases of 10^4, 10^5 and 10^6 rows,
 // with and without a stored row of the same exam number, beside the baseline of one
 // full walk over the table in stored order (what a row-by-row duplicate scan costs).
+// The databases live in the temporary folder: TMPDIR=/dev/shm measures the save's own
+// work without the disk flushes of SQLite's durable commit.
 #include "editor/ReportSaver.h"
 #include "shared/Clock.h"
 #include "shared/Session.h"

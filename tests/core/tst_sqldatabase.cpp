@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -308,6 +309,16 @@ private slots:
         auto ordered = db.selectDateRange(T, n("日"), QDate(2002, 1, 18), QDate(2002, 1, 21), n("日"), true);
         QVERIFY(ordered.has_value());
         QCOMPARE(numbers(*ordered, 2), (QList<int>{17, 18, 0, 19, 20}));
+        // The query window shows the result in a grid through Qt's model.
+        {
+            QSqlQueryModel model;
+            model.setQuery(
+                std::move(*db.selectDateRange(T, n("日"), QDate(2002, 1, 18), QDate(2002, 1, 21), n("日"))));
+            QCOMPARE(model.rowCount(), 5);
+            QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), n("名"));
+            QCOMPARE(model.index(4, 1).data().toInt(), 20);
+            QCOMPARE(model.index(2, 1).data().toInt(), 0);
+        }
 
         QVERIFY(!db.selectDateRange(T, n("日"), QDate(2002, 1, 1), QDate(2002, 2, 1),
                                     QStringLiteral("号; DROP TABLE t")));

@@ -24,10 +24,10 @@ QString uniqueConnectionName()
 }
 
 // SQLite opens by URI so that "mode=rw" refuses to create a missing file.
-QString sqliteUri(const QString& path, const char* mode)
+QString sqliteUri(const QString& path)
 {
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
-           QStringLiteral("?mode=") + QLatin1String(mode);
+           QStringLiteral("?mode=rw");
 }
 
 bool hasSqliteHeader(const QString& path, QString& error)
@@ -149,7 +149,7 @@ bool SqlDatabase::open(const QString& path)
     }
     if (!hasSqliteHeader(path, m_lastError))
         return false;
-    if (!openConnection(path, true))
+    if (!openConnection(path))
         return false;
     // The header can lie; reading the schema proves the file is a database.
     if (!exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
@@ -183,18 +183,18 @@ bool SqlDatabase::create(const QString& path)
         return false;
     }
     file.close();
-    if (!openConnection(path, true)) {
+    if (!openConnection(path)) {
         QFile::remove(path);
         return false;
     }
     return true;
 }
 
-bool SqlDatabase::openConnection(const QString& path, bool mustExist)
+bool SqlDatabase::openConnection(const QString& path)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=3000"));
-    db.setDatabaseName(sqliteUri(path, mustExist ? "rw" : "rwc"));
+    db.setDatabaseName(sqliteUri(path));
     if (!db.open()) {
         m_lastError = describeSqlError(db.lastError(), path);
         db = QSqlDatabase();
@@ -254,15 +254,6 @@ bool SqlDatabase::exec(QSqlQuery& query)
         return false;
     }
     return true;
-}
-
-bool SqlDatabase::hasTable(const QString& table)
-{
-    QSqlQuery query(connection());
-    if (!prepare(query, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?")))
-        return false;
-    query.addBindValue(table);
-    return exec(query) && query.next();
 }
 
 QList<ColumnSpec> SqlDatabase::columns(const QString& table)
@@ -354,7 +345,7 @@ std::optional<QSqlQuery> SqlDatabase::selectDateRange(const QString& table, cons
                             .arg(withRowId ? QStringLiteral("rowid, ") : QString(), quoteIdentifier(table),
                                  quoteIdentifier(dateColumn), order)))
         return std::nullopt;
-    query.setForwardOnly(true);
+    // Not forward-only: Qt's SQL models need to move back and forth in the result.
     query.addBindValue(from.toString(Qt::ISODate));
     query.addBindValue(to.toString(Qt::ISODate));
     if (!exec(query))
@@ -467,12 +458,7 @@ bool TableCursor::moveNext()
         ++m_position;
         return true;
     }
-    const Bookmark after = m_walkFrom;
-    if (readFrom(QStringLiteral("rowid > ?"), after, BlockSize))
-        return true;
-    // Past the last row: keep where the walk ended so a later moveNext finds new rows.
-    m_walkFrom = after;
-    return false;
+    return readFrom(QStringLiteral("rowid > ?"), m_walkFrom, BlockSize);
 }
 
 QVariant TableCursor::value(const QString& column) const

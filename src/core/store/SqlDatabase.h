@@ -54,7 +54,6 @@ public:
     // For Qt's SQL models (grids). Models must be destroyed before this database closes.
     QSqlDatabase connection() const;
 
-    bool hasTable(const QString& table);
     // The table's columns in their stored order; empty (with lastError) when there is no such table.
     QList<ColumnSpec> columns(const QString& table);
     bool createTable(const QString& table, const QList<ColumnSpec>& columns);
@@ -68,7 +67,8 @@ public:
     // select * from table where dateColumn between from and to (both days included),
     // in stored order or ordered by orderColumn (then by stored order). Column names are
     // checked against the table's own columns. With withRowId the bookmark of each row
-    // comes first, as column "rowid". Returns an executed query, or nothing on failure.
+    // comes first, as column "rowid". Returns an executed query (usable by QSqlQueryModel),
+    // or nothing on failure.
     std::optional<QSqlQuery> selectDateRange(const QString& table, const QString& dateColumn,
                                              const QDate& from, const QDate& to,
                                              const QString& orderColumn = {}, bool withRowId = false);
@@ -83,7 +83,7 @@ public:
     void setError(const QString& message) { m_lastError = message; }
 
 private:
-    bool openConnection(const QString& path, bool mustExist);
+    bool openConnection(const QString& path);
 
     QString m_connectionName;
     QString m_path;

@@ -431,7 +431,7 @@ bool TableCursor::readFrom(const QString& condition, const QVariant& bound, int 
         row.id = query.value(0).toLongLong();
         row.values.reserve(m_columns.size());
         for (int i = 0; i < m_columns.size(); ++i)
-            row.values.append(fromStored(i, query.value(i + 1)));
+            row.values.append(query.value(i + 1));
         m_block.append(std::move(row));
     }
     if (!m_block.isEmpty()) {
@@ -466,7 +466,7 @@ QVariant TableCursor::value(const QString& column) const
     const int index = columnIndex(column);
     if (index < 0 || atEnd())
         return {};
-    return m_block.at(m_position).values.at(index);
+    return fromStored(index, m_block.at(m_position).values.at(index));
 }
 
 TableCursor::Bookmark TableCursor::bookmark() const
@@ -679,7 +679,7 @@ bool TableCursor::update()
         // The current row shows what was written.
         Row& row = m_block[m_position];
         for (int i = 0; i < m_pendingColumns.size(); ++i)
-            row.values[m_pendingColumns.at(i)] = fromStored(m_pendingColumns.at(i), m_pendingValues.at(i));
+            row.values[m_pendingColumns.at(i)] = m_pendingValues.at(i);
     }
     cancelUpdate();
     return true;

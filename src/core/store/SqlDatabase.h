@@ -149,7 +149,7 @@ public:
 private:
     struct Row {
         Bookmark id = 0;
-        QList<QVariant> values;
+        QList<QVariant> values; // as stored; converted when read
     };
     enum class Mode { None, Adding, Editing };
 

@@ -162,8 +162,10 @@ private slots:
         QVERIFY(cursor.findFirst(n("号"), 1299));
         QCOMPARE(cursor.value(n("名")).toString(), QStringLiteral("r1299"));
         QVERIFY(!cursor.moveNext());
+        QVERIFY(!cursor.setValue(n("号"), 1)); // leaves an error behind
         QVERIFY(!cursor.findFirst(n("号"), 5000));
         QVERIFY(cursor.atEnd());
+        QCOMPARE(cursor.lastError(), QString());
     }
 
     void valuesKeepTheirKinds()
@@ -281,6 +283,25 @@ private slots:
         QVERIFY(cursor.deleteCurrent());
         QVERIFY(!cursor.setBookmark(added));
         QVERIFY(!cursor.edit());
+    }
+
+    // A database that cannot be written (here: the engine told to refuse writes, as it does
+    // for a write-protected file) gives a Chinese reason and the row is not written.
+    void refusedWriteSaysWhy()
+    {
+        const QString path = makeDatabase(QStringLiteral("readonly.mdb"), 2);
+        SqlDatabase db;
+        QVERIFY(db.open(path));
+        QVERIFY(db.exec(QStringLiteral("PRAGMA query_only = 1")));
+        TableCursor cursor(db, T);
+        cursor.addNew();
+        QVERIFY(cursor.setValue(n("号"), 5));
+        QVERIFY(!cursor.update());
+        QVERIFY2(cursor.lastError().contains(n("只读")), qPrintable(cursor.lastError()));
+        QVERIFY(cursor.moveFirst());
+        QVERIFY(!cursor.deleteCurrent());
+        QVERIFY2(cursor.lastError().contains(n("只读")), qPrintable(cursor.lastError()));
+        QCOMPARE(cursor.rowCount(), qint64(2));
     }
 
     void dateRangeSelect()

@@ -407,8 +407,10 @@ bool TableCursor::readFrom(const QString& condition, const QVariant& bound, int 
 {
     m_block.clear();
     m_position = -1;
+    // Finding no row is not an error: lastError() then tells an engine failure apart.
+    m_lastError.clear();
     if (!m_valid)
-        return false;
+        return fail(QStringLiteral("数据库中没有表“%1”。").arg(m_table));
     QStringList names;
     for (const ColumnSpec& column : std::as_const(m_columns))
         names.append(quoteIdentifier(column.name));

@@ -129,7 +129,8 @@ public:
     // Makes the row with this bookmark current again; false when it no longer exists.
     bool setBookmark(Bookmark bookmark);
     // Makes the first row in stored order whose column equals value current (through an
-    // index where the table has one); false with no current row when there is none.
+    // index where the table has one); false with no current row when there is none, and
+    // then lastError() is empty unless the engine failed.
     bool findFirst(const QString& column, const QVariant& value);
 
     // Writing: addNew() or edit(), setValue() per column, then update() writes the row in

@@ -1,5 +1,6 @@
 #include "store/SqlDatabase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -108,6 +109,24 @@ private slots:
         QVERIFY(!db.create(path));
         QVERIFY2(db.lastError().contains(n("已经存在")), qPrintable(db.lastError()));
         QCOMPARE(fileContent(path), QByteArray("keep me"));
+    }
+
+    // Doctors keep files in folders with Chinese names, blanks and signs that mean
+    // something in a URI; the file opened must be exactly the file named.
+    void unusualPathsOpenTheNamedFile()
+    {
+        const QString folder = dir.filePath(n("检查 记录#1%20x?y"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + n("/数据 库.mdb");
+        {
+            SqlDatabase db;
+            QVERIFY2(db.create(path), qPrintable(db.lastError()));
+            QVERIFY(db.createTable(T, sampleColumns));
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{n("数据 库.mdb")});
+        SqlDatabase db;
+        QVERIFY2(db.open(path), qPrintable(db.lastError()));
+        QVERIFY(TableCursor(db, T).isValid());
     }
 
     void eachOpenHasItsOwnConnection()

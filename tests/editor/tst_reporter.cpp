@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -25,6 +26,34 @@ static void typeText(QWidget* widget, const QString& text)
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
+
+// Shows each message as a window of its own that takes the activation while it is
+// open, as a real message box does, then gives the activation back.
+class ActivatingDialogs final : public UserDialogs {
+public:
+    Answer message(const Message& message) override
+    {
+        texts.append(message.text);
+        QWidget* owner = QApplication::activeWindow();
+        QWidget box;
+        box.show();
+        box.activateWindow();
+        activationFailed |= !QTest::qWaitForWindowActive(&box);
+        box.close();
+        if (owner) {
+            owner->activateWindow();
+            activationFailed |= !QTest::qWaitForWindowActive(owner);
+        }
+        return message.defaultAnswer;
+    }
+    QString openFileName(const FileRequest&) override { return {}; }
+    QString saveFileName(const FileRequest&) override { return {}; }
+    std::optional<QFont> chooseFont(const QFont&) override { return std::nullopt; }
+    bool setupPrinter(QPrinter&) override { return false; }
+
+    QStringList texts;
+    bool activationFailed = false;
+};
 
 // The editor as a doctor meets it: opened from the real main window, driven with
 // keyboard and mouse input.
@@ -465,6 +494,32 @@ private slots:
         QCOMPARE(mainWindow->previewPages().count(), 1);
         QVERIFY(mainWindow->findChild<QAction*>(QStringLiteral("closeview"))->isEnabled());
         QVERIFY(!mainWindow->findChild<QAction*>(QStringLiteral("review"))->isEnabled());
+    }
+
+    void fileMessageDoesNotReturnForEver()
+    {
+        // Getting the activation back from the file message must not draw (and ask) again.
+        ActivatingDialogs dialogs;
+        Session session(*env->settings, dialogs, env->clock);
+        session.StartupDate = QDate(2002, 6, 9);
+        session.save_id = 1;
+        session.CurrentReport.ImagePath4 = env->path(QStringLiteral("gone.bmp"));
+        MDIForm1 frame(session);
+        frame.show();
+        frame.showReporter();
+        reporter* editor = frame.reportEditor();
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        QTest::qWait(200);
+        QCOMPARE(dialogs.texts.size(), 1);
+        // A real return to the editor draws again.
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        QTRY_COMPARE(dialogs.texts.size(), 2);
+        QTest::qWait(200);
+        QCOMPARE(dialogs.texts.size(), 2);
+        QVERIFY(!dialogs.activationFailed);
     }
 
     void ageRule_data()

@@ -249,6 +249,11 @@ private slots:
         QTRY_VERIFY(window->closePreviewButton()->isVisible());
         QCOMPARE(printer().pageLayout().orientation(), QPageLayout::Portrait);
 
+        // The button closes nothing visible then, and goes.
+        QTest::mouseClick(window->closePreviewButton(), Qt::LeftButton);
+        QTRY_VERIFY(!window->closePreviewButton()->isVisible());
+        QCOMPARE(window->previewPages().count(), 0);
+
         // Then 打印预览 draws at 100 % while 75% stays the checked item.
         trigger("printpreview");
         QVERIFY(action("zoom75")->isChecked());

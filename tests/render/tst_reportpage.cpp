@@ -88,6 +88,15 @@ QString longParagraph(int sentences)
     return text;
 }
 
+// Findings of several paragraphs of two sentences each, beyond one page.
+QString longFindings(int paragraphs)
+{
+    QStringList parts;
+    for (int i = 0; i < paragraphs; ++i)
+        parts.append(longParagraph(2));
+    return parts.join(QLatin1Char('\n'));
+}
+
 const RecordingSurface::Item& textItem(const RecordingSurface& d, const QString& text)
 {
     const RecordingSurface::Item* item = d.findTextStarting(text);
@@ -473,10 +482,7 @@ private slots:
         // On the printer (a recording that breaks sheets like it) at scale 1.
         const double s = 1;
         ReportRecord report = sampleReport();
-        QStringList paragraphs;
-        for (int i = 0; i < 16; ++i)
-            paragraphs.append(longParagraph(2));
-        report.FindingsText = paragraphs.join(QLatin1Char('\n'));
+        report.FindingsText = longFindings(16);
         RecordingSurface d(kW, kH, true);
         drawReportPage(d, report, sampleTitles(1), kLabels);
 
@@ -515,13 +521,11 @@ private slots:
 
     void longFindingsInThePreview()
     {
-        // A preview keeps one page: the first footer's 100 is not scaled, the last one's is.
+        // A preview page that does not go on to a second one (the register book's kind):
+        // the first footer's 100 is not scaled, the last one's is.
         const double s = 0.75;
         ReportRecord report = sampleReport();
-        QStringList paragraphs;
-        for (int i = 0; i < 20; ++i)
-            paragraphs.append(longParagraph(2));
-        report.FindingsText = paragraphs.join(QLatin1Char('\n'));
+        report.FindingsText = longFindings(20);
         RecordingSurface d(kW * s, kH * s);
         drawReportPage(d, report, sampleTitles(s), kLabels);
 

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+
+class SettingsStore;
+
+// One of the three name lists: its section and the prefix of its keys
+// ("name 0", "name 1", ...).
+struct NameListKeys {
+    QString section;
+    QString keyPrefix;
+    QString key(int position) const { return keyPrefix + QLatin1Char(' ') + QString::number(position); }
+};
+
+enum NameList { ExaminingDoctors = 0, ReferringDoctors = 1, Departments = 2 };
+
+// namesilt/name, snamesilt/sname, keshilist/keshi, in that order.
+const std::array<NameListKeys, 3>& nameListKeys();
+
+// Everything the settings dialog shows and stores.
+struct SystemSettings {
+    QString unit;            // unit/unit
+    QString examDatabase;    // mdb/mdb
+    QString dictionary;      // unit/sysdb
+    QString imageFolder;     // capicture/savedir
+    QString mainTitleFont;   // fonts/MainTitle
+    QString subTitleFont;    // fonts/LittleTitle
+    QString subTitle;        // fonts/SecTitle
+    QString mainTitleSize;   // fonts/MTitle, as typed or picked (" 20")
+    QString subTitleSize;    // fonts/LTitle
+    QString numberLabel;     // fonts/TXThao
+    std::array<QStringList, 3> lists; // indexed by NameList, values in store order
+};
+
+SystemSettings readSystemSettings(const SettingsStore& store);
+
+// Stores every value in the dialog's fixed order: unit, exam database, image folder,
+// the fonts, the three lists (every entry under its position; keys beyond the list
+// stay), and the dictionary last. A failed write does not stop the others, so the
+// store ends up holding what the dialog shows; the first failure's text is returned
+// (empty when everything reached the disk).
+QString writeSystemSettings(SettingsStore& store, const SystemSettings& settings);
+
+// "清除列表内容": removes the keys of positions 0 .. count-1 of each list (keys never
+// stored are skipped). Returns the first failure's text, empty on success.
+QString removeStoredListKeys(SettingsStore& store, const std::array<int, 3>& counts);

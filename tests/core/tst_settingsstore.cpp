@@ -88,6 +88,30 @@ private slots:
         QVERIFY(!store.WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("x")));
         QVERIFY(!store.lastError().isEmpty());
     }
+
+    void batchWritesOnceAndReportsTheFailure()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("s.json"));
+        SettingsStore store(file);
+        store.beginBatch();
+        QVERIFY(store.WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("医院")));
+        QVERIFY(store.WriteSetting(QStringLiteral("namesilt"), QStringLiteral("name 0"), QStringLiteral("张")));
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(store.ReadSetting(QStringLiteral("unit"), QStringLiteral("unit")), QStringLiteral("医院"));
+        QVERIFY(store.commitBatch());
+        QCOMPARE(SettingsStore(file).ReadSection(QStringLiteral("namesilt")).size(), 1);
+
+        // Below an ordinary file the store cannot be written: the batch says so at its end.
+        QFile blocker(dir.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        SettingsStore blocked(blocker.fileName() + QStringLiteral("/s.json"));
+        blocked.beginBatch();
+        QVERIFY(blocked.WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("医院")));
+        QVERIFY(!blocked.commitBatch());
+        QVERIFY(blocked.lastError().contains(QStringLiteral("blocker")));
+    }
 };
 
 QTEST_GUILESS_MAIN(SettingsStoreTest)

@@ -35,8 +35,9 @@ SystemSettings readSystemSettings(const SettingsStore& store)
 }
 
 namespace {
-// Keeps the first failure of a series of writes.
+// The writes of one command reach the disk together, once; the first failure is kept.
 struct WriteLog {
+    explicit WriteLog(SettingsStore& s) : store(s) { store.beginBatch(); }
     SettingsStore& store;
     QString firstError;
     void note(bool ok)
@@ -44,12 +45,17 @@ struct WriteLog {
         if (!ok && firstError.isEmpty())
             firstError = store.lastError().isEmpty() ? QStringLiteral("设置无法写入。") : store.lastError();
     }
+    QString finish()
+    {
+        note(store.commitBatch());
+        return firstError;
+    }
 };
 } // namespace
 
 QString writeSystemSettings(SettingsStore& store, const SystemSettings& s)
 {
-    WriteLog log{store, {}};
+    WriteLog log(store);
     const auto write = [&](const char16_t* section, const char16_t* key, const QString& value) {
         log.note(store.WriteSetting(QString::fromUtf16(section), QString::fromUtf16(key), value));
     };
@@ -68,16 +74,16 @@ QString writeSystemSettings(SettingsStore& store, const SystemSettings& s)
             log.note(store.WriteSetting(keys.section, keys.key(i), s.lists[list].at(i)));
     }
     write(u"unit", u"sysdb", s.dictionary);
-    return log.firstError;
+    return log.finish();
 }
 
 QString removeStoredListKeys(SettingsStore& store, const std::array<int, 3>& counts)
 {
-    WriteLog log{store, {}};
+    WriteLog log(store);
     for (size_t list = 0; list < counts.size(); ++list) {
         const NameListKeys& keys = nameListKeys()[list];
         for (int i = 0; i < counts[list]; ++i)
             log.note(store.RemoveSetting(keys.section, keys.key(i)));
     }
-    return log.firstError;
+    return log.finish();
 }

@@ -38,9 +38,8 @@ SystemSettings readSystemSettings(const SettingsStore& store);
 
 // Stores every value in the dialog's fixed order: unit, exam database, image folder,
 // the fonts, the three lists (every entry under its position; keys beyond the list
-// stay), and the dictionary last. A failed write does not stop the others, so the
-// store ends up holding what the dialog shows; the first failure's text is returned
-// (empty when everything reached the disk).
+// stay), and the dictionary last. All of them reach the disk in one atomic write; the
+// failure's text is returned (empty when everything was stored).
 QString writeSystemSettings(SettingsStore& store, const SystemSettings& settings);
 
 // "清除列表内容": removes the keys of positions 0 .. count-1 of each list (keys never

@@ -95,6 +95,24 @@ bool SettingsStore::save()
     return true;
 }
 
+bool SettingsStore::changed()
+{
+    if (m_batchDepth > 0) {
+        m_batchChanged = true;
+        return true;
+    }
+    return save();
+}
+
+bool SettingsStore::commitBatch()
+{
+    if (m_batchDepth > 0 && --m_batchDepth > 0)
+        return true;
+    const bool write = m_batchChanged;
+    m_batchChanged = false;
+    return !write || save();
+}
+
 SettingsStore::Section* SettingsStore::findSection(const QString& name)
 {
     for (Section& section : m_sections)
@@ -130,7 +148,7 @@ bool SettingsStore::WriteSetting(const QString& section, const QString& key, con
         entry->second = value;
     else
         found->entries.append({key, value});
-    return save();
+    return changed();
 }
 
 bool SettingsStore::RemoveSetting(const QString& section, const QString& key)
@@ -139,7 +157,7 @@ bool SettingsStore::RemoveSetting(const QString& section, const QString& key)
     if (!found)
         return true;
     const auto removed = found->entries.removeIf([&](const Entry& e) { return sameName(e.first, key); });
-    return removed == 0 || save();
+    return removed == 0 || changed();
 }
 
 QList<SettingsStore::Entry> SettingsStore::ReadSection(const QString& section) const

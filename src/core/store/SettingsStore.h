@@ -23,6 +23,12 @@ public:
     bool RemoveSetting(const QString& section, const QString& key);
     QList<Entry> ReadSection(const QString& section) const;
 
+    // Groups the writes and removals of one command into a single atomic disk write:
+    // between the two calls they change the store in memory and return true;
+    // commitBatch() writes once and returns false (with lastError()) when it cannot.
+    void beginBatch() { ++m_batchDepth; }
+    bool commitBatch();
+
     // True when the store holds nothing at all for application `echo`.
     bool isEmpty() const { return m_sections.isEmpty(); }
     QString filePath() const { return m_filePath; }
@@ -36,6 +42,7 @@ private:
 
     void load();
     bool save();
+    bool changed();
     bool keepCopyOfUnreadableFile();
     Section* findSection(const QString& name);
     const Section* findSection(const QString& name) const;
@@ -43,5 +50,7 @@ private:
     QString m_filePath;
     QList<Section> m_sections;
     bool m_fileUnreadable = false;
+    int m_batchDepth = 0;
+    bool m_batchChanged = false;
     QString m_lastError;
 };

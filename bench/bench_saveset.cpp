@@ -6,7 +6,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-namespace {
+namespace
+{
 SystemSettings sampleSettings(int namesPerList)
 {
     SystemSettings s;
@@ -33,7 +34,8 @@ static void BM_OneSetting(benchmark::State& state)
     SettingsStore store(dir.filePath(QStringLiteral("settings.json")));
     writeSystemSettings(store, sampleSettings(int(state.range(0))));
     for (auto _ : state)
-        benchmark::DoNotOptimize(store.WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("x")));
+        benchmark::DoNotOptimize(
+            store.WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("x")));
 }
 BENCHMARK(BM_OneSetting)->Arg(5)->Arg(30)->Unit(benchmark::kMillisecond);
 

@@ -5,7 +5,8 @@
 #include <QGuiApplication>
 #include <QTest>
 
-class PhraseEditingTest : public QObject {
+class PhraseEditingTest : public QObject
+{
     Q_OBJECT
 private slots:
     void addOrReplace_data()
@@ -15,13 +16,17 @@ private slots:
         QTest::addColumn<int>("editIndex");
         QTest::addColumn<QStringList>("expected");
         const QStringList abc{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")};
-        QTest::newRow("nothing edited appends") << abc << 0 << -1 << QStringList{u"甲"_qs, u"乙"_qs, u"丙"_qs, u"新"_qs};
-        QTest::newRow("edited entry replaced in place") << abc << 1 << 1 << QStringList{u"甲"_qs, u"新"_qs, u"丙"_qs};
+        QTest::newRow("nothing edited appends")
+            << abc << 0 << -1 << QStringList{u"甲"_qs, u"乙"_qs, u"丙"_qs, u"新"_qs};
+        QTest::newRow("edited entry replaced in place")
+            << abc << 1 << 1 << QStringList{u"甲"_qs, u"新"_qs, u"丙"_qs};
         QTest::newRow("last entry replaced") << abc << 2 << 2 << QStringList{u"甲"_qs, u"乙"_qs, u"新"_qs};
         // The selection moved after 编辑: the selected entry goes, the text lands at the edit position.
         QTest::newRow("other entry selected") << abc << 0 << 2 << QStringList{u"乙"_qs, u"丙"_qs, u"新"_qs};
-        QTest::newRow("nothing selected inserts") << abc << -1 << 1 << QStringList{u"甲"_qs, u"新"_qs, u"乙"_qs, u"丙"_qs};
-        QTest::newRow("edit position beyond the list") << QStringList{u"甲"_qs} << 0 << 5 << QStringList{u"新"_qs};
+        QTest::newRow("nothing selected inserts")
+            << abc << -1 << 1 << QStringList{u"甲"_qs, u"新"_qs, u"乙"_qs, u"丙"_qs};
+        QTest::newRow("edit position beyond the list")
+            << QStringList{u"甲"_qs} << 0 << 5 << QStringList{u"新"_qs};
         QTest::newRow("empty list") << QStringList{} << -1 << -1 << QStringList{u"新"_qs};
     }
     void addOrReplace()

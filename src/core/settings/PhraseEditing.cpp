@@ -2,7 +2,8 @@
 
 #include <QFontMetrics>
 
-namespace PhraseEditing {
+namespace PhraseEditing
+{
 
 void removeSelected(QStringList& entries, int selected)
 {

@@ -5,7 +5,8 @@
 class QFontMetrics;
 
 // The list rules of the phrase dictionary editor, on the list's entries.
-namespace PhraseEditing {
+namespace PhraseEditing
+{
 
 // "删除(&D)": removes the selected entry; nothing when none is selected.
 void removeSelected(QStringList& entries, int selected);

@@ -34,7 +34,8 @@ SystemSettings readSystemSettings(const SettingsStore& store)
     return s;
 }
 
-namespace {
+namespace
+{
 // The writes of one command reach the disk together, once; the first failure is kept.
 struct WriteLog {
     explicit WriteLog(SettingsStore& s) : store(s) { store.beginBatch(); }

@@ -1,0 +1,95 @@
+#include "settings/ImageFolderPage.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QTreeView>
+
+ImageFolderPage::ImageFolderPage(QWidget* parent)
+    : QWidget(parent), m_drives(new QComboBox(this)), m_model(new QFileSystemModel(this)),
+      m_folders(new QTreeView(this)), m_folder(new QLineEdit(this))
+{
+    m_drives->setObjectName(QStringLiteral("Drive1"));
+    m_drives->setToolTip(QStringLiteral("选择驱动器"));
+    m_folders->setObjectName(QStringLiteral("Dir1"));
+    m_folders->setToolTip(QStringLiteral("选择用户保存图像的目录"));
+    m_folder->setObjectName(QStringLiteral("SavPicDir"));
+    m_folder->setToolTip(QStringLiteral("在上边选择或者输入路径"));
+
+    m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    m_model->setRootPath(QDir::rootPath());
+    m_folders->setModel(m_model);
+    for (int column = 1; column < m_model->columnCount(); ++column)
+        m_folders->hideColumn(column);
+    m_folders->setHeaderHidden(true);
+    m_folders->setRootIndex(m_model->index(QDir::rootPath()));
+    fillDrives();
+
+    auto* group = new QGroupBox(QStringLiteral("设置用户保存图像的文件夹位置"), this);
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(m_drives);
+    groupLayout->addWidget(m_folders, 1);
+    groupLayout->addWidget(m_folder);
+
+    // Not available yet: shown as in the layout, disabled.
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group, 1);
+    for (const char16_t* caption : {u"设置图像捕捉程序的位置", u"设置示例图像的位置"}) {
+        auto* row = new QGroupBox(QString::fromUtf16(caption), this);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->addWidget(new QLineEdit(row), 1);
+        rowLayout->addWidget(new QPushButton(QStringLiteral("浏览"), row));
+        row->setEnabled(false);
+        layout->addWidget(row);
+    }
+
+    connect(m_drives, &QComboBox::activated, this,
+            [this](int index) { showFolderInTree(m_drives->itemData(index).toString()); });
+    connect(m_folders->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    m_folder->setText(QDir::toNativeSeparators(m_model->filePath(current)));
+            });
+}
+
+void ImageFolderPage::fillDrives()
+{
+    m_drives->addItem(QDir::rootPath(), QDir::rootPath());
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        const QString root = volume.rootPath();
+        if (volume.isValid() && volume.isReady() && root != QDir::rootPath() && m_drives->findData(root) < 0)
+            m_drives->addItem(root, root);
+    }
+}
+
+QString ImageFolderPage::folder() const
+{
+    return m_folder->text();
+}
+
+void ImageFolderPage::setFolderText(const QString& folder)
+{
+    m_folder->setText(folder);
+}
+
+void ImageFolderPage::showFolderInTree(const QString& folder)
+{
+    const QModelIndex index = m_model->index(folder);
+    if (!index.isValid())
+        return;
+    m_folders->setCurrentIndex(index);
+    m_folders->expand(index);
+    m_folders->scrollTo(index);
+}
+
+QString ImageFolderPage::treeFolder() const
+{
+    const QModelIndex current = m_folders->currentIndex();
+    return current.isValid() ? m_model->filePath(current) : QString();
+}

@@ -1,0 +1,138 @@
+#include "settings/sysset.h"
+
+#include "settings/DatabasePage.h"
+#include "settings/DictionaryPage.h"
+#include "settings/HospitalPage.h"
+#include "settings/ImageFolderPage.h"
+#include "settings/ReportFormatPage.h"
+#include "settings/SystemSettings.h"
+#include "shared/Session.h"
+#include "shared/UserDialogs.h"
+#include "shell/DatabasePaths.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTabWidget>
+
+sysset::sysset(Session& session, QWidget* mainWindow)
+    : QDialog(mainWindow,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_session(session), m_pages(new QTabWidget(this)), m_hospital(new HospitalPage(session, m_pages)),
+      m_imageFolder(new ImageFolderPage(m_pages)), m_reportFormat(new ReportFormatPage(session, m_pages)),
+      m_databases(new DatabasePage(session, m_pages)), m_dictionary(new DictionaryPage(session, m_pages))
+{
+    setObjectName(QStringLiteral("sysset"));
+    setWindowTitle(QStringLiteral("系统设置"));
+    setModal(false);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    m_pages->setObjectName(QStringLiteral("SSTab1"));
+    m_pages->addTab(m_hospital, QStringLiteral("医院信息"));
+    m_pages->addTab(m_imageFolder, QStringLiteral("图像采集"));
+    m_pages->addTab(m_reportFormat, QStringLiteral("报告格式"));
+    m_pages->addTab(m_databases, QStringLiteral("用户辞典"));
+    m_pages->addTab(m_dictionary, QStringLiteral("辞典设置"));
+
+    auto* ok = new QPushButton(QStringLiteral("确定(&Y)"), this);
+    ok->setObjectName(QStringLiteral("cmdOK"));
+    auto* apply = new QPushButton(QStringLiteral("应用(&U)"), this);
+    apply->setObjectName(QStringLiteral("cmdApply"));
+    auto* close = new QPushButton(QStringLiteral("关闭(&Q)"), this);
+    close->setObjectName(QStringLiteral("cmdClose"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(apply);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pages);
+    layout->addLayout(buttons);
+
+    connect(ok, &QPushButton::clicked, this, &sysset::accept);
+    connect(apply, &QPushButton::clicked, this, &sysset::saveset);
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+
+    // Enter belongs to the text boxes (a name list adds the entry); it must never
+    // press a button such as "清除列表内容" by being the dialog's default.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
+
+    load(mainWindow);
+}
+
+sysset::~sysset() = default;
+
+void sysset::load(QWidget* mainWindow)
+{
+    m_dictionary->setEditIndex(-1);
+    layout()->activate();
+    setFixedSize(sizeHint().expandedTo(QSize(640, 520)));
+    centreOn(mainWindow);
+
+    const SystemSettings stored = readSystemSettings(m_session.settings());
+    m_hospital->setUnitName(stored.unit);
+    m_databases->setExamDatabasePath(stored.examDatabase);
+    m_databases->setDictionaryPath(stored.dictionary);
+    m_imageFolder->setFolderText(stored.imageFolder);
+
+    // The image folder must hold at least one file; an empty folder setting means none
+    // has been chosen yet and is not tested.
+    if (!stored.imageFolder.isEmpty() &&
+        FileExistsOrWarn(QDir(stored.imageFolder).filePath(QStringLiteral("*")), m_session.dialogs()))
+        m_imageFolder->showFolderInTree(stored.imageFolder);
+
+    m_reportFormat->setValues({stored.mainTitleFont, stored.subTitleFont, stored.subTitle,
+                               stored.mainTitleSize, stored.subTitleSize, stored.numberLabel});
+    m_hospital->setLists(stored.lists);
+    m_reportFormat->fillSizeLists();
+
+    if (CheckDatabasePaths(m_session.settings(), m_session.dialogs()))
+        m_dictionary->bind(stored.dictionary);
+}
+
+void sysset::centreOn(const QWidget* mainWindow)
+{
+    if (!mainWindow)
+        return;
+    const QRect frame = mainWindow->frameGeometry();
+    move(frame.left() + frame.width() / 2 - width() / 2, frame.top() + frame.height() / 2 - height() / 2);
+}
+
+void sysset::showPage(int page)
+{
+    m_pages->setCurrentIndex(page);
+}
+
+bool sysset::saveset()
+{
+    SystemSettings values;
+    values.unit = m_hospital->unitName();
+    values.examDatabase = m_databases->examDatabasePath();
+    values.imageFolder = m_imageFolder->folder();
+    const ReportFormatPage::Values format = m_reportFormat->values();
+    values.mainTitleFont = format.mainTitleFont;
+    values.subTitleFont = format.subTitleFont;
+    values.subTitle = format.subTitle;
+    values.mainTitleSize = format.mainTitleSize;
+    values.subTitleSize = format.subTitleSize;
+    values.numberLabel = format.numberLabel;
+    values.lists = m_hospital->lists();
+    values.dictionary = m_databases->dictionaryPath();
+
+    const QString error = writeSystemSettings(m_session.settings(), values);
+    if (error.isEmpty())
+        return true;
+    m_session.dialogs().message({QStringLiteral("设置没有保存成功：\r") + error, applicationTitle(),
+                                 UserDialogs::Icon::Warning, UserDialogs::Buttons::Ok,
+                                 UserDialogs::Answer::Ok});
+    return false;
+}
+
+void sysset::accept()
+{
+    // A store that failed keeps the dialog open with every edit, so nothing is lost.
+    if (saveset())
+        close();
+}

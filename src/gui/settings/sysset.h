@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+
+class QTabWidget;
+class DatabasePage;
+class DictionaryPage;
+class HospitalPage;
+class ImageFolderPage;
+class ReportFormatPage;
+class Session;
+
+// The settings dialog "系统设置", the only writer of the settings store. Not modal; it
+// holds its edits until 确定/应用 and discards them on 关闭. Loading runs in the
+// constructor: centred on the main window, every value read from the store, the image
+// folder tested, the dictionary page bound when the database paths pass the check.
+class sysset final : public QDialog
+{
+    Q_OBJECT
+public:
+    enum Page { HospitalInfo = 0, ImageCapture = 1, ReportFormat = 2, Databases = 3, Dictionary = 4 };
+
+    sysset(Session& session, QWidget* mainWindow);
+    ~sysset() override;
+
+    void showPage(int page);
+    // Stores every setting the dialog shows; false (after telling the user) when the
+    // store could not be written.
+    bool saveset();
+
+private:
+    void load(QWidget* mainWindow);
+    void centreOn(const QWidget* mainWindow);
+    void accept() override;
+
+    Session& m_session;
+    QTabWidget* m_pages;
+    HospitalPage* m_hospital;
+    ImageFolderPage* m_imageFolder;
+    ReportFormatPage* m_reportFormat;
+    DatabasePage* m_databases;
+    DictionaryPage* m_dictionary;
+};

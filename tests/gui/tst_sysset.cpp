@@ -1,0 +1,538 @@
+#include "TestEnvironment.h"
+#include "settings/sysset.h"
+#include "shell/MDIForm1.h"
+#include "store/ExamDatabase.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+#include <memory>
+
+namespace
+{
+const QString kFileMissing = QStringLiteral("文件不存在，可能已被移动或删除！");
+
+QStringList items(const QListWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+// QTest::keyClicks takes Latin-1 only: Chinese text is typed as key events carrying text.
+void type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString settingsFile(const TestEnvironment& env)
+{
+    return env.settings->filePath();
+}
+
+void write(TestEnvironment& env, const char16_t* section, const QString& key, const QString& value)
+{
+    QVERIFY(env.settings->WriteSetting(QString::fromUtf16(section), key, value));
+}
+
+void write(TestEnvironment& env, const char16_t* section, const char16_t* key, const QString& value)
+{
+    write(env, section, QString::fromUtf16(key), value);
+}
+
+QString read(const TestEnvironment& env, const char16_t* section, const char16_t* key)
+{
+    return env.settings->ReadSetting(QString::fromUtf16(section), QString::fromUtf16(key));
+}
+
+// The dialog deletes itself on close; tests keep a guarded pointer.
+struct Dialog {
+    explicit Dialog(TestEnvironment& env, QWidget* mainWindow = nullptr)
+        : window(new sysset(*env.session, mainWindow))
+    {
+        window->show();
+    }
+    ~Dialog() { delete window; }
+    template <typename T> T* find(const char* name) const
+    {
+        T* child = window->findChild<T*>(QLatin1String(name));
+        if (!child)
+            qFatal("no control %s", name);
+        return child;
+    }
+    void click(const char* button) const { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
+    QPointer<sysset> window;
+};
+} // namespace
+
+class SyssetTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { initTestApplication(); }
+
+    void emptyStoreOpensEmptyDialog()
+    {
+        TestEnvironment env;
+        Dialog dialog(env);
+        QVERIFY(env.dialogs.messages.isEmpty());
+        QCOMPARE(dialog.window->windowTitle(), QStringLiteral("系统设置"));
+        QVERIFY(!dialog.window->isModal());
+
+        auto* pages = dialog.find<QTabWidget>("SSTab1");
+        QStringList captions;
+        for (int i = 0; i < pages->count(); ++i)
+            captions << pages->tabText(i);
+        QCOMPARE(captions, (QStringList{QStringLiteral("医院信息"), QStringLiteral("图像采集"),
+                                        QStringLiteral("报告格式"), QStringLiteral("用户辞典"),
+                                        QStringLiteral("辞典设置")}));
+        for (const char* text :
+             {"Text2", "Text1", "SavPicDir", "fontslist", "secfontslist", "TextHao", "Sysdiect", "txtkuname"})
+            QVERIFY2(dialog.find<QLineEdit>(text)->text().isEmpty(), text);
+        for (const char* list : {"List1", "List2", "List3"})
+            QCOMPARE(dialog.find<QListWidget>(list)->count(), 0);
+        for (const char* sizes : {"MTSize", "LTSize"}) {
+            auto* box = dialog.find<QComboBox>(sizes);
+            QCOMPARE(box->currentText(), QString());
+            QCOMPARE(box->count(), 21);
+            QCOMPARE(box->itemText(0), QStringLiteral(" 20"));
+            QCOMPARE(box->itemText(20), QStringLiteral(" 40"));
+        }
+        QCOMPARE(dialog.find<QRadioButton>("Option2")->isChecked(), true);
+        QCOMPARE(dialog.find<QLabel>("Label1")->text(), QStringLiteral("请输入检查医师姓名"));
+        QCOMPARE(dialog.find<QPushButton>("cmkuname")->text(), QStringLiteral("选择"));
+        QCOMPARE(dialog.find<QLineEdit>("fontslist")->font().family(), QStringLiteral("宋体"));
+        QCOMPARE(dialog.find<QLineEdit>("fontslist")->font().pointSize(), 12);
+    }
+
+    void storedValuesAreShown()
+    {
+        TestEnvironment env;
+        write(env, u"unit", u"unit", QStringLiteral("人民医院"));
+        write(env, u"fonts", u"SecTitle", QStringLiteral("超声诊断报告"));
+        write(env, u"fonts", u"LittleTitle", QStringLiteral("楷体"));
+        write(env, u"fonts", u"MTitle", QStringLiteral(" 26"));
+        write(env, u"fonts", u"TXThao", QStringLiteral("B超号"));
+        for (int i = 0; i < 11; ++i)
+            write(env, u"namesilt", QStringLiteral("name %1").arg(i), QStringLiteral("医师%1").arg(i));
+        write(env, u"keshilist", u"keshi 0", QStringLiteral("内科"));
+        Dialog dialog(env);
+        QCOMPARE(dialog.find<QLineEdit>("Text2")->text(), QStringLiteral("人民医院"));
+        QCOMPARE(dialog.find<QLineEdit>("secfontslist")->text(), QStringLiteral("超声诊断报告"));
+        QCOMPARE(dialog.find<QLineEdit>("secfontslist")->font().family(), QStringLiteral("楷体"));
+        // The stored size is shown and already sizes the preview.
+        QCOMPARE(dialog.find<QComboBox>("MTSize")->currentText(), QStringLiteral(" 26"));
+        QCOMPARE(dialog.find<QLineEdit>("fontslist")->font().pointSize(), 26);
+        QCOMPARE(dialog.find<QLineEdit>("TextHao")->text(), QStringLiteral("B超号"));
+        const QStringList doctors = items(dialog.find<QListWidget>("List1"));
+        QCOMPARE(doctors.size(), 11);
+        QCOMPARE(doctors.at(10), QStringLiteral("医师10"));
+        QCOMPARE(items(dialog.find<QListWidget>("List3")), QStringList{QStringLiteral("内科")});
+    }
+
+    void imageFolderIsTested_data()
+    {
+        QTest::addColumn<QString>("folder"); // inside the temporary folder
+        QTest::addColumn<bool>("hasFile");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("folder with a picture") << QStringLiteral("pictures") << true << true;
+        QTest::newRow("folder without files") << QStringLiteral("empty") << false << true;
+        QTest::newRow("missing folder") << QStringLiteral("gone") << false << false;
+    }
+    void imageFolderIsTested()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, hasFile);
+        QFETCH(bool, exists);
+        TestEnvironment env;
+        const QString path = env.path(folder);
+        if (exists)
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/sub")));
+        if (hasFile)
+            env.touch(folder + QStringLiteral("/20020609100000.bmp"));
+        write(env, u"capicture", u"savedir", path);
+
+        Dialog dialog(env);
+        QCOMPARE(dialog.find<QLineEdit>("SavPicDir")->text(), path);
+        auto* tree = dialog.find<QTreeView>("Dir1");
+        const auto* model = qobject_cast<const QFileSystemModel*>(tree->model());
+        if (hasFile) {
+            QVERIFY(env.dialogs.messages.isEmpty());
+            QCOMPARE(model->filePath(tree->currentIndex()), path);
+        } else {
+            QCOMPARE(env.dialogs.messageTexts(),
+                     QStringList{path + QStringLiteral("/*") + QChar(13) + kFileMissing});
+            QVERIFY(!tree->currentIndex().isValid());
+        }
+    }
+
+    void folderTreeFillsTheFolderBox()
+    {
+        TestEnvironment env;
+        const QString path = env.path(QStringLiteral("images"));
+        QVERIFY(QDir().mkpath(path));
+        Dialog dialog(env);
+        auto* tree = dialog.find<QTreeView>("Dir1");
+        const auto* model = qobject_cast<const QFileSystemModel*>(tree->model());
+        tree->setCurrentIndex(model->index(path));
+        QCOMPARE(dialog.find<QLineEdit>("SavPicDir")->text(), path);
+
+        auto* drives = dialog.find<QComboBox>("Drive1");
+        QVERIFY(drives->count() >= 1);
+        QCOMPARE(drives->itemText(0), QDir::rootPath());
+        drives->setCurrentIndex(0);
+        emit drives->activated(0);
+        QCOMPARE(dialog.find<QLineEdit>("SavPicDir")->text(), QDir::rootPath());
+
+        dialog.click("cmdApply");
+        QCOMPARE(read(env, u"capicture", u"savedir"), QDir::rootPath());
+    }
+
+    void storingTwiceWritesTheSameAndKeepsTheSubtitleFont()
+    {
+        TestEnvironment env;
+        {
+            Dialog dialog(env);
+            type(dialog.find<QLineEdit>("Text2"), QStringLiteral("人民医院"));
+            type(dialog.find<QLineEdit>("Text1"), QStringLiteral("张医师"));
+            QTest::keyClick(dialog.find<QLineEdit>("Text1"), Qt::Key_Return);
+            env.dialogs.fonts.enqueue(QFont(QStringLiteral("楷体"), 18));
+            dialog.click("CommsecFont");
+            QCOMPARE(dialog.find<QLineEdit>("secfontslist")->text(),
+                     QStringLiteral("请在此写入副标题名称！"));
+            QCOMPARE(dialog.find<QComboBox>("LTSize")->currentText(), QStringLiteral("18"));
+            dialog.click("cmdApply");
+            const QByteArray first = fileBytes(settingsFile(env));
+            dialog.click("cmdApply");
+            QCOMPARE(fileBytes(settingsFile(env)), first);
+            QCOMPARE(read(env, u"fonts", u"LittleTitle"), QStringLiteral("楷体"));
+            QCOMPARE(read(env, u"namesilt", u"name 0"), QStringLiteral("张医师"));
+            QCOMPARE(read(env, u"unit", u"unit"), QStringLiteral("人民医院"));
+            dialog.click("cmdOK");
+            QTRY_VERIFY(!dialog.window);
+        }
+        // A later store that leaves the subtitle alone keeps its font.
+        Dialog again(env);
+        type(again.find<QLineEdit>("TextHao"), QStringLiteral("B超号"));
+        again.click("cmdApply");
+        QCOMPARE(read(env, u"fonts", u"LittleTitle"), QStringLiteral("楷体"));
+        QCOMPARE(read(env, u"fonts", u"LTitle"), QStringLiteral("18"));
+        QCOMPARE(read(env, u"fonts", u"TXThao"), QStringLiteral("B超号"));
+    }
+
+    void enteredNameGoesToTheChosenList_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<int>("list");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("examining") << QStringLiteral("Option2") << 0 << QStringLiteral("请输入检查医师姓名")
+                                   << QColor(Qt::blue);
+        QTest::newRow("referring") << QStringLiteral("Option1") << 1 << QStringLiteral("请输入送检医师姓名")
+                                   << QColor(Qt::red);
+        QTest::newRow("department") << QStringLiteral("ke") << 2 << QStringLiteral("请输入科别")
+                                    << QColor(Qt::darkGreen);
+    }
+    void enteredNameGoesToTheChosenList()
+    {
+        QFETCH(QString, option);
+        QFETCH(int, list);
+        QFETCH(QString, prompt);
+        QFETCH(QColor, colour);
+        TestEnvironment env;
+        Dialog dialog(env);
+        // Start from another option so that choosing this one is a change.
+        dialog.find<QRadioButton>(list == 2 ? "Option1" : "ke")->click();
+        dialog.window->findChild<QRadioButton*>(option)->click();
+        auto* label = dialog.find<QLabel>("Label1");
+        QCOMPARE(label->text(), prompt);
+        QCOMPARE(label->palette().color(QPalette::WindowText), colour);
+
+        auto* entry = dialog.find<QLineEdit>("Text1");
+        type(entry, QStringLiteral("李四"));
+        QTest::keyClick(entry, Qt::Key_Return);
+        QVERIFY(entry->text().isEmpty());
+        QTest::keyClick(entry, Qt::Key_Return); // an empty entry is added too
+        const char* names[] = {"List1", "List2", "List3"};
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(items(dialog.find<QListWidget>(names[i])),
+                     i == list ? (QStringList{QStringLiteral("李四"), QString()}) : QStringList{});
+        // Nothing reaches the store before 应用.
+        QVERIFY(env.settings->isEmpty());
+        dialog.click("cmdApply");
+        const char16_t* sections[] = {u"namesilt", u"snamesilt", u"keshilist"};
+        const char16_t* firstKeys[] = {u"name 0", u"sname 0", u"keshi 0"};
+        QCOMPARE(read(env, sections[list], firstKeys[list]), QStringLiteral("李四"));
+        QCOMPARE(env.settings->ReadSection(QString::fromUtf16(sections[list])).size(), 2);
+    }
+
+    void chosenSizeIsStoredWithItsLeadingBlank()
+    {
+        TestEnvironment env;
+        Dialog dialog(env);
+        auto* sizes = dialog.find<QComboBox>("MTSize");
+        auto* preview = dialog.find<QLineEdit>("fontslist");
+        const int index = sizes->findText(QStringLiteral(" 24"));
+        sizes->setCurrentIndex(index);
+        emit sizes->activated(index);
+        QCOMPARE(preview->font().pointSize(), 24);
+        dialog.click("cmdApply");
+        QCOMPARE(read(env, u"fonts", u"MTitle"), QStringLiteral(" 24"));
+
+        // A typed size resizes the preview only when it spells a positive number.
+        sizes->setEditText(QStringLiteral("abc"));
+        QCOMPARE(preview->font().pointSize(), 24);
+        sizes->setEditText(QStringLiteral("30号"));
+        QCOMPARE(preview->font().pointSize(), 30);
+    }
+
+    void fontChoosersFillTheirBoxes()
+    {
+        TestEnvironment env;
+        Dialog dialog(env);
+        auto* mainTitle = dialog.find<QLineEdit>("fontslist");
+        auto* subTitle = dialog.find<QLineEdit>("secfontslist");
+        type(subTitle, QStringLiteral("医学影像科"));
+        env.dialogs.fonts.enqueue(QFont(QStringLiteral("黑体"), 28));
+        dialog.click("CommFont");
+        QCOMPARE(mainTitle->text(), QStringLiteral("黑体"));
+        QCOMPARE(mainTitle->font().family(), QStringLiteral("黑体"));
+        QCOMPARE(mainTitle->font().pointSize(), 28);
+        QCOMPARE(dialog.find<QComboBox>("MTSize")->currentText(), QStringLiteral("28"));
+
+        env.dialogs.fonts.enqueue(QFont(QStringLiteral("楷体"), 16));
+        dialog.click("CommsecFont");
+        QCOMPARE(subTitle->text(), QStringLiteral("医学影像科")); // a text of its own stays
+        QCOMPARE(subTitle->font().family(), QStringLiteral("楷体"));
+
+        // A cancelled chooser changes nothing.
+        dialog.click("CommFont");
+        QCOMPARE(mainTitle->text(), QStringLiteral("黑体"));
+
+        // Clicking the main title box tries its text as a font name.
+        mainTitle->setText(QStringLiteral("仿宋"));
+        QTest::mouseClick(mainTitle, Qt::LeftButton);
+        QCOMPARE(mainTitle->font().family(), QStringLiteral("仿宋"));
+    }
+
+    void clearingListsRemovesStoredKeysAtOnce()
+    {
+        TestEnvironment env;
+        for (int i = 0; i < 3; ++i)
+            write(env, u"namesilt", QStringLiteral("name %1").arg(i), QStringLiteral("医师%1").arg(i));
+        write(env, u"snamesilt", u"sname 0", QStringLiteral("王"));
+        write(env, u"unit", u"unit", QStringLiteral("人民医院"));
+        Dialog dialog(env);
+        // A department that was never stored: its key is skipped quietly.
+        dialog.find<QRadioButton>("ke")->click();
+        type(dialog.find<QLineEdit>("Text1"), QStringLiteral("外科"));
+        QTest::keyClick(dialog.find<QLineEdit>("Text1"), Qt::Key_Return);
+        dialog.click("Command2");
+        QVERIFY(env.dialogs.messages.isEmpty());
+        for (const char* list : {"List1", "List2", "List3"})
+            QCOMPARE(dialog.find<QListWidget>(list)->count(), 0);
+        dialog.click("cmdClose");
+        QTRY_VERIFY(!dialog.window);
+        const SettingsStore reread(settingsFile(env));
+        QVERIFY(reread.ReadSection(QStringLiteral("namesilt")).isEmpty());
+        QVERIFY(reread.ReadSection(QStringLiteral("snamesilt")).isEmpty());
+        QCOMPARE(reread.ReadSetting(QStringLiteral("unit"), QStringLiteral("unit")),
+                 QStringLiteral("人民医院"));
+    }
+
+    void closeDiscardsAndOkStores()
+    {
+        TestEnvironment env;
+        const QString oldDictionary = env.touch(QStringLiteral("Systemdoc.mdb"));
+        const QString newDictionary =
+            env.touch(QStringLiteral("copy/Systemdoc.mdb").replace(QLatin1Char('/'), QLatin1Char('_')));
+        write(env, u"unit", u"sysdb", oldDictionary);
+        {
+            Dialog dialog(env);
+            env.dialogs.fileNames.enqueue(newDictionary);
+            dialog.click("Command3");
+            QCOMPARE(env.dialogs.fileRequests.last().title, QStringLiteral("选择"));
+            QCOMPARE(env.dialogs.fileRequests.last().filter, QStringLiteral("数据库 (*.mdb)"));
+            QCOMPARE(env.dialogs.fileRequests.last().startPath, oldDictionary);
+            QCOMPARE(dialog.find<QLineEdit>("Sysdiect")->text(), newDictionary);
+            type(dialog.find<QLineEdit>("Text2"), QStringLiteral("人民医院"));
+            dialog.click("cmdClose");
+            QTRY_VERIFY(!dialog.window);
+        }
+        QCOMPARE(read(env, u"unit", u"sysdb"), oldDictionary);
+        QCOMPARE(read(env, u"unit", u"unit"), QString());
+
+        Dialog dialog(env);
+        // A name that names no file leaves the box as it was.
+        env.dialogs.fileNames.enqueue(env.path(QStringLiteral("typed.mdb")));
+        dialog.click("Command3");
+        QCOMPARE(dialog.find<QLineEdit>("Sysdiect")->text(), oldDictionary);
+        env.dialogs.fileNames.enqueue(newDictionary);
+        dialog.click("Command3");
+        dialog.click("cmdOK");
+        QTRY_VERIFY(!dialog.window);
+        QCOMPARE(read(env, u"unit", u"sysdb"), newDictionary);
+    }
+
+    void newExamDatabaseIsCreatedAndStoredOnlyByApply()
+    {
+        TestEnvironment env;
+        const QString old = env.touch(QStringLiteral("old.mdb"));
+        write(env, u"mdb", u"mdb", old);
+        Dialog dialog(env);
+        dialog.find<QRadioButton>("Option4")->click();
+        QCOMPARE(dialog.find<QPushButton>("cmkuname")->text(), QStringLiteral("新建"));
+
+        // A cancelled dialog creates nothing.
+        dialog.click("cmkuname");
+        QCOMPARE(dialog.find<QLineEdit>("txtkuname")->text(), old);
+
+        const QString created = env.path(QStringLiteral("exams2002.mdb"));
+        env.dialogs.fileNames.enqueue(created);
+        dialog.click("cmkuname");
+        QCOMPARE(env.dialogs.fileRequests.last().title, QStringLiteral("新建"));
+        QCOMPARE(env.dialogs.fileRequests.last().filter, QStringLiteral("数据库 (*.mdb)"));
+        QCOMPARE(env.dialogs.fileRequests.last().startPath, old);
+        QVERIFY(env.dialogs.messages.isEmpty());
+        QCOMPARE(dialog.find<QLineEdit>("txtkuname")->text(), created);
+        QString error;
+        const auto database = ExamDatabase::open(created, error);
+        QVERIFY2(database, qPrintable(error));
+        QCOMPARE(database->records().rowCount(), 0);
+        QCOMPARE(database->records().columns().size(), 21);
+
+        QCOMPARE(read(env, u"mdb", u"mdb"), old);
+        dialog.click("cmdApply");
+        QCOMPARE(read(env, u"mdb", u"mdb"), created);
+
+        // A name typed without extension gets the database extension.
+        env.dialogs.fileNames.enqueue(env.path(QStringLiteral("exams2003")));
+        dialog.click("cmkuname");
+        QCOMPARE(dialog.find<QLineEdit>("txtkuname")->text(), env.path(QStringLiteral("exams2003.mdb")));
+
+        // "选择" takes an existing file as it is.
+        dialog.find<QRadioButton>("Option3")->click();
+        QCOMPARE(dialog.find<QPushButton>("cmkuname")->text(), QStringLiteral("选择"));
+        env.dialogs.fileNames.enqueue(old);
+        dialog.click("cmkuname");
+        QCOMPARE(env.dialogs.fileRequests.last().title, QStringLiteral("选择"));
+        QCOMPARE(dialog.find<QLineEdit>("txtkuname")->text(), old);
+        QVERIFY(env.dialogs.messages.isEmpty());
+    }
+
+    void newNeverOverwritesAFile()
+    {
+        TestEnvironment env;
+        const QByteArray reports = "every report of the department";
+        const QString existing = env.touch(QStringLiteral("exams.mdb"), reports);
+        Dialog dialog(env);
+        dialog.find<QRadioButton>("Option4")->click();
+        env.dialogs.fileNames.enqueue(existing);
+        dialog.click("cmkuname");
+        QCOMPARE(env.dialogs.messages.size(), 1);
+        QVERIFY(env.dialogs.messages.first().text.contains(QStringLiteral("已经存在")));
+        QCOMPARE(env.dialogs.messages.first().icon, UserDialogs::Icon::Warning);
+        QCOMPARE(fileBytes(existing), reports);
+        QVERIFY(dialog.find<QLineEdit>("txtkuname")->text().isEmpty());
+    }
+
+    void failedStoreIsReportedAndKeepsTheDialog()
+    {
+        TestEnvironment env;
+        // The settings file would sit below an ordinary file: it cannot be written.
+        SettingsStore blocked(env.touch(QStringLiteral("blocker")) + QStringLiteral("/settings.json"));
+        Session session(blocked, env.dialogs, env.clock);
+        auto* window = new sysset(session, nullptr);
+        QPointer<sysset> guard(window);
+        window->show();
+        type(window->findChild<QLineEdit*>(QStringLiteral("Text2")), QStringLiteral("人民医院"));
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        QVERIFY(guard);
+        QVERIFY(window->isVisible());
+        QCOMPARE(env.dialogs.messages.size(), 1);
+        QVERIFY(env.dialogs.messages.first().text.startsWith(QStringLiteral("设置没有保存成功")));
+        QVERIFY(env.dialogs.messages.first().text.contains(QStringLiteral("blocker")));
+        QCOMPARE(window->findChild<QLineEdit*>(QStringLiteral("Text2"))->text(), QStringLiteral("人民医院"));
+        delete window;
+    }
+
+    void dialogIsCentredOnTheMainWindow()
+    {
+        TestEnvironment env;
+        QWidget main;
+        main.setGeometry(100, 50, 1400, 900);
+        main.show();
+        Dialog dialog(env, &main);
+        const QRect frame = main.frameGeometry();
+        QCOMPARE(dialog.window->pos(),
+                 QPoint(frame.left() + frame.width() / 2 - dialog.window->width() / 2,
+                        frame.top() + frame.height() / 2 - dialog.window->height() / 2));
+        QCOMPARE(dialog.window->minimumSize(), dialog.window->maximumSize());
+    }
+
+    void startUpWithAMissingDatabaseOpensTheDatabasePage()
+    {
+        TestEnvironment env;
+        const QString missing = env.path(QStringLiteral("gone.mdb"));
+        write(env, u"mdb", u"mdb", missing);
+        write(env, u"unit", u"sysdb", env.touch(QStringLiteral("Systemdoc.mdb")));
+        MDIForm1 window(*env.session);
+        window.startUp();
+        const QString fileMessage = missing + QChar(13) + kFileMissing;
+        QCOMPARE(env.dialogs.messageTexts(),
+                 (QStringList{fileMessage, QStringLiteral("请指定系统数据库！"), fileMessage}));
+        sysset* dialog = window.settingsDialog();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->isModal());
+        QCOMPARE(dialog->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->currentIndex(), 3);
+        // Start-up went on past the dialog.
+        QCOMPARE(env.session->ViewRatio, 0.75f);
+    }
+
+    void settingsMenuShowsOneDialog()
+    {
+        TestEnvironment env;
+        const QString exams = env.touch(QStringLiteral("exams.mdb"));
+        write(env, u"mdb", u"mdb", exams);
+        MDIForm1 window(*env.session);
+        window.show();
+        QAction* settings = window.findChild<QAction*>(QStringLiteral("settings"));
+        QVERIFY(settings);
+        settings->trigger();
+        QPointer<sysset> first = window.settingsDialog();
+        QVERIFY(first && first->isVisible());
+        QCOMPARE(first->findChild<QLineEdit*>(QStringLiteral("txtkuname"))->text(), exams);
+        settings->trigger();
+        QCOMPARE(window.settingsDialog(), first.data());
+        QCOMPARE(window.findChildren<sysset*>().size(), 1);
+        // Escape closes it like 关闭; the next command opens a fresh one.
+        QTest::keyClick(first.data(), Qt::Key_Escape);
+        QTRY_VERIFY(!first);
+        settings->trigger();
+        QVERIFY(window.settingsDialog());
+    }
+};
+
+QTEST_MAIN(SyssetTest)
+#include "tst_sysset.moc"

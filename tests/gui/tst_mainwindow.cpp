@@ -92,12 +92,14 @@ private slots:
         QSignalSpy missing(&window, &MDIForm1::databasePathsMissing);
         window.startUp();
 
-        QStringList expected;
+        QStringList fileChecks;
         if (fileMessages == 2)
-            expected << env.path(examFile) + QChar(13) + kFileMissing
-                     << env.path(dictionaryFile) + QChar(13) + kFileMissing;
+            fileChecks << env.path(examFile) + QChar(13) + kFileMissing
+                       << env.path(dictionaryFile) + QChar(13) + kFileMissing;
+        QStringList expected = fileChecks;
+        // The settings dialog then opens and checks the two files once more.
         if (!passes)
-            expected << kPleaseSetDatabases;
+            expected << kPleaseSetDatabases << fileChecks;
         QCOMPARE(env.dialogs.messageTexts(), expected);
         QCOMPARE(missing.count(), passes ? 0 : 1);
         QCOMPARE(window.windowTitle(), QStringLiteral("人民医院") + kSuffix);

@@ -1,6 +1,7 @@
 #include "shell/MDIForm1.h"
 
 #include "editor/reporter.h"
+#include "settings/sysset.h"
 #include "shared/Clock.h"
 #include "shared/Session.h"
 #include "shared/UserDialogs.h"
@@ -105,6 +106,7 @@ void MDIForm1::buildMenus()
 
     QAction* settings = menuBar()->addAction(QStringLiteral("设置(&S)"));
     settings->setObjectName(QStringLiteral("settings"));
+    connect(settings, &QAction::triggered, this, [this] { showSettings(); });
     QAction* query = menuBar()->addAction(QStringLiteral("查询(&X)"));
     query->setObjectName(QStringLiteral("query"));
 
@@ -230,6 +232,22 @@ void MDIForm1::showAbout()
     about->show();
 }
 
+void MDIForm1::showSettings(int page)
+{
+    if (!m_settings)
+        m_settings = new sysset(m_session, this);
+    m_settings->show();
+    if (page >= 0)
+        m_settings->showPage(page);
+    m_settings->raise();
+    m_settings->activateWindow();
+}
+
+sysset* MDIForm1::settingsDialog() const
+{
+    return m_settings;
+}
+
 void MDIForm1::startUp()
 {
     // Without a window manager (a bare X server) maximising does nothing: fill the screen anyway.
@@ -238,6 +256,8 @@ void MDIForm1::startUp()
     showMaximized();
     if (!CheckDatabasePaths(m_session.settings(), m_session.dialogs())) {
         m_session.dialogs().inform(QStringLiteral("请指定系统数据库！"));
+        // Not modal: start-up goes on while the dialog waits on its database page.
+        showSettings(sysset::Databases);
         emit databasePathsMissing();
     }
     m_session.StartupDate = m_session.clock().today();

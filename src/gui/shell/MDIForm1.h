@@ -13,6 +13,7 @@ class OutputCommands;
 class PreviewPages;
 class Session;
 class reporter;
+class sysset;
 
 // The frame of the program: menus, toolbar with the date range, the client area in
 // which the query window and the preview pages open, and the status line.
@@ -55,6 +56,11 @@ public:
     // "关闭预览" on, "预览报告" off. The editor copies its controls into the record first.
     void previewFromEditor();
 
+    // Shows the settings dialog (one instance: an open one comes to the front),
+    // on `page` when it is not negative.
+    void showSettings(int page = -1);
+    sysset* settingsDialog() const;
+
 signals:
     // Start-up found a database path unusable, after telling the user so.
     void databasePathsMissing();
@@ -76,6 +82,7 @@ private:
     PreviewPages* m_previewPages = nullptr;
     OutputCommands* m_output = nullptr;
     QMenu* m_windowMenu = nullptr;
+    QPointer<sysset> m_settings;
     QPrinter m_printer;
     QString m_unitName;
     QString m_subTitle;

@@ -20,13 +20,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-// Types any text, Chinese included, one key event per character.
-static void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
 // Shows each message as a window of its own that takes the activation while it is
 // open, as a real message box does, then gives the activation back.
 class ActivatingDialogs final : public UserDialogs {

@@ -21,14 +21,6 @@ namespace
 {
 const QChar kSeparator(0x25E3);
 
-void type(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
 QStringList items(const QListWidget* list)
 {
     QStringList texts;
@@ -208,7 +200,7 @@ private slots:
         QCOMPARE(f.dialog->findChild<QWidget*>(QStringLiteral("SSTab2")) != nullptr, true);
         QVERIFY(add->isEnabled());
         f.edit->selectAll();
-        type(f.edit, QStringLiteral("丙"));
+        typeText(f.edit, QStringLiteral("丙"));
         f.click("Comfresh");
         QCOMPARE(items(f.list(1)), (QStringList{u"甲"_qs, u"丙"_qs}));
         QVERIFY(f.edit->toPlainText().isEmpty());
@@ -216,7 +208,7 @@ private slots:
 
         // Nothing being edited now: the phrase goes to the end.
         f.list(1)->setCurrentRow(0);
-        type(f.edit, QStringLiteral("丁"));
+        typeText(f.edit, QStringLiteral("丁"));
         f.click("Comfresh");
         QCOMPARE(items(f.list(1)), (QStringList{u"甲"_qs, u"丙"_qs, u"丁"_qs}));
 
@@ -231,7 +223,7 @@ private slots:
     {
         Fixture f;
         f.open();
-        type(f.edit, QStringLiteral("甲"));
+        typeText(f.edit, QStringLiteral("甲"));
         QTest::keyClick(f.edit, Qt::Key_Return);
         QTest::keyClick(f.edit, Qt::Key_Enter);
         QCOMPARE(f.edit->toPlainText(), QStringLiteral("甲"));
@@ -245,7 +237,7 @@ private slots:
         f.open();
         auto* add = f.find<QPushButton>("Comfresh");
         QCOMPARE(add->toolTip(), QStringLiteral("更新或添加部位描述"));
-        type(f.edit, QStringLiteral("甲"));
+        typeText(f.edit, QStringLiteral("甲"));
         f.tabs->setCurrentIndex(1);
         QVERIFY(f.edit->toPlainText().isEmpty());
         QCOMPARE(add->toolTip(), QStringLiteral("更新或添加正常用语"));
@@ -288,13 +280,13 @@ private slots:
         QCOMPARE(f.grid->currentIndex().row(), 2);
         auto* editor = f.grid->viewport()->findChild<QLineEdit*>();
         QVERIFY(editor);
-        type(editor, QStringLiteral("脾"));
+        typeText(editor, QStringLiteral("脾"));
         QTest::keyClick(editor, Qt::Key_Return);
         // The item delegate commits on its next turn of the event loop.
         QTRY_COMPARE(f.dictionary->rows().at(2).at(0).toString(), QStringLiteral("脾"));
 
         // Its phrases are stored into the new row, not another one.
-        type(f.edit, QStringLiteral("脾脏大小正常"));
+        typeText(f.edit, QStringLiteral("脾脏大小正常"));
         f.click("Comfresh");
         f.click("CommandSaveDB");
         QCOMPARE(f.dictionary->rows().at(2).at(1).toString(), QStringLiteral("脾脏大小正常◣"));
@@ -307,7 +299,7 @@ private slots:
         f.dictionary->exec(QStringLiteral("insert into part (部位) values (?)"), {QStringLiteral("胆囊")});
         f.open();
         f.selectPart(2);
-        type(f.edit, QStringLiteral("胆囊壁毛糙"));
+        typeText(f.edit, QStringLiteral("胆囊壁毛糙"));
         f.click("Comfresh");
         f.click("CommandSaveDB");
         QVERIFY(f.dictionary->rows().at(1).at(1).isNull());
@@ -322,7 +314,7 @@ private slots:
         f.open();
         f.selectPart(0);
         f.tabs->setCurrentIndex(1);
-        type(f.edit, QStringLiteral("丙"));
+        typeText(f.edit, QStringLiteral("丙"));
         f.click("Comfresh");
         f.click("CommandSaveDB");
         QCOMPARE(f.env.dialogs.messages.size(), 1);
@@ -338,7 +330,7 @@ private slots:
         Fixture f;
         f.open();
         f.grid->setCurrentIndex({});
-        type(f.edit, QStringLiteral("甲"));
+        typeText(f.edit, QStringLiteral("甲"));
         f.click("Comfresh");
         f.click("CommandSaveDB");
         QCOMPARE(f.env.dialogs.messages.size(), 1);

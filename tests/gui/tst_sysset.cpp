@@ -30,15 +30,6 @@ QStringList items(const QListWidget* list)
     return texts;
 }
 
-// QTest::keyClicks takes Latin-1 only: Chinese text is typed as key events carrying text.
-void type(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
 QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
@@ -213,8 +204,8 @@ private slots:
         TestEnvironment env;
         {
             Dialog dialog(env);
-            type(dialog.find<QLineEdit>("Text2"), QStringLiteral("人民医院"));
-            type(dialog.find<QLineEdit>("Text1"), QStringLiteral("张医师"));
+            typeText(dialog.find<QLineEdit>("Text2"), QStringLiteral("人民医院"));
+            typeText(dialog.find<QLineEdit>("Text1"), QStringLiteral("张医师"));
             QTest::keyClick(dialog.find<QLineEdit>("Text1"), Qt::Key_Return);
             env.dialogs.fonts.enqueue(QFont(QStringLiteral("楷体"), 18));
             dialog.click("CommsecFont");
@@ -233,7 +224,7 @@ private slots:
         }
         // A later store that leaves the subtitle alone keeps its font.
         Dialog again(env);
-        type(again.find<QLineEdit>("TextHao"), QStringLiteral("B超号"));
+        typeText(again.find<QLineEdit>("TextHao"), QStringLiteral("B超号"));
         again.click("cmdApply");
         QCOMPARE(read(env, u"fonts", u"LittleTitle"), QStringLiteral("楷体"));
         QCOMPARE(read(env, u"fonts", u"LTitle"), QStringLiteral("18"));
@@ -269,7 +260,7 @@ private slots:
         QCOMPARE(label->palette().color(QPalette::WindowText), colour);
 
         auto* entry = dialog.find<QLineEdit>("Text1");
-        type(entry, QStringLiteral("李四"));
+        typeText(entry, QStringLiteral("李四"));
         QTest::keyClick(entry, Qt::Key_Return);
         QVERIFY(entry->text().isEmpty());
         QTest::keyClick(entry, Qt::Key_Return); // an empty entry is added too
@@ -312,7 +303,7 @@ private slots:
         Dialog dialog(env);
         auto* mainTitle = dialog.find<QLineEdit>("fontslist");
         auto* subTitle = dialog.find<QLineEdit>("secfontslist");
-        type(subTitle, QStringLiteral("医学影像科"));
+        typeText(subTitle, QStringLiteral("医学影像科"));
         env.dialogs.fonts.enqueue(QFont(QStringLiteral("黑体"), 28));
         dialog.click("CommFont");
         QCOMPARE(mainTitle->text(), QStringLiteral("黑体"));
@@ -345,7 +336,7 @@ private slots:
         Dialog dialog(env);
         // A department that was never stored: its key is skipped quietly.
         dialog.find<QRadioButton>("ke")->click();
-        type(dialog.find<QLineEdit>("Text1"), QStringLiteral("外科"));
+        typeText(dialog.find<QLineEdit>("Text1"), QStringLiteral("外科"));
         QTest::keyClick(dialog.find<QLineEdit>("Text1"), Qt::Key_Return);
         dialog.click("Command2");
         QVERIFY(env.dialogs.messages.isEmpty());
@@ -375,7 +366,7 @@ private slots:
             QCOMPARE(env.dialogs.fileRequests.last().filter, QStringLiteral("数据库 (*.mdb)"));
             QCOMPARE(env.dialogs.fileRequests.last().startPath, oldDictionary);
             QCOMPARE(dialog.find<QLineEdit>("Sysdiect")->text(), newDictionary);
-            type(dialog.find<QLineEdit>("Text2"), QStringLiteral("人民医院"));
+            typeText(dialog.find<QLineEdit>("Text2"), QStringLiteral("人民医院"));
             dialog.click("cmdClose");
             QTRY_VERIFY(!dialog.window);
         }
@@ -465,7 +456,7 @@ private slots:
         auto* window = new sysset(session, nullptr);
         QPointer<sysset> guard(window);
         window->show();
-        type(window->findChild<QLineEdit*>(QStringLiteral("Text2")), QStringLiteral("人民医院"));
+        typeText(window->findChild<QLineEdit*>(QStringLiteral("Text2")), QStringLiteral("人民医院"));
         QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
         QVERIFY(guard);
         QVERIFY(window->isVisible());

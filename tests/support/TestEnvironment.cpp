@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QStandardPaths>
+#include <QTest>
 
 TestEnvironment::TestEnvironment(const QDateTime& now) : clock(now)
 {
@@ -23,4 +24,10 @@ void initTestApplication()
 {
     QStandardPaths::setTestModeEnabled(true);
     Fonts::installSongSubstitution();
+}
+
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }

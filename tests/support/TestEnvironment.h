@@ -26,3 +26,8 @@ struct TestEnvironment {
 
 // Song-font substitution and Chinese shapes, as main() sets them up.
 void initTestApplication();
+
+class QWidget;
+// Types any text, Chinese included (QTest::keyClicks takes Latin-1 only), one key
+// event per character.
+void typeText(QWidget* widget, const QString& text);

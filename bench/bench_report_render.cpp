@@ -18,7 +18,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-namespace {
+namespace
+{
 QTemporaryDir* folder = nullptr;
 ReportRecord report;
 
@@ -51,8 +52,9 @@ void prepareReport()
     report.ImagePath4 = makePicture(QStringLiteral("4.bmp"));
     QStringList paragraphs;
     for (int i = 0; i < 6; ++i)
-        paragraphs.append(QStringLiteral("肝脏形态大小正常，包膜光整，实质回声均匀细密，肝内管道结构清晰，门静脉内径正常，"
-                                         "未见明显占位性病变，血流信号分布正常。"));
+        paragraphs.append(
+            QStringLiteral("肝脏形态大小正常，包膜光整，实质回声均匀细密，肝内管道结构清晰，门静脉内径正常，"
+                           "未见明显占位性病变，血流信号分布正常。"));
     report.FindingsText = paragraphs.join(QStringLiteral("\r\n"));
     report.ImpressionText = QStringLiteral("1.肝、胆、胰、脾未见明显异常。\r\n");
     report.ExamDoctor = QStringLiteral("李医生");

@@ -18,11 +18,13 @@
 #include <QMap>
 #include <QTemporaryDir>
 
-namespace {
+namespace
+{
 
 // Answers every question with its default button (the duplicate question: No,
 // overwrite the first such row), so the row count stays as made.
-class DefaultAnswers final : public UserDialogs {
+class DefaultAnswers final : public UserDialogs
+{
 public:
     Answer message(const Message& message) override
     {
@@ -100,13 +102,15 @@ void saveReport(benchmark::State& state, bool duplicate)
     SystemClock clock;
     Session session(settings, dialogs, clock);
     ReportForm form = reportForm(duplicate ? storedExamNumber(path) : 0);
-    const ReportSaver::Outcome expected = duplicate ? ReportSaver::Outcome::Overwritten : ReportSaver::Outcome::Added;
+    const ReportSaver::Outcome expected =
+        duplicate ? ReportSaver::Outcome::Overwritten : ReportSaver::Outcome::Added;
     static qint64 unusedNumber = kUnusedExamNumber; // each new row takes a number of its own
     for (auto _ : state) {
         if (!duplicate)
             form.examNo = QString::number(unusedNumber--);
         if (ReportSaver::save(form, session) != expected)
-            state.SkipWithError(qPrintable(QStringLiteral("the save did not write its row: ") + dialogs.last));
+            state.SkipWithError(
+                qPrintable(QStringLiteral("the save did not write its row: ") + dialogs.last));
     }
 }
 
@@ -139,7 +143,12 @@ void BM_FullTableWalk(benchmark::State& state)
 
 BENCHMARK(BM_SaveNewNumber)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveDuplicateNumber)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullTableWalk)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FullTableWalk)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 int main(int argc, char** argv)
 {

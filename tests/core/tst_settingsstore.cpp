@@ -5,7 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class SettingsStoreTest : public QObject {
+class SettingsStoreTest : public QObject
+{
     Q_OBJECT
 private slots:
     void absentValuesReadEmpty()
@@ -25,17 +26,23 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("sub/s.json"));
         {
             SettingsStore store(file);
-            QVERIFY(store.WriteSetting(QStringLiteral("capicture"), QStringLiteral("savedir"), QStringLiteral("/a")));
-            QVERIFY(store.WriteSetting(QStringLiteral("CAPICTURE"), QStringLiteral("Savedir"), QStringLiteral("/b")));
-            QVERIFY(store.WriteSetting(QStringLiteral("fonts"), QStringLiteral("MTitle"), QStringLiteral(" 20")));
+            QVERIFY(store.WriteSetting(QStringLiteral("capicture"), QStringLiteral("savedir"),
+                                       QStringLiteral("/a")));
+            QVERIFY(store.WriteSetting(QStringLiteral("CAPICTURE"), QStringLiteral("Savedir"),
+                                       QStringLiteral("/b")));
+            QVERIFY(
+                store.WriteSetting(QStringLiteral("fonts"), QStringLiteral("MTitle"), QStringLiteral(" 20")));
             QCOMPARE(store.ReadSection(QStringLiteral("capicture")).size(), 1);
         }
         SettingsStore reopened(file);
         QVERIFY(!reopened.isEmpty());
-        QCOMPARE(reopened.ReadSetting(QStringLiteral("capicture"), QStringLiteral("SAVEDIR")), QStringLiteral("/b"));
-        QCOMPARE(reopened.ReadSetting(QStringLiteral("Fonts"), QStringLiteral("mtitle")), QStringLiteral(" 20"));
+        QCOMPARE(reopened.ReadSetting(QStringLiteral("capicture"), QStringLiteral("SAVEDIR")),
+                 QStringLiteral("/b"));
+        QCOMPARE(reopened.ReadSetting(QStringLiteral("Fonts"), QStringLiteral("mtitle")),
+                 QStringLiteral(" 20"));
         QVERIFY(reopened.RemoveSetting(QStringLiteral("FONTS"), QStringLiteral("MTITLE")));
-        QCOMPARE(SettingsStore(file).ReadSetting(QStringLiteral("fonts"), QStringLiteral("MTitle")), QString());
+        QCOMPARE(SettingsStore(file).ReadSetting(QStringLiteral("fonts"), QStringLiteral("MTitle")),
+                 QString());
     }
 
     void sectionKeepsCreationOrder()
@@ -44,7 +51,8 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("s.json"));
         SettingsStore store(file);
         for (int i = 0; i < 12; ++i)
-            store.WriteSetting(QStringLiteral("namesilt"), QStringLiteral("name %1").arg(i), QStringLiteral("医师%1").arg(i));
+            store.WriteSetting(QStringLiteral("namesilt"), QStringLiteral("name %1").arg(i),
+                               QStringLiteral("医师%1").arg(i));
         // Overwriting keeps the key where it was first created.
         store.WriteSetting(QStringLiteral("namesilt"), QStringLiteral("name 1"), QStringLiteral("新"));
         const auto entries = SettingsStore(file).ReadSection(QStringLiteral("NAMESILT"));
@@ -66,14 +74,16 @@ private slots:
 
         SettingsStore store(file);
         QCOMPARE(store.ReadSetting(QStringLiteral("unit"), QStringLiteral("unit")), QString());
-        QVERIFY(store.WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("人民医院")));
+        QVERIFY(
+            store.WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("人民医院")));
 
         const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("s.json.unreadable-*")});
         QCOMPARE(copies.size(), 1);
         QFile kept(dir.filePath(copies.first()));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("{ not json"));
-        QCOMPARE(SettingsStore(file).ReadSetting(QStringLiteral("unit"), QStringLiteral("unit")), QStringLiteral("人民医院"));
+        QCOMPARE(SettingsStore(file).ReadSetting(QStringLiteral("unit"), QStringLiteral("unit")),
+                 QStringLiteral("人民医院"));
     }
 
     void failedWriteIsReported()
@@ -96,7 +106,8 @@ private slots:
         SettingsStore store(file);
         store.beginBatch();
         QVERIFY(store.WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("医院")));
-        QVERIFY(store.WriteSetting(QStringLiteral("namesilt"), QStringLiteral("name 0"), QStringLiteral("张")));
+        QVERIFY(
+            store.WriteSetting(QStringLiteral("namesilt"), QStringLiteral("name 0"), QStringLiteral("张")));
         QVERIFY(!QFile::exists(file));
         QCOMPARE(store.ReadSetting(QStringLiteral("unit"), QStringLiteral("unit")), QStringLiteral("医院"));
         QVERIFY(store.commitBatch());

@@ -2,7 +2,8 @@
 
 #include <QTest>
 
-class TextRulesTest : public QObject {
+class TextRulesTest : public QObject
+{
     Q_OBJECT
 private slots:
     void leadingNumber_data()

@@ -6,7 +6,8 @@
 
 using namespace PhraseInsertion;
 
-class EditorRulesTest : public QObject {
+class EditorRulesTest : public QObject
+{
     Q_OBJECT
 private slots:
     void examPartAndHeadings_data()
@@ -14,10 +15,10 @@ private slots:
         QTest::addColumn<QStringList>("picks");
         QTest::addColumn<QString>("examPart");
         QTest::addColumn<QString>("findings");
-        QTest::newRow("liver then gallbladder")
-            << QStringList{QStringLiteral("肝"), QStringLiteral("胆")} << QStringLiteral("肝、胆")
-            << QStringLiteral("肝：\n胆：");
-        QTest::newRow("liver twice") << QStringList{QStringLiteral("肝"), QStringLiteral("胆"), QStringLiteral("肝")}
+        QTest::newRow("liver then gallbladder") << QStringList{QStringLiteral("肝"), QStringLiteral("胆")}
+                                                << QStringLiteral("肝、胆") << QStringLiteral("肝：\n胆：");
+        QTest::newRow("liver twice") << QStringList{QStringLiteral("肝"), QStringLiteral("胆"),
+                                                    QStringLiteral("肝")}
                                      << QStringLiteral("肝、胆") << QStringLiteral("肝：\n胆：");
         QTest::newRow("contained in a longer name")
             << QStringList{QStringLiteral("肝脏"), QStringLiteral("肝")} << QStringLiteral("肝脏")
@@ -59,29 +60,32 @@ private slots:
         };
         const QVariant null;
         const QList<PartRow> rows{
-            row(QStringLiteral("肝"), QStringLiteral("基1◣基2◣"), QStringLiteral("正1◣"), QStringLiteral("异1◣异2"),
-                QStringLiteral("提1◣")),
+            row(QStringLiteral("肝"), QStringLiteral("基1◣基2◣"), QStringLiteral("正1◣"),
+                QStringLiteral("异1◣异2"), QStringLiteral("提1◣")),
             row(null, QStringLiteral("空名◣"), null, null, QStringLiteral("空名提示◣")),
             row(QStringLiteral("胆"), QStringLiteral("胆基◣"), null, null, null),
-            row(QStringLiteral("肝"), QStringLiteral("基3◣"), null, QStringLiteral(" "), QStringLiteral("提2◣◣")),
+            row(QStringLiteral("肝"), QStringLiteral("基3◣"), null, QStringLiteral(" "),
+                QStringLiteral("提2◣◣")),
         };
         PartPhrases liver = PhraseInsertion::phrasesForPart(rows, QStringLiteral("肝"), PhraseKind::Basic);
         // Two rows of the same name both offer their phrases, in table order.
-        QCOMPARE(liver.findings, (QStringList{QStringLiteral("基1"), QStringLiteral("基2"), QStringLiteral("基3")}));
-        QCOMPARE(liver.impression,
-                 (QStringList{QStringLiteral("提1"), QStringLiteral("提2"), QString()}));
+        QCOMPARE(liver.findings,
+                 (QStringList{QStringLiteral("基1"), QStringLiteral("基2"), QStringLiteral("基3")}));
+        QCOMPARE(liver.impression, (QStringList{QStringLiteral("提1"), QStringLiteral("提2"), QString()}));
         // Switching the kind lists the other column; an unclosed tail and a lone blank list nothing.
         liver = PhraseInsertion::phrasesForPart(rows, QStringLiteral("肝"), PhraseKind::Abnormal);
         QCOMPARE(liver.findings, QStringList{QStringLiteral("异1")});
         liver = PhraseInsertion::phrasesForPart(rows, QStringLiteral("肝"), PhraseKind::Normal);
         QCOMPARE(liver.findings, QStringList{QStringLiteral("正1")});
         // A Null impression column leaves the impression list empty.
-        const PartPhrases gall = PhraseInsertion::phrasesForPart(rows, QStringLiteral("胆"), PhraseKind::Basic);
+        const PartPhrases gall =
+            PhraseInsertion::phrasesForPart(rows, QStringLiteral("胆"), PhraseKind::Basic);
         QCOMPARE(gall.findings, QStringList{QStringLiteral("胆基")});
         QVERIFY(gall.impression.isEmpty());
         // A row without a name matches no part, not even an empty one.
         QVERIFY(PhraseInsertion::phrasesForPart(rows, QString(), PhraseKind::Basic).findings.isEmpty());
-        QVERIFY(PhraseInsertion::phrasesForPart(rows, QStringLiteral("肝脏"), PhraseKind::Basic).findings.isEmpty());
+        QVERIFY(PhraseInsertion::phrasesForPart(rows, QStringLiteral("肝脏"), PhraseKind::Basic)
+                    .findings.isEmpty());
     }
 
     void impressionNumbering()

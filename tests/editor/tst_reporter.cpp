@@ -1,8 +1,8 @@
 #include "TestEnvironment.h"
 #include "common/PictureBox.h"
 #include "editor/reporter.h"
-#include "shell/MDIForm1.h"
 #include "render/PreviewPages.h"
+#include "shell/MDIForm1.h"
 #include "store/ExamDatabase.h"
 #include "store/PhraseDictionary.h"
 
@@ -16,13 +16,14 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QStatusBar>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 
 // Shows each message as a window of its own that takes the activation while it is
 // open, as a real message box does, then gives the activation back.
-class ActivatingDialogs final : public UserDialogs {
+class ActivatingDialogs final : public UserDialogs
+{
 public:
     Answer message(const Message& message) override
     {
@@ -50,7 +51,8 @@ public:
 
 // The editor as a doctor meets it: opened from the real main window, driven with
 // keyboard and mouse input.
-class ReporterTest : public QObject {
+class ReporterTest : public QObject
+{
     Q_OBJECT
 private:
     std::unique_ptr<TestEnvironment> env;
@@ -162,8 +164,9 @@ private slots:
         reporter* editor = openEditor();
         QCOMPARE(editor->windowTitle(), QStringLiteral("报告设计"));
         QVERIFY(editor->isWindow());
-        const QStringList groups{QStringLiteral("被检查人情况"), QStringLiteral("检查部位"), QStringLiteral("图像特征"),
-                                 QStringLiteral("超声提示"),     QStringLiteral("医师"),     QStringLiteral("结果"),
+        const QStringList groups{QStringLiteral("被检查人情况"),   QStringLiteral("检查部位"),
+                                 QStringLiteral("图像特征"),       QStringLiteral("超声提示"),
+                                 QStringLiteral("医师"),           QStringLiteral("结果"),
                                  QStringLiteral("诊断收费（元）"), QStringLiteral("超声图片")};
         QStringList captions;
         for (const QGroupBox* group : editor->findChildren<QGroupBox*>())
@@ -188,9 +191,12 @@ private slots:
             QCOMPARE(text->font().family(), QStringLiteral("宋体"));
             QCOMPARE(text->font().pointSizeF(), 14.25);
         }
-        QCOMPARE(control<QPlainTextEdit>(editor, "Text1")->placeholderText(), QStringLiteral("此处输入检查部位"));
-        QCOMPARE(control<QPlainTextEdit>(editor, "Text2")->placeholderText(), QStringLiteral("此处输入图像特征"));
-        QCOMPARE(control<QPlainTextEdit>(editor, "Text3")->placeholderText(), QStringLiteral("此处输入超声提示"));
+        QCOMPARE(control<QPlainTextEdit>(editor, "Text1")->placeholderText(),
+                 QStringLiteral("此处输入检查部位"));
+        QCOMPARE(control<QPlainTextEdit>(editor, "Text2")->placeholderText(),
+                 QStringLiteral("此处输入图像特征"));
+        QCOMPARE(control<QPlainTextEdit>(editor, "Text3")->placeholderText(),
+                 QStringLiteral("此处输入超声提示"));
         for (const char* name : {"part1", "typicality", "impression"}) {
             QComboBox* picker = control<QComboBox>(editor, name);
             QCOMPARE(picker->palette().color(QPalette::ButtonText), QColor(0, 0, 255));
@@ -213,9 +219,12 @@ private slots:
 
     void newReportDefaults()
     {
-        env->settings->WriteSetting(QStringLiteral("namesilt"), QStringLiteral("name 0"), QStringLiteral("王医生"));
-        env->settings->WriteSetting(QStringLiteral("namesilt"), QStringLiteral("name 1"), QStringLiteral("赵医生"));
-        env->settings->WriteSetting(QStringLiteral("keshilist"), QStringLiteral("keshi 0"), QStringLiteral("内科"));
+        env->settings->WriteSetting(QStringLiteral("namesilt"), QStringLiteral("name 0"),
+                                    QStringLiteral("王医生"));
+        env->settings->WriteSetting(QStringLiteral("namesilt"), QStringLiteral("name 1"),
+                                    QStringLiteral("赵医生"));
+        env->settings->WriteSetting(QStringLiteral("keshilist"), QStringLiteral("keshi 0"),
+                                    QStringLiteral("内科"));
         env->session->CurrentReport.ImagePath2 = QStringLiteral("/old/patient.bmp");
         env->session->CurrentReport.PatientName = QStringLiteral("上一位");
 
@@ -305,7 +314,8 @@ private slots:
         writeLiverDictionary();
         reporter* editor = openEditor();
         QComboBox* parts = control<QComboBox>(editor, "part1");
-        QCOMPARE(items(parts), (QStringList{QStringLiteral("肝"), QStringLiteral("胆"), QStringLiteral("肝脏")}));
+        QCOMPARE(items(parts),
+                 (QStringList{QStringLiteral("肝"), QStringLiteral("胆"), QStringLiteral("肝脏")}));
         QCOMPARE(parts->currentText(), QStringLiteral("肝"));
         QCOMPARE(control<QComboBox>(editor, "typicality")->count(), 0);
     }
@@ -342,7 +352,8 @@ private slots:
         QComboBox* impressionPicker = control<QComboBox>(editor, "impression");
 
         choose(parts, QStringLiteral("肝"));
-        QCOMPARE(items(findingsPicker), (QStringList{QStringLiteral("肝脏大小正常"), QStringLiteral("包膜光整")}));
+        QCOMPARE(items(findingsPicker),
+                 (QStringList{QStringLiteral("肝脏大小正常"), QStringLiteral("包膜光整")}));
         QCOMPARE(findingsPicker->currentText(), QStringLiteral("肝脏大小正常"));
         QCOMPARE(items(impressionPicker), (QStringList{QStringLiteral("肝囊肿"), QStringLiteral("脂肪肝")}));
         choose(parts, QStringLiteral("胆"));
@@ -458,7 +469,8 @@ private slots:
 
     void failedSaveKeepsEverythingTyped()
     {
-        env->settings->WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), env->path(QStringLiteral("gone.mdb")));
+        env->settings->WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"),
+                                    env->path(QStringLiteral("gone.mdb")));
         reporter* editor = openShownEditor();
         typeText(box(editor, "name_"), QStringLiteral("李四"));
         typeText(control<QPlainTextEdit>(editor, "Text2"), QStringLiteral("肝：回声均匀"));
@@ -521,16 +533,18 @@ private slots:
         QTest::addColumn<QString>("age");
         QTest::addColumn<QString>("birthDate");
         QTest::addColumn<int>("sliderMaximum");
-        QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("1") << QStringLiteral("2001年06月09日") << 100;
-        QTest::newRow("negative") << QStringLiteral("-3") << QStringLiteral("1") << QStringLiteral("2001年06月09日")
-                                  << 100;
-        QTest::newRow("letters") << QStringLiteral("abc") << QStringLiteral("1") << QStringLiteral("2001年06月09日")
+        QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("1")
+                              << QStringLiteral("2001年06月09日") << 100;
+        QTest::newRow("negative") << QStringLiteral("-3") << QStringLiteral("1")
+                                  << QStringLiteral("2001年06月09日") << 100;
+        QTest::newRow("letters") << QStringLiteral("abc") << QStringLiteral("1")
+                                 << QStringLiteral("2001年06月09日") << 100;
+        QTest::newRow("cleared") << QString() << QStringLiteral("1") << QStringLiteral("2001年06月09日")
                                  << 100;
-        QTest::newRow("cleared") << QString() << QStringLiteral("1") << QStringLiteral("2001年06月09日") << 100;
-        QTest::newRow("forty five") << QStringLiteral("45") << QStringLiteral("45") << QStringLiteral("1957年06月09日")
-                                    << 100;
-        QTest::newRow("120") << QStringLiteral("120") << QStringLiteral("120") << QStringLiteral("1882年06月09日")
-                             << 120;
+        QTest::newRow("forty five") << QStringLiteral("45") << QStringLiteral("45")
+                                    << QStringLiteral("1957年06月09日") << 100;
+        QTest::newRow("120") << QStringLiteral("120") << QStringLiteral("120")
+                             << QStringLiteral("1882年06月09日") << 120;
     }
     void ageRule()
     {
@@ -716,11 +730,12 @@ private slots:
         env->dialogs.messages.clear();
         editor->caitu();
 
-        QCOMPARE(env->dialogs.messageTexts(),
-                 QStringList{record.ImagePath1 + QChar(13) + QStringLiteral("文件不存在，可能已被移动或删除！")});
+        QCOMPARE(
+            env->dialogs.messageTexts(),
+            QStringList{record.ImagePath1 + QChar(13) + QStringLiteral("文件不存在，可能已被移动或删除！")});
         const QImage panel = pictures->image();
         QCOMPARE(panel.pixelColor(panel.width() - 1, 0), QColor(Qt::black)); // unreadable: shows nothing
-        QCOMPARE(panel.pixelColor(0, 0), QColor(Qt::white));                  // missing: skipped
+        QCOMPARE(panel.pixelColor(0, 0), QColor(Qt::white));                 // missing: skipped
         QCOMPARE(panel.pixelColor(panel.width() - 1, panel.height() - 1), QColor(Qt::green));
         QVERIFY(statusText().contains(record.ImagePath2));
         QVERIFY(statusText().contains(QStringLiteral("无法读取图片2")));

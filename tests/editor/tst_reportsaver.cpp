@@ -12,13 +12,15 @@ using Answer = UserDialogs::Answer;
 
 // A tiny file system of its own (a tmpfs), for a disk that fills up or turns
 // read-only. Mounting needs root; tests skip where it is not allowed.
-class SmallFileSystem {
+class SmallFileSystem
+{
 public:
     explicit SmallFileSystem(const QString& size)
     {
-        m_mounted = QProcess::execute(QStringLiteral("mount"),
-                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                       QStringLiteral("size=") + size, QStringLiteral("tmpfs"), m_folder.path()}) == 0;
+        m_mounted =
+            QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                        QStringLiteral("-o"), QStringLiteral("size=") + size,
+                                                        QStringLiteral("tmpfs"), m_folder.path()}) == 0;
     }
     ~SmallFileSystem()
     {
@@ -29,8 +31,8 @@ public:
     QString path(const QString& fileName) const { return m_folder.filePath(fileName); }
     bool makeReadOnly()
     {
-        return QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"),
-                                                          m_folder.path()}) == 0;
+        return QProcess::execute(QStringLiteral("mount"),
+                                 {QStringLiteral("-o"), QStringLiteral("remount,ro"), m_folder.path()}) == 0;
     }
 
 private:
@@ -39,7 +41,8 @@ private:
 };
 
 // Saving into real SQLite exam databases in a temporary folder.
-class ReportSaverTest : public QObject {
+class ReportSaverTest : public QObject
+{
     Q_OBJECT
 private:
     std::unique_ptr<TestEnvironment> env;
@@ -143,7 +146,8 @@ private slots:
         QCOMPARE(row.value(QStringLiteral("住院号")).toInt(), 609);
         QCOMPARE(row.value(QStringLiteral("送检医师")).toString(), QStringLiteral("李医生"));
         QCOMPARE(row.value(QStringLiteral("检查部位")).toString(), QStringLiteral("肝、胆"));
-        QCOMPARE(row.value(QStringLiteral("图像特征")).toString(), QStringLiteral("肝：形态正常\n胆：未见异常"));
+        QCOMPARE(row.value(QStringLiteral("图像特征")).toString(),
+                 QStringLiteral("肝：形态正常\n胆：未见异常"));
         QCOMPARE(row.value(QStringLiteral("超声提示")).toString(), QStringLiteral(" 1.肝胆未见异常。\n"));
         QCOMPARE(row.value(QStringLiteral("结果")).toString(), QStringLiteral("阳性"));
         QCOMPARE(row.value(QStringLiteral("收费")).toFloat(), 0.0f);
@@ -275,16 +279,16 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("named"); // what the message must name
-        QTest::newRow("name too long") << QStringLiteral("name") << QStringLiteral("一二三四五六七八九十一")
-                                       << QStringLiteral("姓名");
-        QTest::newRow("part too long") << QStringLiteral("part") << QString(51, QChar(0x809D))
-                                       << QStringLiteral("检查部位");
-        QTest::newRow("bed beyond 32 bits") << QStringLiteral("bed") << QStringLiteral("3000000000")
-                                            << QStringLiteral("床号");
-        QTest::newRow("fee beyond single") << QStringLiteral("fee") << QStringLiteral("1") + QString(40, u'0')
-                                           << QStringLiteral("收费");
-        QTest::newRow("incomplete birth date") << QStringLiteral("birth") << QStringLiteral("1970年0_月01日")
-                                               << QStringLiteral("出生日期");
+        QTest::newRow("name too long")
+            << QStringLiteral("name") << QStringLiteral("一二三四五六七八九十一") << QStringLiteral("姓名");
+        QTest::newRow("part too long")
+            << QStringLiteral("part") << QString(51, QChar(0x809D)) << QStringLiteral("检查部位");
+        QTest::newRow("bed beyond 32 bits")
+            << QStringLiteral("bed") << QStringLiteral("3000000000") << QStringLiteral("床号");
+        QTest::newRow("fee beyond single")
+            << QStringLiteral("fee") << QStringLiteral("1") + QString(40, u'0') << QStringLiteral("收费");
+        QTest::newRow("incomplete birth date")
+            << QStringLiteral("birth") << QStringLiteral("1970年0_月01日") << QStringLiteral("出生日期");
         QTest::newRow("no such day") << QStringLiteral("birth") << QStringLiteral("1970年02月30日")
                                      << QStringLiteral("出生日期");
     }
@@ -329,9 +333,10 @@ private slots:
     void unusableDatabaseFiles()
     {
         QFETCH(QString, kind);
-        const QString path = kind == QLatin1String("missing")
-                                 ? env->path(QStringLiteral("gone.mdb"))
-                                 : env->touch(QStringLiteral("notes.mdb"), "just some text, not a database at all");
+        const QString path =
+            kind == QLatin1String("missing")
+                ? env->path(QStringLiteral("gone.mdb"))
+                : env->touch(QStringLiteral("notes.mdb"), "just some text, not a database at all");
         env->settings->WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), path);
         QCOMPARE(save(sampleForm()), ReportSaver::Outcome::NotSaved);
         QCOMPARE(env->dialogs.messages.size(), 1);

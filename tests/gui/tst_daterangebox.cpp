@@ -6,7 +6,8 @@
 #include <QToolButton>
 
 // The range box on its own, in a shown window so that focus moves as it does for a user.
-class DateRangeBoxTest : public QObject {
+class DateRangeBoxTest : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<TestEnvironment> env;
@@ -45,12 +46,22 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::newRow("end of January") << QStringLiteral("CommandEup") << QStringLiteral("2002年01月31日") << QStringLiteral("2002年02月01日");
-        QTest::newRow("28 February, common year") << QStringLiteral("CommandEup") << QStringLiteral("2002年02月28日") << QStringLiteral("2002年03月01日");
-        QTest::newRow("28 February, leap year") << QStringLiteral("CommandEup") << QStringLiteral("2004年02月28日") << QStringLiteral("2004年02月29日");
-        QTest::newRow("back from 1 March, leap year") << QStringLiteral("CommandEdn") << QStringLiteral("2004年03月01日") << QStringLiteral("2004年02月29日");
-        QTest::newRow("end of year") << QStringLiteral("CommandEup") << QStringLiteral("2002年12月31日") << QStringLiteral("2003年01月01日");
-        QTest::newRow("begin back over a month end") << QStringLiteral("CommandBDn") << QStringLiteral("2001年12月01日") << QStringLiteral("2001年11月30日");
+        QTest::newRow("end of January") << QStringLiteral("CommandEup") << QStringLiteral("2002年01月31日")
+                                        << QStringLiteral("2002年02月01日");
+        QTest::newRow("28 February, common year")
+            << QStringLiteral("CommandEup") << QStringLiteral("2002年02月28日")
+            << QStringLiteral("2002年03月01日");
+        QTest::newRow("28 February, leap year")
+            << QStringLiteral("CommandEup") << QStringLiteral("2004年02月28日")
+            << QStringLiteral("2004年02月29日");
+        QTest::newRow("back from 1 March, leap year")
+            << QStringLiteral("CommandEdn") << QStringLiteral("2004年03月01日")
+            << QStringLiteral("2004年02月29日");
+        QTest::newRow("end of year") << QStringLiteral("CommandEup") << QStringLiteral("2002年12月31日")
+                                     << QStringLiteral("2003年01月01日");
+        QTest::newRow("begin back over a month end")
+            << QStringLiteral("CommandBDn") << QStringLiteral("2001年12月01日")
+            << QStringLiteral("2001年11月30日");
     }
     void stepsFollowTheCalendar()
     {

@@ -15,7 +15,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
-namespace {
+namespace
+{
 const QString kFileMissing = QStringLiteral("文件不存在，可能已被移动或删除！");
 const QString kPleaseSetDatabases = QStringLiteral("请指定系统数据库！");
 const QString kSuffix = QStringLiteral("\u3000B 超 图 文 管 理 系 统");
@@ -37,7 +38,8 @@ QStringList list(std::initializer_list<const char*> texts)
 }
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase() { initTestApplication(); }
@@ -66,11 +68,16 @@ private slots:
         QTest::addColumn<QString>("dictionaryFile"); // created unless it starts with "missing"
         QTest::addColumn<int>("fileMessages");
         QTest::addColumn<bool>("passes");
-        QTest::newRow("both present") << QStringLiteral("exams.mdb") << QStringLiteral("Systemdoc.mdb") << 0 << true;
-        QTest::newRow("exam path empty") << QStringLiteral("") << QStringLiteral("Systemdoc.mdb") << 0 << false;
-        QTest::newRow("both missing") << QStringLiteral("missing.mdb") << QStringLiteral("missing/Systemdoc.mdb") << 2 << false;
-        QTest::newRow("lower-case dictionary name") << QStringLiteral("exams.mdb") << QStringLiteral("systemdoc.mdb") << 0 << false;
-        QTest::newRow("backup copy of the dictionary") << QStringLiteral("exams.mdb") << QStringLiteral("Systemdoc.mdb.bak") << 0 << false;
+        QTest::newRow("both present")
+            << QStringLiteral("exams.mdb") << QStringLiteral("Systemdoc.mdb") << 0 << true;
+        QTest::newRow("exam path empty")
+            << QStringLiteral("") << QStringLiteral("Systemdoc.mdb") << 0 << false;
+        QTest::newRow("both missing")
+            << QStringLiteral("missing.mdb") << QStringLiteral("missing/Systemdoc.mdb") << 2 << false;
+        QTest::newRow("lower-case dictionary name")
+            << QStringLiteral("exams.mdb") << QStringLiteral("systemdoc.mdb") << 0 << false;
+        QTest::newRow("backup copy of the dictionary")
+            << QStringLiteral("exams.mdb") << QStringLiteral("Systemdoc.mdb.bak") << 0 << false;
     }
     void databaseCheck()
     {
@@ -86,7 +93,8 @@ private slots:
         };
         env.settings->WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), place(examFile));
         env.settings->WriteSetting(QStringLiteral("unit"), QStringLiteral("sysdb"), place(dictionaryFile));
-        env.settings->WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("人民医院"));
+        env.settings->WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"),
+                                   QStringLiteral("人民医院"));
 
         MDIForm1 window(*env.session);
         QSignalSpy missing(&window, &MDIForm1::databasePathsMissing);
@@ -121,10 +129,11 @@ private slots:
         QStringList bar;
         for (const QAction* action : window.menuBar()->actions())
             bar << action->text();
-        QCOMPARE(bar, list({"文件(&F)", "采集图像(&C)", "报告(&R)", "预览比(&V)", "设置(&S)", "查询(&X)", "窗口(&W)",
-                            "帮助(&H)"}));
+        QCOMPARE(bar, list({"文件(&F)", "采集图像(&C)", "报告(&R)", "预览比(&V)", "设置(&S)", "查询(&X)",
+                            "窗口(&W)", "帮助(&H)"}));
         auto menu = [&](const char* name) { return window.findChild<QMenu*>(QLatin1String(name)); };
-        QCOMPARE(captionsOf(menu("menuFile")), list({"新建报告", "-", "打印设置...", "打印预览", "打印", "导出PDF...", "-", "退出"}));
+        QCOMPARE(captionsOf(menu("menuFile")),
+                 list({"新建报告", "-", "打印设置...", "打印预览", "打印", "导出PDF...", "-", "退出"}));
         QCOMPARE(captionsOf(menu("menuReport")), list({"报告设计", "预览报告", "关闭预览"}));
         QCOMPARE(captionsOf(menu("menuZoom")), list({"100%视图", "75%视图", "50%视图", "25%视图"}));
         QCOMPARE(captionsOf(menu("menuHelp")), list({"帮助主题...", "-", "关于..."}));
@@ -133,7 +142,8 @@ private slots:
         QCOMPARE(action("print")->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
         QCOMPARE(action("helptopics")->shortcut(), QKeySequence(QStringLiteral("F1")));
         QVERIFY(action("zoom75")->isChecked());
-        QVERIFY(!action("zoom100")->isChecked() && !action("zoom50")->isChecked() && !action("zoom25")->isChecked());
+        QVERIFY(!action("zoom100")->isChecked() && !action("zoom50")->isChecked() &&
+                !action("zoom25")->isChecked());
 
         // Buttons in order, separators at positions 4 and 7.
         auto* toolbar = window.findChild<QToolBar*>(QStringLiteral("Toolbar1"));
@@ -180,7 +190,10 @@ private slots:
         QCOMPARE(about.windowTitle(), QStringLiteral("关于 Tiranvel"));
         QCOMPARE(about.findChild<QLabel*>(QStringLiteral("lblTitle"))->text(), QStringLiteral("Tiranvel"));
         QCOMPARE(about.findChild<QLabel*>(QStringLiteral("lblVersion"))->text(),
-                 QStringLiteral("版本 %1.%2.%3").arg(ECHO_VERSION_MAJOR).arg(ECHO_VERSION_MINOR).arg(ECHO_VERSION_PATCH));
+                 QStringLiteral("版本 %1.%2.%3")
+                     .arg(ECHO_VERSION_MAJOR)
+                     .arg(ECHO_VERSION_MINOR)
+                     .arg(ECHO_VERSION_PATCH));
         // With no system information program on the path, the button says so.
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", "/nonexistent");

@@ -26,7 +26,8 @@
 // The output commands on a real main window: preview pages, menu states, zoom, and
 // printing, which in tests always ends in a PDF file.
 
-namespace {
+namespace
+{
 int pdfPages(const QString& pdf)
 {
     QProcess process;
@@ -46,7 +47,8 @@ bool hasInk(const QImage& image)
 }
 } // namespace
 
-class ReportOutputTest : public QObject {
+class ReportOutputTest : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase() { initTestApplication(); }
@@ -54,8 +56,10 @@ private slots:
     void init()
     {
         env = std::make_unique<TestEnvironment>();
-        env->settings->WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("人民医院"));
-        env->settings->WriteSetting(QStringLiteral("fonts"), QStringLiteral("SecTitle"), QStringLiteral("超声检查报告"));
+        env->settings->WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"),
+                                    QStringLiteral("人民医院"));
+        env->settings->WriteSetting(QStringLiteral("fonts"), QStringLiteral("SecTitle"),
+                                    QStringLiteral("超声检查报告"));
         env->settings->WriteSetting(QStringLiteral("fonts"), QStringLiteral("MTitle"), QStringLiteral("20"));
         env->settings->WriteSetting(QStringLiteral("fonts"), QStringLiteral("LTitle"), QStringLiteral("14"));
         window = std::make_unique<MDIForm1>(*env->session);
@@ -95,7 +99,8 @@ private slots:
         // A second page (the register book adds them) goes below the first.
         pages.AddPreviewPage();
         QCOMPARE(pages.count(), 2);
-        QCOMPARE(pages.page(2)->parentWidget()->pos().y(), twipsToPixels(100 + 0.75 * sheet.height() + 283.5));
+        QCOMPARE(pages.page(2)->parentWidget()->pos().y(),
+                 twipsToPixels(100 + 0.75 * sheet.height() + 283.5));
         QVERIFY(window->clientArea()->verticalScrollBar()->maximum() > 0); // the client area scrolls to it
 
         pages.ClosePreviewPages();
@@ -111,19 +116,22 @@ private slots:
     {
         QStringList paragraphs;
         for (int i = 0; i < 24; ++i)
-            paragraphs.append(QStringLiteral("肝脏形态大小正常，包膜光整，实质回声均匀细密，肝内管道结构清晰，门静脉内径正常。"));
+            paragraphs.append(QStringLiteral(
+                "肝脏形态大小正常，包膜光整，实质回声均匀细密，肝内管道结构清晰，门静脉内径正常。"));
         env->session->CurrentReport.FindingsText = paragraphs.join(QStringLiteral("\r\n"));
         trigger("review");
         PreviewPages& pages = window->previewPages();
         QCOMPARE(pages.count(), 2);
         const QSizeF sheet = PrinterSurface::sheetSize(printer());
-        QCOMPARE(pages.page(2)->parentWidget()->pos().y(), twipsToPixels(100 + 0.75 * sheet.height() + 283.5));
+        QCOMPARE(pages.page(2)->parentWidget()->pos().y(),
+                 twipsToPixels(100 + 0.75 * sheet.height() + 283.5));
         QCOMPARE(pages.page(2)->size(), pages.page(1)->size());
         // Each page carries its own footer at 0.9 of its height.
         const auto footerInk = [](const qovdoc* page) {
             const QImage image = page->surface()->image(page->sheet());
             const int top = qRound(0.9 * image.height());
-            return hasInk(image.copy(qRound(0.7 * image.width()), top, qRound(0.25 * image.width()), image.height() / 30));
+            return hasInk(image.copy(qRound(0.7 * image.width()), top, qRound(0.25 * image.width()),
+                                     image.height() / 30));
         };
         QVERIFY(footerInk(pages.page(1)));
         QVERIFY(footerInk(pages.page(2)));
@@ -164,7 +172,8 @@ private slots:
     void editorPreviewDrawsWhatTheEditorHolds()
     {
         // The page must be the report as typed, not the record of the last save.
-        env->settings->WriteSetting(QStringLiteral("fonts"), QStringLiteral("MTitle"), QStringLiteral("20.5"));
+        env->settings->WriteSetting(QStringLiteral("fonts"), QStringLiteral("MTitle"),
+                                    QStringLiteral("20.5"));
         env->session->CurrentReport.PatientName = QStringLiteral("上次保存");
         trigger("newreport");
         reporter* editor = window->reportEditor();
@@ -215,7 +224,8 @@ private slots:
         QVERIFY(enabled("design") && enabled("review") && !enabled("closeview"));
         QCOMPARE(window->previewPages().count(), 1);
         const QSizeF sheet = PrinterSurface::sheetSize(window->printer());
-        QCOMPARE(window->clientArea()->subWindowList().first()->width(), twipsToPixels(ratio * sheet.width()));
+        QCOMPARE(window->clientArea()->subWindowList().first()->width(),
+                 twipsToPixels(ratio * sheet.width()));
     }
 
     void printingWithoutAPrinterOffersAPdf()
@@ -229,7 +239,8 @@ private slots:
         env->dialogs.answers.enqueue(UserDialogs::Answer::No);
         trigger("print");
         QCOMPARE(env->dialogs.messages.size(), 1);
-        QCOMPARE(env->dialogs.messages[0].text, QStringLiteral("本机没有安装打印机，无法打印。\r是否改为保存成 PDF 文件？"));
+        QCOMPARE(env->dialogs.messages[0].text,
+                 QStringLiteral("本机没有安装打印机，无法打印。\r是否改为保存成 PDF 文件？"));
         QCOMPARE(env->dialogs.messages[0].buttons, UserDialogs::Buttons::YesNo);
         QVERIFY(env->dialogs.fileRequests.isEmpty());
         QCOMPARE(session.ViewRatio, 0.75f);
@@ -292,8 +303,9 @@ private slots:
         trigger("exportpdf");
         QCOMPARE(pdfPages(pdf), 1);
         QCOMPARE(env->session->ViewRatio, 1.0f);
-        QCOMPARE(QDir(env->path(QString())).entryList({QStringLiteral(".echo-*")}, QDir::Hidden | QDir::Files),
-                 QStringList());
+        QCOMPARE(
+            QDir(env->path(QString())).entryList({QStringLiteral(".echo-*")}, QDir::Hidden | QDir::Files),
+            QStringList());
     }
 
     void exportPdfToAnUnwritableFolderSaysSo()

@@ -11,17 +11,19 @@
 // The report page drawn on a recording surface, checked against the layout's formulas
 // with widths and heights measured the way every surface measures them.
 
-namespace {
+namespace
+{
 constexpr double kW = 11906; // A4 portrait in twips
 constexpr double kH = 16838;
 
 // Positions agree to a millionth of a twip.
-#define QCOMPARE_NEAR(actual, ...)                                                                          \
-    do {                                                                                                    \
-        const double a_ = (actual);                                                                         \
-        const double e_ = (__VA_ARGS__);                                                                    \
-        QVERIFY2(qAbs(a_ - e_) < 1e-6,                                                                      \
-                 qPrintable(QStringLiteral("%1 is %2, expected %3").arg(QLatin1String(#actual)).arg(a_).arg(e_))); \
+#define QCOMPARE_NEAR(actual, ...)                                                                           \
+    do {                                                                                                     \
+        const double a_ = (actual);                                                                          \
+        const double e_ = (__VA_ARGS__);                                                                     \
+        QVERIFY2(qAbs(a_ - e_) < 1e-6,                                                                       \
+                 qPrintable(                                                                                 \
+                     QStringLiteral("%1 is %2, expected %3").arg(QLatin1String(#actual)).arg(a_).arg(e_)));  \
     } while (false)
 
 // Measures like the renderer does: a surface with the given font.
@@ -84,7 +86,9 @@ QString longParagraph(int sentences)
 {
     QString text;
     for (int i = 0; i < sentences; ++i)
-        text += QStringLiteral("肝脏形态大小正常，包膜光整，实质回声均匀细密，肝内管道结构清晰，门静脉内径%1毫米。").arg(10 + i);
+        text += QStringLiteral(
+                    "肝脏形态大小正常，包膜光整，实质回声均匀细密，肝内管道结构清晰，门静脉内径%1毫米。")
+                    .arg(10 + i);
     return text;
 }
 
@@ -126,7 +130,8 @@ void scales(std::initializer_list<float> values)
 {
     QTest::addColumn<float>("scale");
     for (float value : values)
-        QTest::newRow(value == 1.0f ? "printer" : qPrintable(QStringLiteral("%1%").arg(value * 100))) << value;
+        QTest::newRow(value == 1.0f ? "printer" : qPrintable(QStringLiteral("%1%").arg(value * 100)))
+            << value;
 }
 
 QStringList textsOf(const QList<RecordingSurface::Item>& items)
@@ -138,7 +143,8 @@ QStringList textsOf(const QList<RecordingSurface::Item>& items)
 }
 } // namespace
 
-class ReportPageTest : public QObject {
+class ReportPageTest : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase() { initTestApplication(); }
@@ -148,7 +154,8 @@ private slots:
         // A CJK glyph is one em wide: 12 points are 240 twips.
         QCOMPARE_NEAR(Measure{12}.width(QStringLiteral("检查")), 480.0);
         QVERIFY(Measure{12}.height() >= 240);
-        QVERIFY(Measure{12}.width(QString(62, QLatin1Char(' '))) > Measure{12}.width(QString(56, QLatin1Char(' '))));
+        QVERIFY(Measure{12}.width(QString(62, QLatin1Char(' '))) >
+                Measure{12}.width(QString(56, QLatin1Char(' '))));
     }
 
     void heading_data()
@@ -249,20 +256,21 @@ private slots:
         QTest::addColumn<QStringList>("drawn"); // slot and cell: "3L1" = picture 3 in the left cell of row 1
         QTest::addColumn<double>("labelOffset");
         QTest::newRow("none") << QStringList{{}, {}, {}, {}} << QStringList{} << 0.0;
-        QTest::newRow("only 3") << QStringList{{}, {}, QStringLiteral("bmp"), {}} << QStringList{QStringLiteral("3L1")}
-                                << 7020.0;
+        QTest::newRow("only 3") << QStringList{{}, {}, QStringLiteral("bmp"), {}}
+                                << QStringList{QStringLiteral("3L1")} << 7020.0;
         QTest::newRow("only 4") << QStringList{{}, {}, {}, QStringLiteral("jpeg")}
                                 << QStringList{QStringLiteral("4R1")} << 7020.0;
-        QTest::newRow("deleted 1, 2 given") << QStringList{QStringLiteral("deleted"), QStringLiteral("jpeg"), {}, {}}
-                                            << QStringList{QStringLiteral("2R1")} << 3460.0;
-        QTest::newRow("deleted 1 alone") << QStringList{QStringLiteral("deleted"), {}, {}, {}} << QStringList{}
-                                         << 3460.0;
-        QTest::newRow("not a picture") << QStringList{{}, QStringLiteral("corrupt"), {}, {}} << QStringList{}
-                                       << 3460.0;
-        QTest::newRow("all four") << QStringList{QStringLiteral("bmp"), QStringLiteral("jpeg"), QStringLiteral("jpeg"),
-                                                 QStringLiteral("bmp")}
-                                  << QStringList{QStringLiteral("1L1"), QStringLiteral("2R1"), QStringLiteral("3L2"),
-                                                 QStringLiteral("4R2")}
+        QTest::newRow("deleted 1, 2 given")
+            << QStringList{QStringLiteral("deleted"), QStringLiteral("jpeg"), {}, {}}
+            << QStringList{QStringLiteral("2R1")} << 3460.0;
+        QTest::newRow("deleted 1 alone")
+            << QStringList{QStringLiteral("deleted"), {}, {}, {}} << QStringList{} << 3460.0;
+        QTest::newRow("not a picture")
+            << QStringList{{}, QStringLiteral("corrupt"), {}, {}} << QStringList{} << 3460.0;
+        QTest::newRow("all four") << QStringList{QStringLiteral("bmp"), QStringLiteral("jpeg"),
+                                                 QStringLiteral("jpeg"), QStringLiteral("bmp")}
+                                  << QStringList{QStringLiteral("1L1"), QStringLiteral("2R1"),
+                                                 QStringLiteral("3L2"), QStringLiteral("4R2")}
                                   << 7020.0;
     }
     void pictureCells()
@@ -276,8 +284,12 @@ private slots:
         for (int slot = 1; slot <= 4; ++slot) {
             const QString kind = slotKinds[slot - 1];
             QString path;
-            if (kind == QLatin1String("bmp") || kind == QLatin1String("jpeg") || kind == QLatin1String("deleted")) {
-                path = folder.filePath(QStringLiteral("pic%1.%2").arg(slot).arg(kind == QLatin1String("jpeg") ? QStringLiteral("jpg") : QStringLiteral("bmp")));
+            if (kind == QLatin1String("bmp") || kind == QLatin1String("jpeg") ||
+                kind == QLatin1String("deleted")) {
+                path = folder.filePath(
+                    QStringLiteral("pic%1.%2")
+                        .arg(slot)
+                        .arg(kind == QLatin1String("jpeg") ? QStringLiteral("jpg") : QStringLiteral("bmp")));
                 QImage picture(64, 48, QImage::Format_RGB888);
                 picture.fill(Qt::red);
                 QVERIFY(picture.save(path));
@@ -330,7 +342,8 @@ private slots:
         const RecordingSurface::Item& label = textItem(d, QStringLiteral("图像特征："));
         const double col = 0.1 * kW + Measure{s * 12, true}.width(QStringLiteral("图像特征："));
         const double indent = body.width(QString(6, QLatin1Char(' ')));
-        const QList<RecordingSurface::Item> lines = textsBetween(d, QStringLiteral("图像特征："), QStringLiteral("超声提示："));
+        const QList<RecordingSurface::Item> lines =
+            textsBetween(d, QStringLiteral("图像特征："), QStringLiteral("超声提示："));
         QVERIFY2(lines.size() >= 4, "the first paragraph takes several lines");
         QCOMPARE(lines.last().text, second);
         QCOMPARE(textsOf(lines.mid(0, lines.size() - 1)).join(QString()), first);
@@ -435,8 +448,8 @@ private slots:
         QTest::addColumn<QDate>("examDate");
         QTest::addColumn<QString>("dateText");
         QTest::newRow("printer") << 1.0f << QDate(2002, 6, 9) << QStringLiteral("检查日期：2002年6月9日");
-        QTest::newRow("25%, date never set") << 0.25f << ReportRecord::zeroDate()
-                                             << QStringLiteral("检查日期：1899年12月30日");
+        QTest::newRow("25%, date never set")
+            << 0.25f << ReportRecord::zeroDate() << QStringLiteral("检查日期：1899年12月30日");
     }
     void onePageClosingBlock()
     {
@@ -565,9 +578,10 @@ private slots:
         QTest::addColumn<QString>("expectedFont");
         QTest::addColumn<double>("expectedHeading");
         QTest::addColumn<double>("expectedTitle");
-        QTest::newRow("as given") << QStringLiteral("黑体") << 22.0 << 16.0 << QStringLiteral("黑体") << 22.0 << 16.0;
-        QTest::newRow("fractional, from the editor") << QString() << 20.5 << 13.5 << QStringLiteral("宋体") << 20.5
-                                                     << 13.5;
+        QTest::newRow("as given") << QStringLiteral("黑体") << 22.0 << 16.0 << QStringLiteral("黑体") << 22.0
+                                  << 16.0;
+        QTest::newRow("fractional, from the editor")
+            << QString() << 20.5 << 13.5 << QStringLiteral("宋体") << 20.5 << 13.5;
         QTest::newRow("unset sizes") << QString() << 0.0 << 0.0 << QStringLiteral("宋体") << 20.0 << 14.0;
         QTest::newRow("negative size") << QString() << -5.0 << 12.0 << QStringLiteral("宋体") << 20.0 << 12.0;
     }
@@ -592,7 +606,8 @@ private slots:
         QCOMPARE_NEAR(texts[0].fontSize, s * expectedHeading);
         QCOMPARE(texts[1].fontName, QStringLiteral("宋体"));
         QCOMPARE_NEAR(texts[1].fontSize, s * expectedTitle);
-        QCOMPARE_NEAR(texts[1].y, s * 500 + Measure{s * expectedHeading, true, expectedFont}.height() + s * 200);
+        QCOMPARE_NEAR(texts[1].y,
+                      s * 500 + Measure{s * expectedHeading, true, expectedFont}.height() + s * 200);
         // The page is drawn to its end.
         QCOMPARE(texts.last().text, QStringLiteral("第 1 页，共 1 页"));
     }
@@ -618,8 +633,10 @@ private slots:
             env.settings->WriteSetting(QStringLiteral("fonts"), QStringLiteral("MTitle"), stored);
             env.settings->WriteSetting(QStringLiteral("fonts"), QStringLiteral("LTitle"), stored);
         }
-        env.settings->WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("人民医院"));
-        env.settings->WriteSetting(QStringLiteral("fonts"), QStringLiteral("MainTitle"), QStringLiteral("黑体"));
+        env.settings->WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"),
+                                   QStringLiteral("人民医院"));
+        env.settings->WriteSetting(QStringLiteral("fonts"), QStringLiteral("MainTitle"),
+                                   QStringLiteral("黑体"));
         const ReportPageTitles titles = readReportPageTitles(*env.settings, 0.75f, rounded);
         QCOMPARE(titles.bl, 0.75f);
         QCOMPARE(titles.hospital, QStringLiteral("人民医院"));

@@ -15,7 +15,8 @@
 
 // The real surfaces: what lands in a preview image and in a PDF file.
 
-namespace {
+namespace
+{
 struct PdfWord {
     int page = 0;
     double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
@@ -34,9 +35,11 @@ QString run(const QString& program, const QStringList& arguments)
 // The words of a PDF with their boxes in points, as pdftotext -bbox reports them.
 QList<PdfWord> pdfWords(const QString& pdf)
 {
-    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QString html =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     static const QRegularExpression pageOrWord(
-        QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+        QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
     QList<PdfWord> words;
     int page = 0;
     for (auto it = pageOrWord.globalMatch(html); it.hasNext();) {
@@ -45,8 +48,8 @@ QList<PdfWord> pdfWords(const QString& pdf)
             ++page;
             continue;
         }
-        words.append({page, match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(3).toDouble(),
-                      match.captured(4).toDouble(), match.captured(5)});
+        words.append({page, match.captured(1).toDouble(), match.captured(2).toDouble(),
+                      match.captured(3).toDouble(), match.captured(4).toDouble(), match.captured(5)});
     }
     return words;
 }
@@ -89,7 +92,8 @@ double twipsToPoints(double twips)
 }
 } // namespace
 
-class SurfacesTest : public QObject {
+class SurfacesTest : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -137,7 +141,8 @@ private slots:
         QCOMPARE(page.CurrentX(), 0.0);
         QCOMPARE(page.CurrentY(), 4500 + height);
         // The glyphs fill the measured box: the drawing font matches the measuring one.
-        const QRect ink = inkBox(page.image(), QRect(0, qFloor(px(4400)), page.image().width(), qCeil(px(600))));
+        const QRect ink =
+            inkBox(page.image(), QRect(0, qFloor(px(4400)), page.image().width(), qCeil(px(600))));
         QVERIFY(!ink.isEmpty());
         QVERIFY2(qAbs(ink.left() - px(720)) <= 2, qPrintable(QString::number(ink.left())));
         QVERIFY2(qAbs(ink.right() + 1 - px(720 + width)) <= 3, qPrintable(QString::number(ink.right())));
@@ -235,8 +240,9 @@ private slots:
         report.ImagePath4 = savePicture(folder.filePath(QStringLiteral("4.bmp")), Qt::gray);
         QStringList paragraphs;
         for (int i = 0; i < 6; ++i)
-            paragraphs.append(QStringLiteral("肝脏形态大小正常，包膜光整，实质回声均匀细密，肝内管道结构清晰，门静脉内径正常，"
-                                             "胆囊大小形态正常，壁光滑，腔内未见异常回声，脾脏厚度正常。"));
+            paragraphs.append(QStringLiteral(
+                "肝脏形态大小正常，包膜光整，实质回声均匀细密，肝内管道结构清晰，门静脉内径正常，"
+                "胆囊大小形态正常，壁光滑，腔内未见异常回声，脾脏厚度正常。"));
         report.FindingsText = paragraphs.join(QStringLiteral("\r\n"));
         report.ImpressionText = QStringLiteral("1.肝、胆、脾未见明显异常。\r\n");
         report.ExamDoctor = QStringLiteral("李医生");
@@ -257,17 +263,21 @@ private slots:
         QCOMPARE(pdfPages(printer.outputFileName()), 2);
 
         // Chinese text copies out exactly.
-        const QString page1 = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                                QStringLiteral("1"), printer.outputFileName(), QStringLiteral("-")});
+        const QString page1 = run(QStringLiteral("pdftotext"),
+                                  {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                   QStringLiteral("1"), printer.outputFileName(), QStringLiteral("-")});
         for (const QString& expected :
              {QStringLiteral("人民医院"), QStringLiteral("超声检查报告"), QStringLiteral("B超号：1214"),
-              QStringLiteral("姓名：王小明"), QStringLiteral("出生年月：1980年2月29日"), QStringLiteral("检查部位：肝、胆、脾"),
-              QStringLiteral("超声图像："), QStringLiteral("图像特征："), QStringLiteral("肝脏形态大小正常，包膜光整")})
+              QStringLiteral("姓名：王小明"), QStringLiteral("出生年月：1980年2月29日"),
+              QStringLiteral("检查部位：肝、胆、脾"), QStringLiteral("超声图像："),
+              QStringLiteral("图像特征："), QStringLiteral("肝脏形态大小正常，包膜光整")})
             QVERIFY2(page1.contains(expected), qPrintable(expected));
-        const QString page2 = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
-                                                                QStringLiteral("2"), printer.outputFileName(), QStringLiteral("-")});
-        for (const QString& expected : {QStringLiteral("超声提示："), QStringLiteral("1.肝、胆、脾未见明显异常。"),
-                                        QStringLiteral("检查医师：李医生"), QStringLiteral("检查日期：2002年6月9日")})
+        const QString page2 = run(QStringLiteral("pdftotext"),
+                                  {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
+                                   QStringLiteral("2"), printer.outputFileName(), QStringLiteral("-")});
+        for (const QString& expected :
+             {QStringLiteral("超声提示："), QStringLiteral("1.肝、胆、脾未见明显异常。"),
+              QStringLiteral("检查医师：李医生"), QStringLiteral("检查日期：2002年6月9日")})
             QVERIFY2(page2.contains(expected), qPrintable(expected));
 
         // Positions in points are the twips of the layout divided by 20.
@@ -284,11 +294,14 @@ private slots:
         QVERIFY2(qAbs(number->xMin - twipsToPoints(0.1 * W)) < 1, qPrintable(QString::number(number->xMin)));
         const PdfWord* footer1 = findWord(words, QStringLiteral("第"), 1);
         QVERIFY(footer1);
-        QVERIFY2(qAbs(footer1->xMin - twipsToPoints(0.7 * W)) < 1, qPrintable(QString::number(footer1->xMin)));
-        QVERIFY2(qAbs(footer1->yMin - twipsToPoints(0.9 * H + 100)) < 3, qPrintable(QString::number(footer1->yMin)));
+        QVERIFY2(qAbs(footer1->xMin - twipsToPoints(0.7 * W)) < 1,
+                 qPrintable(QString::number(footer1->xMin)));
+        QVERIFY2(qAbs(footer1->yMin - twipsToPoints(0.9 * H + 100)) < 3,
+                 qPrintable(QString::number(footer1->yMin)));
         const PdfWord* footer2 = findWord(words, QStringLiteral("页，共"), 2);
         QVERIFY(footer2);
-        QVERIFY2(qAbs(footer2->yMin - twipsToPoints(0.9 * H + 100)) < 3, qPrintable(QString::number(footer2->yMin)));
+        QVERIFY2(qAbs(footer2->yMin - twipsToPoints(0.9 * H + 100)) < 3,
+                 qPrintable(QString::number(footer2->yMin)));
         QVERIFY(!findWord(words, QStringLiteral("页，共"), 1));
     }
 };

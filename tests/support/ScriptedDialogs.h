@@ -8,7 +8,8 @@
 // Records every dialog the program asks for and answers from a script. A message
 // without a scripted answer gets its default button; a file dialog without one is
 // cancelled. No test ever blocks on a modal dialog.
-class ScriptedDialogs final : public UserDialogs {
+class ScriptedDialogs final : public UserDialogs
+{
 public:
     Answer message(const Message& message) override;
     QString openFileName(const FileRequest& request) override;

@@ -2,7 +2,8 @@
 
 #include "store/PhraseList.h"
 
-namespace PhraseInsertion {
+namespace PhraseInsertion
+{
 
 QString addExamPart(const QString& examPart, const QString& part)
 {

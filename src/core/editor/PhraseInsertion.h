@@ -8,7 +8,8 @@
 
 // How picking in the editor builds the report texts: the examined part, the findings
 // headings, the phrase pickers and the numbered impression items.
-namespace PhraseInsertion {
+namespace PhraseInsertion
+{
 
 // The examined-part text after choosing `part`: the part alone when the text is empty,
 // else "、" and the part appended unless the text already contains it.

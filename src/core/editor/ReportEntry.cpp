@@ -6,7 +6,8 @@
 #include <QLocale>
 #include <cmath>
 
-namespace ReportEntry {
+namespace ReportEntry
+{
 
 QString examDateText(const QDate& startupDate)
 {
@@ -15,7 +16,8 @@ QString examDateText(const QDate& startupDate)
 
 QString defaultNumber(const QDate& startupDate)
 {
-    return QString::number(startupDate.month()) + QStringLiteral("%1").arg(startupDate.day(), 2, 10, QLatin1Char('0'));
+    return QString::number(startupDate.month()) +
+           QStringLiteral("%1").arg(startupDate.day(), 2, 10, QLatin1Char('0'));
 }
 
 std::optional<QDate> birthDate(const ReportForm& form)

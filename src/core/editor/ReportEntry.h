@@ -26,10 +26,11 @@ struct ReportForm {
     bool negative = true;    // Option1 "阴性" selected, else Option2 "阳性"
 };
 
-namespace ReportEntry {
+namespace ReportEntry
+{
 
 // The defaults a new editor starts from on `startupDate`.
-QString examDateText(const QDate& startupDate); // edate: the long date form
+QString examDateText(const QDate& startupDate);  // edate: the long date form
 QString defaultNumber(const QDate& startupDate); // "mdd": 9 June -> 609, 14 December -> 1214
 
 // The birth date the box denotes; nothing when it is no complete calendar date.

@@ -10,9 +10,11 @@
 #include <cmath>
 #include <limits>
 
-namespace ReportSaver {
+namespace ReportSaver
+{
 
-namespace {
+namespace
+{
 
 void tellNotSaved(UserDialogs& dialogs, const QString& cause)
 {
@@ -26,7 +28,8 @@ QVariant wholeNumber(const QString& text)
     const double value = TextRules::roundHalfEven(TextRules::leadingNumber(text));
     // Far beyond any column's range: let the column's own range check name it.
     if (!(std::fabs(value) < 1e18))
-        return QVariant(qint64(value < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max()));
+        return QVariant(
+            qint64(value < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max()));
     return QVariant(qint64(value));
 }
 
@@ -62,8 +65,9 @@ Outcome save(const ReportForm& form, Session& session)
 
     const std::optional<QDate> birthDate = ReportEntry::birthDate(form);
     if (!birthDate) {
-        tellNotSaved(dialogs, QStringLiteral("出生日期“%1”不是完整、有效的日期，请改正后再保存。")
-                                  .arg(form.birthDateText));
+        tellNotSaved(
+            dialogs,
+            QStringLiteral("出生日期“%1”不是完整、有效的日期，请改正后再保存。").arg(form.birthDateText));
         return Outcome::NotSaved;
     }
     const std::optional<QDate> examDate = ReportEntry::examDate(form);
@@ -74,8 +78,9 @@ Outcome save(const ReportForm& form, Session& session)
 
     const QString path = session.settings().ReadSetting(QStringLiteral("mdb"), QStringLiteral("mdb"));
     if (path.isEmpty()) {
-        dialogs.message({QStringLiteral("请设置用于保存的数据库"), applicationTitle(), UserDialogs::Icon::Critical,
-                         UserDialogs::Buttons::OkCancel, UserDialogs::Answer::Ok});
+        dialogs.message({QStringLiteral("请设置用于保存的数据库"), applicationTitle(),
+                         UserDialogs::Icon::Critical, UserDialogs::Buttons::OkCancel,
+                         UserDialogs::Answer::Ok});
         return Outcome::NotSaved;
     }
 

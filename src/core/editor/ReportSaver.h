@@ -9,7 +9,8 @@ class Session;
 // a new row (Yes), overwriting the first such row in table order (No) and giving up.
 // Every failure is told in a message naming its cause; no row is then written, and
 // the editor's texts are never touched.
-namespace ReportSaver {
+namespace ReportSaver
+{
 
 enum class Outcome {
     Added,       // a new row was written

@@ -8,7 +8,8 @@
 // preview page, or a recording for tests. Positions and sizes are twips (1440 to the
 // inch), y grows downwards. Text is measured the same way on every surface (see
 // FontMeasure), so a layout computed for the preview is the layout printed.
-class DrawingSurface {
+class DrawingSurface
+{
 public:
     DrawingSurface();
     virtual ~DrawingSurface() = default;

@@ -7,9 +7,11 @@
 #include <map>
 #include <tuple>
 
-namespace FontMeasure {
+namespace FontMeasure
+{
 
-namespace {
+namespace
+{
 using Key = std::tuple<QString, double, bool>;
 
 std::map<Key, QFontMetricsF>& cache()

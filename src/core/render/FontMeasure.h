@@ -6,7 +6,8 @@
 // One way of measuring text for every surface: the font's metrics at 1440 dots per
 // inch, so that one unit is one twip and nothing depends on the screen's resolution
 // or a printer's.
-namespace FontMeasure {
+namespace FontMeasure
+{
 
 // The font of a surface: family (empty means "宋体"), size in points, bold. Hinting is
 // off so that glyph advances scale exactly between the screen, the printer and a PDF.

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 int pixels(double twips, double dpi)
 {
     return std::max(1, static_cast<int>(std::lround(twips * dpi / 1440.0)));

@@ -10,7 +10,8 @@
 // everything drawn on it. What lies beyond its edges is not kept. When it continues on
 // new sheets (the report preview), a printed line that does not fit starts a further
 // sheet of the same size, as on the printer, and drawing goes on there.
-class ImageSurface final : public PainterSurface {
+class ImageSurface final : public PainterSurface
+{
 public:
     // Size in twips; dotsPerInch turns twips into pixels (the screen's logical DPI).
     ImageSurface(double widthTwips, double heightTwips, double dotsPerInch);

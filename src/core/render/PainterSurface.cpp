@@ -5,7 +5,8 @@
 
 #include <QPaintDevice>
 
-namespace {
+namespace
+{
 double deviceDpi(const QPainter& painter)
 {
     return painter.device()->logicalDpiY();
@@ -16,7 +17,8 @@ void PainterSurface::prepare(QPainter& painter)
 {
     const double scale = deviceDpi(painter) / 1440.0;
     painter.setWorldTransform(QTransform::fromScale(scale, scale));
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
 }
 
 void PainterSurface::drawText(double x, double y, const QString& text, const QFont& font)

@@ -7,7 +7,8 @@
 
 // Draws on a QPainter whose units are twips: the preview page and the printer share
 // this, so both put every text, line and picture at the same place.
-class PainterSurface : public DrawingSurface {
+class PainterSurface : public DrawingSurface
+{
 protected:
     // Runs the drawing with an active painter; does nothing when the device cannot be
     // painted on.

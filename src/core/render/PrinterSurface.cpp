@@ -4,7 +4,8 @@
 #include <QPrinter>
 #include <cmath>
 
-namespace {
+namespace
+{
 constexpr double kTwipsPerMillimeter = 1440.0 / 25.4;
 }
 

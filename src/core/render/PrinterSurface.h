@@ -10,7 +10,8 @@ class QPrinter;
 // the sheet's; the origin is the top-left corner of the printable area (of the sheet
 // for a PDF). A document begins with the first drawing after the previous EndDoc; a
 // printed line that does not fit below the current position goes to a new sheet.
-class PrinterSurface final : public PainterSurface {
+class PrinterSurface final : public PainterSurface
+{
 public:
     explicit PrinterSurface(QPrinter& printer);
     ~PrinterSurface() override;

@@ -7,7 +7,8 @@
 // Remembers what was drawn, for tests to read: every printed text with its position
 // and font, every line and every picture. Measures like the real surfaces. With
 // newSheetWhenFull it starts a new sheet like the printer when a line does not fit.
-class RecordingSurface final : public DrawingSurface {
+class RecordingSurface final : public DrawingSurface
+{
 public:
     enum class Kind { Text, Line, Picture };
     struct Item {

@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <exception>
 
-namespace {
+namespace
+{
 
 const QChar kIdeographicSpace(0x3000);
 
@@ -47,7 +48,8 @@ QStringList paragraphs(const QString& text)
     return parts;
 }
 
-class ReportPagePainter {
+class ReportPagePainter
+{
 public:
     ReportPagePainter(DrawingSurface& surface, const ReportRecord& report, const ReportPageTitles& titles,
                       const ReportPageLabels& labels, const std::function<void()>& letEventsRun)
@@ -215,7 +217,8 @@ private:
         const QStringList parts = paragraphs(r.FindingsText);
         // Findings of nothing but line breaks print nothing either: the impression must
         // not be drawn over the findings label.
-        const bool nothingToPrint = std::all_of(parts.begin(), parts.end(), [](const QString& p) { return p.isEmpty(); });
+        const bool nothingToPrint =
+            std::all_of(parts.begin(), parts.end(), [](const QString& p) { return p.isEmpty(); });
         if (nothingToPrint) {
             setY(y() + s * 100);
             return;
@@ -303,7 +306,8 @@ private:
     {
         const QString doctor = QStringLiteral("检查医师：") + r.ExamDoctor;
         const QString date = QStringLiteral("检查日期：") + TextRules::reportDateText(r.ExamDate);
-        const bool onePage = y() + 2 * d.TextHeight(QStringLiteral("检查")) + 100 < 0.9 * H() && !m_page1Footer;
+        const bool onePage =
+            y() + 2 * d.TextHeight(QStringLiteral("检查")) + 100 < 0.9 * H() && !m_page1Footer;
         if (!onePage) {
             letEventsRun();
             if (!m_page1Footer) {

@@ -8,12 +8,12 @@ struct ReportRecord;
 
 // The arguments of one report page output.
 struct ReportPageTitles {
-    float bl = 1;             // scale: the preview's ViewRatio, 1 on the printer
-    QString hospital;         // the unit name, printed as the heading
-    QString MainTitlefont;    // heading font; empty means "宋体"
-    QString LittleTitlefont;  // title line font; empty means "宋体"
-    double MainTitlbl = 0;    // heading size in points before scaling; 0 or less: 20
-    double LittleTitlbl = 0;  // title line size in points before scaling; 0 or less: 14
+    float bl = 1;            // scale: the preview's ViewRatio, 1 on the printer
+    QString hospital;        // the unit name, printed as the heading
+    QString MainTitlefont;   // heading font; empty means "宋体"
+    QString LittleTitlefont; // title line font; empty means "宋体"
+    double MainTitlbl = 0;   // heading size in points before scaling; 0 or less: 20
+    double LittleTitlbl = 0; // title line size in points before scaling; 0 or less: 14
 };
 
 // Texts the main window read at start-up.

@@ -3,14 +3,16 @@
 #include <QDateTime>
 
 // Where "now" comes from, so that date edge cases can be tested exactly.
-class Clock {
+class Clock
+{
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
     QDate today() const { return now().date(); }
 };
 
-class SystemClock final : public Clock {
+class SystemClock final : public Clock
+{
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };

@@ -5,5 +5,6 @@
 
 QString dataFilePath(const QString& fileName)
 {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/echo/") + fileName);
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/echo/") +
+                           fileName);
 }

@@ -4,7 +4,8 @@
 #include <QFontDatabase>
 #include <QStringList>
 
-namespace Fonts {
+namespace Fonts
+{
 
 QString songName()
 {

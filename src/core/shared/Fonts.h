@@ -5,7 +5,8 @@
 // The layouts name "宋体", which Linux does not have. At start-up "宋体" is mapped to an
 // installed Song-style CJK font so that the screen, preview, PDF and printer all measure
 // and draw with the same font. Needs a running QGuiApplication.
-namespace Fonts {
+namespace Fonts
+{
 
 QString songName(); // "宋体"
 

@@ -3,9 +3,11 @@
 #include <QRegularExpression>
 #include <cmath>
 
-namespace TextRules {
+namespace TextRules
+{
 
-namespace {
+namespace
+{
 bool isSkipped(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';

@@ -4,7 +4,8 @@
 #include <QString>
 
 // Number and date rules shared by every window: one function per rule.
-namespace TextRules {
+namespace TextRules
+{
 
 // The number that the beginning of a text spells, the point as decimal separator.
 // Blanks, tabs and line feeds are skipped wherever they stand; reading stops at the
@@ -27,6 +28,5 @@ QString longDateText(const QDate& date);
 QString shortDateText(const QDate& date);
 // Reads a text in any of the date forms above; invalid when it is none of them.
 QDate parseDateText(const QString& text);
-
 
 } // namespace TextRules

@@ -8,7 +8,8 @@ class QPrinter;
 
 // Every question or message the program puts to the user goes through this seam:
 // the real implementation shows Qt dialogs, tests script the answers.
-class UserDialogs {
+class UserDialogs
+{
 public:
     enum class Icon { None, Information, Warning, Critical, Question };
     enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };

@@ -6,7 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
+namespace
+{
 bool isOrdinaryFile(const QFileInfo& info)
 {
     return info.exists() && info.isFile() && !info.isHidden();
@@ -34,9 +35,10 @@ bool FileExistsOrWarn(const QString& path, UserDialogs& dialogs)
 
 bool CheckDatabasePaths(const SettingsStore& settings, UserDialogs& dialogs)
 {
-    const bool examDatabaseOk = FileExistsOrWarn(settings.ReadSetting(QStringLiteral("mdb"), QStringLiteral("mdb")), dialogs);
+    const bool examDatabaseOk =
+        FileExistsOrWarn(settings.ReadSetting(QStringLiteral("mdb"), QStringLiteral("mdb")), dialogs);
     const QString dictionary = settings.ReadSetting(QStringLiteral("unit"), QStringLiteral("sysdb"));
-    const bool dictionaryOk =
-        FileExistsOrWarn(dictionary, dialogs) && dictionary.endsWith(QStringLiteral("Systemdoc.mdb"), Qt::CaseSensitive);
+    const bool dictionaryOk = FileExistsOrWarn(dictionary, dialogs) &&
+                              dictionary.endsWith(QStringLiteral("Systemdoc.mdb"), Qt::CaseSensitive);
     return examDatabaseOk && dictionaryOk;
 }

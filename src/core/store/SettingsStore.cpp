@@ -13,7 +13,8 @@
 // On disk: {"application": "echo", "sections": [{"name": s, "keys": [[k, v], ...]}, ...]}.
 // Arrays, not objects, because JSON objects do not keep the creation order of keys.
 
-namespace {
+namespace
+{
 bool sameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -60,9 +61,8 @@ void SettingsStore::load()
 
 bool SettingsStore::keepCopyOfUnreadableFile()
 {
-    const QString copy =
-        m_filePath + QStringLiteral(".unreadable-") +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const QString copy = m_filePath + QStringLiteral(".unreadable-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     if (!QFile::copy(m_filePath, copy) && !QFile::rename(m_filePath, copy)) {
         m_lastError = QStringLiteral("设置文件 %1 无法读取，也无法备份，设置未保存。").arg(m_filePath);
         return false;

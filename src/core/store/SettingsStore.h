@@ -8,7 +8,8 @@
 // Section and key names compare without letter case; a section's keys come back in
 // the order they were first created. Every change is written to disk at once and
 // atomically (temporary file, then rename), so a crash never leaves half a store.
-class SettingsStore {
+class SettingsStore
+{
 public:
     using Entry = std::pair<QString, QString>;
 

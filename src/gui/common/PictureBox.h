@@ -5,7 +5,8 @@
 
 // A picture box that keeps its drawing: callers paint into image(), the widget shows
 // it until they paint again.
-class PictureBox final : public QWidget {
+class PictureBox final : public QWidget
+{
     Q_OBJECT
 public:
     PictureBox(const QSize& size, const QColor& background, QWidget* parent = nullptr);

@@ -9,7 +9,8 @@
 #include <QPrinter>
 #include <QPushButton>
 
-namespace {
+namespace
+{
 QWidget* parentWidget()
 {
     return QApplication::activeWindow();
@@ -78,7 +79,8 @@ UserDialogs::Answer QtUserDialogs::message(const Message& message)
     case QMessageBox::No:
         return Answer::No;
     default:
-        return message.buttons == Buttons::Ok || message.buttons == Buttons::OkCancel ? Answer::Ok : Answer::Cancel;
+        return message.buttons == Buttons::Ok || message.buttons == Buttons::OkCancel ? Answer::Ok
+                                                                                      : Answer::Cancel;
     }
 }
 
@@ -90,8 +92,8 @@ QString QtUserDialogs::openFileName(const FileRequest& request)
 QString QtUserDialogs::saveFileName(const FileRequest& request)
 {
     // The program itself decides what to do with an existing file, so the dialog does not ask.
-    return QFileDialog::getSaveFileName(parentWidget(), request.title, request.startPath, request.filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return QFileDialog::getSaveFileName(parentWidget(), request.title, request.startPath, request.filter,
+                                        nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 std::optional<QFont> QtUserDialogs::chooseFont(const QFont& initial)

@@ -6,7 +6,8 @@ class QWidget;
 
 // The real dialogs: Qt message boxes and file, font and printer dialogs, parented to
 // the active window so they stay in front of it.
-class QtUserDialogs final : public UserDialogs {
+class QtUserDialogs final : public UserDialogs
+{
 public:
     Answer message(const Message& message) override;
     QString openFileName(const FileRequest& request) override;

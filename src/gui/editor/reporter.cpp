@@ -27,7 +27,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 const QString kDateMask = QStringLiteral("0000年00月00日;_");
 
@@ -451,7 +452,8 @@ void reporter::selectPart()
         m_findings->setPlainText(findings);
     m_findings->moveCursor(QTextCursor::End);
 
-    const PhraseInsertion::PartPhrases phrases = PhraseInsertion::phrasesForPart(partRows(), part, phraseKind());
+    const PhraseInsertion::PartPhrases phrases =
+        PhraseInsertion::phrasesForPart(partRows(), part, phraseKind());
     m_findingsPicker->clear();
     m_findingsPicker->addItems(phrases.findings);
     m_impressionPicker->clear();

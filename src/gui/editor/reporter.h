@@ -21,7 +21,8 @@ class Session;
 // The report editor "报告设计": one report's patient particulars, examined part,
 // findings, impression, doctors, result and fee, beside the report's four pictures.
 // A top-level window of its own; its opening steps run once, when it is created.
-class reporter final : public QMainWindow {
+class reporter final : public QMainWindow
+{
     Q_OBJECT
 public:
     reporter(Session& session, MDIForm1& mainWindow);

@@ -11,7 +11,8 @@
 #include <QMdiSubWindow>
 #include <QPrinter>
 
-namespace {
+namespace
+{
 QMdiSubWindow* subWindowOf(qovdoc* page)
 {
     return page ? qobject_cast<QMdiSubWindow*>(page->parentWidget()) : nullptr;

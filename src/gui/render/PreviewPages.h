@@ -18,7 +18,8 @@ class Session;
 // ViewRatio times the printer's sheet, centred across the main window, stacked
 // downwards from 100 twips with 283.5 twips between pages. The toolbar's "关闭" button
 // shows while pages are counted.
-class PreviewPages final : public QObject {
+class PreviewPages final : public QObject
+{
     Q_OBJECT
 public:
     PreviewPages(QWidget& frame, QMdiArea& clientArea, const Session& session, QPrinter& printer,

@@ -8,7 +8,8 @@ class ImageSurface;
 // One preview page: a white page window inside the main window's client area that
 // keeps everything drawn on it and repaints it after being covered. It shows one sheet
 // of a page surface: the first, or a further one the report preview continued on.
-class qovdoc final : public QWidget {
+class qovdoc final : public QWidget
+{
     Q_OBJECT
 public:
     qovdoc(std::shared_ptr<ImageSurface> surface, int sheet, QWidget* parent = nullptr);

@@ -9,7 +9,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-namespace {
+namespace
+{
 const QString kDateMask = QStringLiteral("0000年00月00日;_");
 
 QLineEdit* makeDateBox(const QString& name, QWidget* parent)
@@ -46,10 +47,14 @@ DateRangeBox::DateRangeBox(const Clock& clock, QWidget* parent)
     layout->addWidget(makeStepButton(QStringLiteral("CommandEup"), Qt::UpArrow), 0, 5);
     layout->addWidget(makeStepButton(QStringLiteral("CommandEdn"), Qt::DownArrow), 1, 5);
 
-    connect(findChild<QToolButton*>(QStringLiteral("CommandBUp")), &QToolButton::clicked, this, [this] { step(m_begin, 1); });
-    connect(findChild<QToolButton*>(QStringLiteral("CommandBDn")), &QToolButton::clicked, this, [this] { step(m_begin, -1); });
-    connect(findChild<QToolButton*>(QStringLiteral("CommandEup")), &QToolButton::clicked, this, [this] { step(m_end, 1); });
-    connect(findChild<QToolButton*>(QStringLiteral("CommandEdn")), &QToolButton::clicked, this, [this] { step(m_end, -1); });
+    connect(findChild<QToolButton*>(QStringLiteral("CommandBUp")), &QToolButton::clicked, this,
+            [this] { step(m_begin, 1); });
+    connect(findChild<QToolButton*>(QStringLiteral("CommandBDn")), &QToolButton::clicked, this,
+            [this] { step(m_begin, -1); });
+    connect(findChild<QToolButton*>(QStringLiteral("CommandEup")), &QToolButton::clicked, this,
+            [this] { step(m_end, 1); });
+    connect(findChild<QToolButton*>(QStringLiteral("CommandEdn")), &QToolButton::clicked, this,
+            [this] { step(m_end, -1); });
     connect(m_begin, &QLineEdit::textChanged, this, &DateRangeBox::beginChanged);
     connect(m_end, &QLineEdit::textChanged, this, &DateRangeBox::endChanged);
     m_begin->installEventFilter(this);

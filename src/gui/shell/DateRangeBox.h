@@ -10,7 +10,8 @@ class Clock;
 // The toolbar's begin and end dates: two masked boxes, each with a pair of one-day
 // step buttons. The range lives only in the two texts; the rules below keep the end
 // from lying before the begin and repair a box left incomplete.
-class DateRangeBox final : public QWidget {
+class DateRangeBox final : public QWidget
+{
     Q_OBJECT
 public:
     DateRangeBox(const Clock& clock, QWidget* parent = nullptr);

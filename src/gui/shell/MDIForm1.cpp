@@ -1,13 +1,13 @@
 #include "shell/MDIForm1.h"
 
 #include "editor/reporter.h"
+#include "render/PreviewPages.h"
 #include "settings/sysset.h"
 #include "shared/Clock.h"
 #include "shared/Session.h"
 #include "shared/UserDialogs.h"
 #include "shell/DatabasePaths.h"
 #include "shell/DateRangeBox.h"
-#include "render/PreviewPages.h"
 #include "shell/HelpWindow.h"
 #include "shell/OutputCommands.h"
 #include "shell/frmAbout.h"
@@ -24,7 +24,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
-namespace {
+namespace
+{
 const QString kCaptionSuffix = QStringLiteral("\u3000B 超 图 文 管 理 系 统");
 }
 
@@ -96,8 +97,8 @@ void MDIForm1::buildMenus()
     zoom->setObjectName(QStringLiteral("menuZoom"));
     const QStringList zoomNames{QStringLiteral("zoom100"), QStringLiteral("zoom75"), QStringLiteral("zoom50"),
                                 QStringLiteral("zoom25")};
-    const QStringList zoomCaptions{QStringLiteral("100%视图"), QStringLiteral("75%视图"), QStringLiteral("50%视图"),
-                                   QStringLiteral("25%视图")};
+    const QStringList zoomCaptions{QStringLiteral("100%视图"), QStringLiteral("75%视图"),
+                                   QStringLiteral("50%视图"), QStringLiteral("25%视图")};
     for (int i = 0; i < zoomNames.size(); ++i) {
         QAction* item = addMenuAction(zoom, zoomNames[i], zoomCaptions[i]);
         item->setCheckable(true);
@@ -116,11 +117,12 @@ void MDIForm1::buildMenus()
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName(QStringLiteral("menuHelp"));
-    connect(addMenuAction(help, QStringLiteral("helptopics"), QStringLiteral("帮助主题..."), QKeySequence(Qt::Key_F1)),
+    connect(addMenuAction(help, QStringLiteral("helptopics"), QStringLiteral("帮助主题..."),
+                          QKeySequence(Qt::Key_F1)),
             &QAction::triggered, this, &MDIForm1::showHelp);
     help->addSeparator();
-    connect(addMenuAction(help, QStringLiteral("about"), QStringLiteral("关于...")), &QAction::triggered, this,
-            &MDIForm1::showAbout);
+    connect(addMenuAction(help, QStringLiteral("about"), QStringLiteral("关于...")), &QAction::triggered,
+            this, &MDIForm1::showAbout);
 }
 
 void MDIForm1::buildToolbar()
@@ -136,11 +138,16 @@ void MDIForm1::buildToolbar()
         QStyle::StandardPixmap icon;
     };
     const Button buttons[] = {
-        {u"新建", "new", QStyle::SP_FileIcon},          {u"打开", "open", QStyle::SP_DialogOpenButton},
-        {u"保存", "save", QStyle::SP_DialogSaveButton}, {nullptr, nullptr, {}},
-        {u"打印", "print", QStyle::SP_ComputerIcon},    {u"预览", "view", QStyle::SP_FileDialogContentsView},
-        {nullptr, nullptr, {}},                         {u"采集", "captrue", QStyle::SP_DesktopIcon},
-        {u"查找", "find", QStyle::SP_FileDialogDetailedView}, {u"删除", "delete", QStyle::SP_TrashIcon},
+        {u"新建", "new", QStyle::SP_FileIcon},
+        {u"打开", "open", QStyle::SP_DialogOpenButton},
+        {u"保存", "save", QStyle::SP_DialogSaveButton},
+        {nullptr, nullptr, {}},
+        {u"打印", "print", QStyle::SP_ComputerIcon},
+        {u"预览", "view", QStyle::SP_FileDialogContentsView},
+        {nullptr, nullptr, {}},
+        {u"采集", "captrue", QStyle::SP_DesktopIcon},
+        {u"查找", "find", QStyle::SP_FileDialogDetailedView},
+        {u"删除", "delete", QStyle::SP_TrashIcon},
     };
     for (const Button& button : buttons) {
         if (!button.caption) {

@@ -17,7 +17,8 @@ class sysset;
 
 // The frame of the program: menus, toolbar with the date range, the client area in
 // which the query window and the preview pages open, and the status line.
-class MDIForm1 final : public QMainWindow {
+class MDIForm1 final : public QMainWindow
+{
     Q_OBJECT
 public:
     explicit MDIForm1(Session& session, QWidget* parent = nullptr);

@@ -19,15 +19,18 @@
 #include <QTemporaryFile>
 #include <QToolButton>
 
-namespace {
+namespace
+{
 UserDialogs::Message warning(const QString& text)
 {
-    return {text, applicationTitle(), UserDialogs::Icon::Warning, UserDialogs::Buttons::Ok, UserDialogs::Answer::Ok};
+    return {text, applicationTitle(), UserDialogs::Icon::Warning, UserDialogs::Buttons::Ok,
+            UserDialogs::Answer::Ok};
 }
 
 UserDialogs::Message question(const QString& text, UserDialogs::Answer defaultAnswer)
 {
-    return {text, applicationTitle(), UserDialogs::Icon::Question, UserDialogs::Buttons::YesNo, defaultAnswer};
+    return {text, applicationTitle(), UserDialogs::Icon::Question, UserDialogs::Buttons::YesNo,
+            defaultAnswer};
 }
 } // namespace
 
@@ -35,7 +38,8 @@ OutputCommands::OutputCommands(MDIForm1& window, Session& session, QPrinter& pri
     : QObject(&window), m_window(window), m_session(session), m_printer(printer), m_pages(pages)
 {
     connect(menuAction("printpreview"), &QAction::triggered, this, &OutputCommands::printPreview);
-    connect(window.toolbarAction(QStringLiteral("view")), &QAction::triggered, this, &OutputCommands::printPreview);
+    connect(window.toolbarAction(QStringLiteral("view")), &QAction::triggered, this,
+            &OutputCommands::printPreview);
     connect(menuAction("print"), &QAction::triggered, this, &OutputCommands::print);
     connect(window.toolbarAction(QStringLiteral("print")), &QAction::triggered, this, &OutputCommands::print);
     connect(menuAction("exportpdf"), &QAction::triggered, this, &OutputCommands::exportPdf);
@@ -219,16 +223,18 @@ void OutputCommands::print()
 {
     if (QPrinter* target = readyPrinter()) {
         if (!printOn(*target)) {
-            const QString text = target->outputFormat() == QPrinter::PdfFormat
-                                     ? QStringLiteral("无法写入 PDF 文件：\r%1").arg(target->outputFileName())
-                                     : QStringLiteral("打印失败：无法把文档送到打印机“%1”。\r请检查打印机是否已连接并开启。")
-                                           .arg(target->printerName());
+            const QString text =
+                target->outputFormat() == QPrinter::PdfFormat
+                    ? QStringLiteral("无法写入 PDF 文件：\r%1").arg(target->outputFileName())
+                    : QStringLiteral("打印失败：无法把文档送到打印机“%1”。\r请检查打印机是否已连接并开启。")
+                          .arg(target->printerName());
             m_session.dialogs().message(warning(text));
         }
         return;
     }
     const auto answer = m_session.dialogs().message(
-        question(QStringLiteral("本机没有安装打印机，无法打印。\r是否改为保存成 PDF 文件？"), UserDialogs::Answer::Yes));
+        question(QStringLiteral("本机没有安装打印机，无法打印。\r是否改为保存成 PDF 文件？"),
+                 UserDialogs::Answer::Yes));
     if (answer != UserDialogs::Answer::Yes)
         return;
     const QString path = askPdfFileName();
@@ -246,7 +252,8 @@ void OutputCommands::exportPdf()
 QString OutputCommands::askPdfFileName()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString suggestion = m_session.PrintMode == 1 ? QStringLiteral("超声报告.pdf") : QStringLiteral("报表.pdf");
+    const QString suggestion =
+        m_session.PrintMode == 1 ? QStringLiteral("超声报告.pdf") : QStringLiteral("报表.pdf");
     QString path = m_session.dialogs().saveFileName(
         {QStringLiteral("导出PDF"), QStringLiteral("PDF 文件 (*.pdf)"), QDir(folder).filePath(suggestion)});
     if (path.isEmpty())
@@ -268,7 +275,8 @@ void OutputCommands::printToPdf(const QString& path)
     // Written beside the target first: a failing export never spoils an existing file.
     QTemporaryFile part(QFileInfo(path).absolutePath() + QStringLiteral("/.echo-XXXXXX.pdf"));
     if (!part.open()) {
-        m_session.dialogs().message(warning(QStringLiteral("无法写入 PDF 文件：\r%1").arg(QDir::toNativeSeparators(path))));
+        m_session.dialogs().message(
+            warning(QStringLiteral("无法写入 PDF 文件：\r%1").arg(QDir::toNativeSeparators(path))));
         return;
     }
     part.close();
@@ -284,7 +292,8 @@ void OutputCommands::printToPdf(const QString& path)
     }
     if (!ok || QFileInfo(part.fileName()).size() == 0 || (QFile::exists(path) && !QFile::remove(path)) ||
         !QFile::rename(part.fileName(), path)) {
-        m_session.dialogs().message(warning(QStringLiteral("无法写入 PDF 文件：\r%1").arg(QDir::toNativeSeparators(path))));
+        m_session.dialogs().message(
+            warning(QStringLiteral("无法写入 PDF 文件：\r%1").arg(QDir::toNativeSeparators(path))));
         return;
     }
     part.setAutoRemove(false);

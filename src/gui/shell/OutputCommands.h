@@ -19,9 +19,10 @@ class Session;
 
 // The main window's output commands: preview and print in the current output mode
 // (1 report, 2 register book), the zoom items, report preview and closing it, printer
-// setup and the PDF export. ("报告设计" is the main window's: it shows the editor.) Printing goes to the chosen printer, the default CUPS
-// printer, or, when none is installed and the user agrees, to a PDF file.
-class OutputCommands final : public QObject {
+// setup and the PDF export. ("报告设计" is the main window's: it shows the editor.) Printing goes to the
+// chosen printer, the default CUPS printer, or, when none is installed and the user agrees, to a PDF file.
+class OutputCommands final : public QObject
+{
     Q_OBJECT
 public:
     OutputCommands(MDIForm1& window, Session& session, QPrinter& printer, PreviewPages& pages);

@@ -10,10 +10,12 @@
 #include <QStandardPaths>
 #include <QStyle>
 
-namespace {
+namespace
+{
 // System information programs a Linux desktop may have, most informative first.
 const QStringList kSystemInfoPrograms{QStringLiteral("hardinfo"), QStringLiteral("kinfocenter"),
-                                      QStringLiteral("gnome-system-monitor"), QStringLiteral("xfce4-taskmanager")};
+                                      QStringLiteral("gnome-system-monitor"),
+                                      QStringLiteral("xfce4-taskmanager")};
 
 QFrame* makeLine(QWidget* parent, int top, const QColor& colour, int height)
 {
@@ -29,7 +31,8 @@ QFrame* makeLine(QWidget* parent, int top, const QColor& colour, int height)
 } // namespace
 
 frmAbout::frmAbout(UserDialogs& dialogs, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
       m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("frmAbout"));
@@ -75,7 +78,10 @@ frmAbout::frmAbout(UserDialogs& dialogs, QWidget* parent)
 
 QString frmAbout::versionText()
 {
-    return QStringLiteral("版本 %1.%2.%3").arg(ECHO_VERSION_MAJOR).arg(ECHO_VERSION_MINOR).arg(ECHO_VERSION_PATCH);
+    return QStringLiteral("版本 %1.%2.%3")
+        .arg(ECHO_VERSION_MAJOR)
+        .arg(ECHO_VERSION_MINOR)
+        .arg(ECHO_VERSION_PATCH);
 }
 
 void frmAbout::startSystemInfo()

@@ -5,7 +5,8 @@
 class UserDialogs;
 
 // Title, version and a button that starts the system's information program.
-class frmAbout final : public QDialog {
+class frmAbout final : public QDialog
+{
     Q_OBJECT
 public:
     explicit frmAbout(UserDialogs& dialogs, QWidget* parent = nullptr);

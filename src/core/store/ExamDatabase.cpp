@@ -65,10 +65,7 @@ std::unique_ptr<ExamDatabase> ExamDatabase::open(const QString& fileName, QStrin
         return nullptr;
     }
     exam->m_records = std::make_unique<TableCursor>(exam->m_database, ExamColumns::Table);
-    bool complete = exam->m_records->isValid();
-    for (const ColumnSpec& column : examTableColumns())
-        complete = complete && exam->m_records->hasColumn(column.name);
-    if (!complete) {
+    if (!exam->m_records->hasColumns(examTableColumns())) {
         error = QStringLiteral("文件不是检查记录数据库（缺少表 echosysset 或其中的列）：%1")
                     .arg(QDir::toNativeSeparators(fileName));
         return nullptr;

@@ -54,10 +54,7 @@ std::unique_ptr<PhraseDictionary> PhraseDictionary::open(const QString& fileName
         return nullptr;
     }
     dictionary->m_cursor = std::make_unique<TableCursor>(dictionary->m_database, PartColumns::Table);
-    bool complete = dictionary->m_cursor->isValid();
-    for (const ColumnSpec& column : partTableColumns())
-        complete = complete && dictionary->m_cursor->hasColumn(column.name);
-    if (!complete) {
+    if (!dictionary->m_cursor->hasColumns(partTableColumns())) {
         error = QStringLiteral("文件不是用户辞典数据库（缺少表 part 或其中的列）：%1")
                     .arg(QDir::toNativeSeparators(fileName));
         return nullptr;

@@ -1,5 +1,7 @@
 #include "store/SqlDatabase.h"
 
+#include <algorithm>
+
 #include <QAtomicInteger>
 #include <QDir>
 #include <QFile>
@@ -710,4 +712,10 @@ bool TableCursor::deleteCurrent()
         return fail(describeSqlError(query.lastError(), m_path));
     m_deleted = true;
     return true;
+}
+
+bool TableCursor::hasColumns(const QList<ColumnSpec>& expected) const
+{
+    return m_valid && std::all_of(expected.begin(), expected.end(),
+                                  [this](const ColumnSpec& column) { return hasColumn(column.name); });
 }

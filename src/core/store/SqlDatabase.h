@@ -110,6 +110,8 @@ public:
     QString table() const { return m_table; }
     const QList<ColumnSpec>& columns() const { return m_columns; }
     bool hasColumn(const QString& name) const { return columnIndex(name) >= 0; }
+    // True when the table exists and has every one of these columns: a file is "one of ours".
+    bool hasColumns(const QList<ColumnSpec>& expected) const;
     QString lastError() const { return m_lastError; }
 
     // Exact number of rows; -1 on failure.

@@ -1,5 +1,7 @@
 #include "shell/MDIForm1.h"
 
+#include "common/ShowMaximized.h"
+
 #include "editor/reporter.h"
 #include "render/PreviewPages.h"
 #include "settings/sysset.h"
@@ -18,7 +20,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -202,7 +203,7 @@ void MDIForm1::showReporter()
 {
     if (!m_reporter) {
         m_reporter = new reporter(m_session, *this);
-        m_reporter->showMaximized();
+        showMaximizedOnScreen(m_reporter);
     } else {
         m_reporter->show();
     }
@@ -257,10 +258,7 @@ sysset* MDIForm1::settingsDialog() const
 
 void MDIForm1::startUp()
 {
-    // Without a window manager (a bare X server) maximising does nothing: fill the screen anyway.
-    if (const QScreen* screen = this->screen())
-        setGeometry(screen->availableGeometry());
-    showMaximized();
+    showMaximizedOnScreen(this);
     if (!CheckDatabasePaths(m_session.settings(), m_session.dialogs())) {
         m_session.dialogs().inform(QStringLiteral("请指定系统数据库！"));
         // Not modal: start-up goes on while the dialog waits on its database page.

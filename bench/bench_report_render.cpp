@@ -42,31 +42,31 @@ QString makePicture(const QString& name)
 
 void prepareReport()
 {
-    report.PatientName = QStringLiteral("王小明");
-    report.Sex = QStringLiteral("男");
-    report.ExamNo = QStringLiteral("1214");
-    report.ExamPart = QStringLiteral("肝、胆、胰、脾");
-    report.ImagePath1 = makePicture(QStringLiteral("1.bmp"));
-    report.ImagePath2 = makePicture(QStringLiteral("2.jpg"));
-    report.ImagePath3 = makePicture(QStringLiteral("3.jpg"));
-    report.ImagePath4 = makePicture(QStringLiteral("4.bmp"));
+    report.patientName = QStringLiteral("王小明");
+    report.sex = QStringLiteral("男");
+    report.examNo = QStringLiteral("1214");
+    report.examPart = QStringLiteral("肝、胆、胰、脾");
+    report.imagePath1 = makePicture(QStringLiteral("1.bmp"));
+    report.imagePath2 = makePicture(QStringLiteral("2.jpg"));
+    report.imagePath3 = makePicture(QStringLiteral("3.jpg"));
+    report.imagePath4 = makePicture(QStringLiteral("4.bmp"));
     QStringList paragraphs;
     for (int i = 0; i < 6; ++i)
         paragraphs.append(
             QStringLiteral("肝脏形态大小正常，包膜光整，实质回声均匀细密，肝内管道结构清晰，门静脉内径正常，"
                            "未见明显占位性病变，血流信号分布正常。"));
-    report.FindingsText = paragraphs.join(QStringLiteral("\r\n"));
-    report.ImpressionText = QStringLiteral("1.肝、胆、胰、脾未见明显异常。\r\n");
-    report.ExamDoctor = QStringLiteral("李医生");
+    report.findingsText = paragraphs.join(QStringLiteral("\r\n"));
+    report.impressionText = QStringLiteral("1.肝、胆、胰、脾未见明显异常。\r\n");
+    report.examDoctor = QStringLiteral("李医生");
 }
 
-ReportPageTitles titles(float bl)
+ReportPageTitles titles(float scale)
 {
     ReportPageTitles t;
-    t.bl = bl;
+    t.scale = scale;
     t.hospital = QStringLiteral("人民医院");
-    t.MainTitlbl = 20;
-    t.LittleTitlbl = 14;
+    t.mainTitleSize = 20;
+    t.subTitleSize = 14;
     return t;
 }
 
@@ -129,7 +129,7 @@ void BM_ReportIntoPdf(benchmark::State& state)
         printer.setPageSize(QPageSize(QPageSize::A4));
         PrinterSurface surface(printer);
         drawReportPage(surface, report, titles(1), labels);
-        surface.EndDoc();
+        surface.endDoc();
     }
     state.counters["pdf_bytes"] = double(QFileInfo(path).size());
 }

@@ -53,7 +53,7 @@ QString examDatabase(qint64 rows)
         return made.value(rows);
     const QString path = folder().filePath(QStringLiteral("exam-%1.mdb").arg(rows));
     QString error;
-    if (!CreateExamDatabase(path, error) || !fillExamDatabase(path, rows, error))
+    if (!createExamDatabase(path, error) || !fillExamDatabase(path, rows, error))
         qFatal("cannot make the benchmark database: %s", qPrintable(error));
     made.insert(rows, path);
     return path;
@@ -97,7 +97,7 @@ void saveReport(benchmark::State& state, bool duplicate)
 {
     const QString path = examDatabase(state.range(0));
     SettingsStore settings(folder().filePath(QStringLiteral("settings.json")));
-    settings.WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), path);
+    settings.writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), path);
     DefaultAnswers dialogs;
     SystemClock clock;
     Session session(settings, dialogs, clock);

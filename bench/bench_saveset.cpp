@@ -35,7 +35,7 @@ static void BM_OneSetting(benchmark::State& state)
     writeSystemSettings(store, sampleSettings(int(state.range(0))));
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            store.WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("x")));
+            store.writeSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("x")));
 }
 BENCHMARK(BM_OneSetting)->Arg(5)->Arg(30)->Unit(benchmark::kMillisecond);
 

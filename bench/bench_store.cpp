@@ -28,7 +28,7 @@ QString filledDatabase(qint64 rows)
     if (QFile::exists(path))
         return path;
     QString error;
-    if (!CreateExamDatabase(path, error) || !fillExamDatabase(path, rows, error))
+    if (!createExamDatabase(path, error) || !fillExamDatabase(path, rows, error))
         qFatal("cannot make the benchmark database: %s", qPrintable(error));
     return path;
 }
@@ -38,7 +38,7 @@ QString emptyDatabase()
     static int made = 0;
     const QString path = folder().filePath(QStringLiteral("empty-%1.mdb").arg(made++));
     QString error;
-    if (!CreateExamDatabase(path, error))
+    if (!createExamDatabase(path, error))
         qFatal("cannot make the benchmark database: %s", qPrintable(error));
     return path;
 }

@@ -2,7 +2,7 @@
 #include "shared/Clock.h"
 #include "shared/Fonts.h"
 #include "shared/Session.h"
-#include "shell/MDIForm1.h"
+#include "shell/MainWindow.h"
 #include "store/SettingsStore.h"
 
 #include <QApplication>
@@ -32,7 +32,7 @@ int main(int argc, char* argv[])
     SystemClock clock;
     Session session(settings, dialogs, clock);
 
-    MDIForm1 mainWindow(session);
+    MainWindow mainWindow(session);
     mainWindow.startUp();
     return QApplication::exec();
 }

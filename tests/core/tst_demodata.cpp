@@ -25,7 +25,7 @@ private slots:
     {
         const QString path = dir.filePath(QStringLiteral("demo.mdb"));
         QString error;
-        QVERIFY(CreateExamDatabase(path, error));
+        QVERIFY(createExamDatabase(path, error));
         // Enough rows to cross a new year, so exam numbers repeat.
         QVERIFY2(fillExamDatabase(path, 50000, error), qPrintable(error));
 
@@ -66,7 +66,7 @@ private slots:
         QString error;
         const QString a = dir.filePath(QStringLiteral("a.mdb"));
         const QString b = dir.filePath(QStringLiteral("b.mdb"));
-        QVERIFY(CreateExamDatabase(a, error) && CreateExamDatabase(b, error));
+        QVERIFY(createExamDatabase(a, error) && createExamDatabase(b, error));
         QVERIFY(fillExamDatabase(a, 300, error, 7));
         QVERIFY(fillExamDatabase(b, 300, error, 7));
         QCOMPARE(digest(a), digest(b));

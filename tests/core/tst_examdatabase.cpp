@@ -18,7 +18,7 @@ private slots:
     {
         const QString path = dir.filePath(QStringLiteral("exam.mdb"));
         QString error;
-        QVERIFY2(CreateExamDatabase(path, error), qPrintable(error));
+        QVERIFY2(createExamDatabase(path, error), qPrintable(error));
 
         SqlDatabase db;
         QVERIFY(db.open(path));
@@ -51,7 +51,7 @@ private slots:
     {
         const QString path = dir.filePath(QStringLiteral("old.mdb"));
         QString error;
-        QVERIFY(CreateExamDatabase(path, error));
+        QVERIFY(createExamDatabase(path, error));
         {
             auto exam = ExamDatabase::open(path, error);
             QVERIFY(exam);
@@ -64,14 +64,14 @@ private slots:
         const QByteArray before = file.readAll();
         file.close();
 
-        QVERIFY(!CreateExamDatabase(path, error));
+        QVERIFY(!createExamDatabase(path, error));
         QVERIFY2(error.contains(QString::fromUtf8("已经存在")), qPrintable(error));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
 
         // A folder that does not exist: refused, nothing left behind.
         const QString nowhere = dir.filePath(QStringLiteral("nofolder/new.mdb"));
-        QVERIFY(!CreateExamDatabase(nowhere, error));
+        QVERIFY(!createExamDatabase(nowhere, error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!QFile::exists(nowhere));
     }
@@ -80,20 +80,20 @@ private slots:
     {
         SettingsStore settings(dir.filePath(QStringLiteral("settings.json")));
         QString error;
-        QVERIFY(!OpenExamDatabase(settings, error));
+        QVERIFY(!openExamDatabase(settings, error));
         QVERIFY2(error.contains(QString::fromUtf8("没有指定")), qPrintable(error));
 
         // An SQLite file of ours, but the phrase dictionary, is not an exam database.
         const QString dictionary = dir.filePath(QStringLiteral("Systemdoc.mdb"));
-        QVERIFY(CreatePhraseDictionary(dictionary, error));
-        settings.WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), dictionary);
-        QVERIFY(!OpenExamDatabase(settings, error));
+        QVERIFY(createPhraseDictionary(dictionary, error));
+        settings.writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), dictionary);
+        QVERIFY(!openExamDatabase(settings, error));
         QVERIFY2(error.contains(QString::fromUtf8("不是检查记录数据库")), qPrintable(error));
 
         const QString path = dir.filePath(QStringLiteral("settings-exam.mdb"));
-        QVERIFY(CreateExamDatabase(path, error));
-        settings.WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), path);
-        auto exam = OpenExamDatabase(settings, error);
+        QVERIFY(createExamDatabase(path, error));
+        settings.writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), path);
+        auto exam = openExamDatabase(settings, error);
         QVERIFY2(exam, qPrintable(error));
         QCOMPARE(exam->database().path(), path);
         QCOMPARE(exam->records().rowCount(), qint64(0));
@@ -104,7 +104,7 @@ private slots:
     {
         const QString path = dir.filePath(QStringLiteral("nulls.mdb"));
         QString error;
-        QVERIFY(CreateExamDatabase(path, error));
+        QVERIFY(createExamDatabase(path, error));
         auto exam = ExamDatabase::open(path, error);
         QVERIFY(exam);
         TableCursor& records = exam->records();

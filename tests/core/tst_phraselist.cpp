@@ -40,8 +40,8 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QStringList, editorReads);
         QFETCH(QStringList, dictionaryReads);
-        QCOMPARE(ParsePhrases(stored), editorReads);
-        QCOMPARE(LoadPhraseList(stored), dictionaryReads);
+        QCOMPARE(parsePhrases(stored), editorReads);
+        QCOMPARE(loadPhraseList(stored), dictionaryReads);
     }
 
     void encoding()
@@ -50,9 +50,9 @@ private slots:
         QCOMPARE(encodePhraseList({n("甲"), n("乙")}), n("甲◣乙◣"));
         QCOMPARE(encodePhraseList({QString()}), n("◣"));
         // What the dictionary editor reads from 甲◣乙 it stores back closed.
-        QCOMPARE(encodePhraseList(LoadPhraseList(n("甲◣乙"))), n("甲◣乙◣"));
+        QCOMPARE(encodePhraseList(loadPhraseList(n("甲◣乙"))), n("甲◣乙◣"));
         // Storing an empty list and reading it back shows one blank entry.
-        QCOMPARE(LoadPhraseList(encodePhraseList({})), QStringList{QStringLiteral(" ")});
+        QCOMPARE(loadPhraseList(encodePhraseList({})), QStringList{QStringLiteral(" ")});
     }
 
     void dictionaryRowsInStoredOrder()
@@ -60,8 +60,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Systemdoc.mdb"));
         QString error;
-        QVERIFY2(CreatePhraseDictionary(path, error), qPrintable(error));
-        QVERIFY(!CreatePhraseDictionary(path, error));
+        QVERIFY2(createPhraseDictionary(path, error), qPrintable(error));
+        QVERIFY(!createPhraseDictionary(path, error));
         {
             auto dictionary = PhraseDictionary::open(path, error);
             QVERIFY2(dictionary, qPrintable(error));

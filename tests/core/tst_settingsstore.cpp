@@ -14,9 +14,9 @@ private slots:
         QTemporaryDir dir;
         SettingsStore store(dir.filePath(QStringLiteral("s.json")));
         QVERIFY(store.isEmpty());
-        QCOMPARE(store.ReadSetting(QStringLiteral("unit"), QStringLiteral("unit")), QString());
-        QVERIFY(store.ReadSection(QStringLiteral("namesilt")).isEmpty());
-        QVERIFY(store.RemoveSetting(QStringLiteral("unit"), QStringLiteral("nothing")));
+        QCOMPARE(store.readSetting(QStringLiteral("unit"), QStringLiteral("unit")), QString());
+        QVERIFY(store.readSection(QStringLiteral("namesilt")).isEmpty());
+        QVERIFY(store.removeSetting(QStringLiteral("unit"), QStringLiteral("nothing")));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("s.json"))));
     }
 
@@ -26,22 +26,22 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("sub/s.json"));
         {
             SettingsStore store(file);
-            QVERIFY(store.WriteSetting(QStringLiteral("capicture"), QStringLiteral("savedir"),
+            QVERIFY(store.writeSetting(QStringLiteral("capicture"), QStringLiteral("savedir"),
                                        QStringLiteral("/a")));
-            QVERIFY(store.WriteSetting(QStringLiteral("CAPICTURE"), QStringLiteral("Savedir"),
+            QVERIFY(store.writeSetting(QStringLiteral("CAPICTURE"), QStringLiteral("Savedir"),
                                        QStringLiteral("/b")));
             QVERIFY(
-                store.WriteSetting(QStringLiteral("fonts"), QStringLiteral("MTitle"), QStringLiteral(" 20")));
-            QCOMPARE(store.ReadSection(QStringLiteral("capicture")).size(), 1);
+                store.writeSetting(QStringLiteral("fonts"), QStringLiteral("MTitle"), QStringLiteral(" 20")));
+            QCOMPARE(store.readSection(QStringLiteral("capicture")).size(), 1);
         }
         SettingsStore reopened(file);
         QVERIFY(!reopened.isEmpty());
-        QCOMPARE(reopened.ReadSetting(QStringLiteral("capicture"), QStringLiteral("SAVEDIR")),
+        QCOMPARE(reopened.readSetting(QStringLiteral("capicture"), QStringLiteral("SAVEDIR")),
                  QStringLiteral("/b"));
-        QCOMPARE(reopened.ReadSetting(QStringLiteral("Fonts"), QStringLiteral("mtitle")),
+        QCOMPARE(reopened.readSetting(QStringLiteral("Fonts"), QStringLiteral("mtitle")),
                  QStringLiteral(" 20"));
-        QVERIFY(reopened.RemoveSetting(QStringLiteral("FONTS"), QStringLiteral("MTITLE")));
-        QCOMPARE(SettingsStore(file).ReadSetting(QStringLiteral("fonts"), QStringLiteral("MTitle")),
+        QVERIFY(reopened.removeSetting(QStringLiteral("FONTS"), QStringLiteral("MTITLE")));
+        QCOMPARE(SettingsStore(file).readSetting(QStringLiteral("fonts"), QStringLiteral("MTitle")),
                  QString());
     }
 
@@ -51,11 +51,11 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("s.json"));
         SettingsStore store(file);
         for (int i = 0; i < 12; ++i)
-            store.WriteSetting(QStringLiteral("namesilt"), QStringLiteral("name %1").arg(i),
+            store.writeSetting(QStringLiteral("namesilt"), QStringLiteral("name %1").arg(i),
                                QStringLiteral("医师%1").arg(i));
         // Overwriting keeps the key where it was first created.
-        store.WriteSetting(QStringLiteral("namesilt"), QStringLiteral("name 1"), QStringLiteral("新"));
-        const auto entries = SettingsStore(file).ReadSection(QStringLiteral("NAMESILT"));
+        store.writeSetting(QStringLiteral("namesilt"), QStringLiteral("name 1"), QStringLiteral("新"));
+        const auto entries = SettingsStore(file).readSection(QStringLiteral("NAMESILT"));
         QCOMPARE(entries.size(), 12);
         QCOMPARE(entries.at(9).first, QStringLiteral("name 9"));
         QCOMPARE(entries.at(10).first, QStringLiteral("name 10"));
@@ -73,16 +73,16 @@ private slots:
         corrupt.close();
 
         SettingsStore store(file);
-        QCOMPARE(store.ReadSetting(QStringLiteral("unit"), QStringLiteral("unit")), QString());
+        QCOMPARE(store.readSetting(QStringLiteral("unit"), QStringLiteral("unit")), QString());
         QVERIFY(
-            store.WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("人民医院")));
+            store.writeSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("人民医院")));
 
         const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("s.json.unreadable-*")});
         QCOMPARE(copies.size(), 1);
         QFile kept(dir.filePath(copies.first()));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("{ not json"));
-        QCOMPARE(SettingsStore(file).ReadSetting(QStringLiteral("unit"), QStringLiteral("unit")),
+        QCOMPARE(SettingsStore(file).readSetting(QStringLiteral("unit"), QStringLiteral("unit")),
                  QStringLiteral("人民医院"));
     }
 
@@ -95,7 +95,7 @@ private slots:
         blocker.close();
         const QString file = dir.filePath(QStringLiteral("echo/s.json"));
         SettingsStore store(file);
-        QVERIFY(!store.WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("x")));
+        QVERIFY(!store.writeSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("x")));
         QVERIFY(!store.lastError().isEmpty());
     }
 
@@ -105,13 +105,13 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("s.json"));
         SettingsStore store(file);
         store.beginBatch();
-        QVERIFY(store.WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("医院")));
+        QVERIFY(store.writeSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("医院")));
         QVERIFY(
-            store.WriteSetting(QStringLiteral("namesilt"), QStringLiteral("name 0"), QStringLiteral("张")));
+            store.writeSetting(QStringLiteral("namesilt"), QStringLiteral("name 0"), QStringLiteral("张")));
         QVERIFY(!QFile::exists(file));
-        QCOMPARE(store.ReadSetting(QStringLiteral("unit"), QStringLiteral("unit")), QStringLiteral("医院"));
+        QCOMPARE(store.readSetting(QStringLiteral("unit"), QStringLiteral("unit")), QStringLiteral("医院"));
         QVERIFY(store.commitBatch());
-        QCOMPARE(SettingsStore(file).ReadSection(QStringLiteral("namesilt")).size(), 1);
+        QCOMPARE(SettingsStore(file).readSection(QStringLiteral("namesilt")).size(), 1);
 
         // Below an ordinary file the store cannot be written: the batch says so at its end.
         QFile blocker(dir.filePath(QStringLiteral("blocker")));
@@ -119,7 +119,7 @@ private slots:
         blocker.close();
         SettingsStore blocked(blocker.fileName() + QStringLiteral("/s.json"));
         blocked.beginBatch();
-        QVERIFY(blocked.WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("医院")));
+        QVERIFY(blocked.writeSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("医院")));
         QVERIFY(!blocked.commitBatch());
         QVERIFY(blocked.lastError().contains(QStringLiteral("blocker")));
     }

@@ -26,9 +26,9 @@ private slots:
             for (int kind = 0; kind < 4; ++kind) {
                 const QString stored = row.phraseValue(PhraseKind(kind)).toString();
                 QVERIFY2(stored.endsWith(PhraseSeparator), qPrintable(row.nameText()));
-                const QStringList phrases = ParsePhrases(stored);
+                const QStringList phrases = parsePhrases(stored);
                 QVERIFY(!phrases.isEmpty());
-                QCOMPARE(LoadPhraseList(stored), phrases);
+                QCOMPARE(loadPhraseList(stored), phrases);
                 for (const QString& phrase : phrases)
                     QVERIFY(!phrase.trimmed().isEmpty());
             }

@@ -159,24 +159,24 @@ private slots:
         form.referringDoctor = QStringLiteral("李四");
         form.negative = false;
         ReportRecord record;
-        record.BirthDate = QDate(1960, 1, 1);
-        record.ImagePath1 = QStringLiteral("/a.bmp");
-        record.Result = QStringLiteral("阴性");
-        record.ReferringDoctor = QStringLiteral("王五");
+        record.birthDate = QDate(1960, 1, 1);
+        record.imagePath1 = QStringLiteral("/a.bmp");
+        record.result = QStringLiteral("阴性");
+        record.referringDoctor = QStringLiteral("王五");
 
         ReportEntry::copyIntoRecord(form, record, ReportEntry::Copy::OnSave);
-        QCOMPARE(record.PatientName, QStringLiteral("张三"));
-        QCOMPARE(record.BirthDate, QDate(1960, 1, 1)); // an incomplete box keeps the date before
-        QCOMPARE(record.ExamDate, QDate(2002, 6, 9));
-        QCOMPARE(record.ReferringDoctor, QStringLiteral("王五")); // only closing copies it
-        QCOMPARE(record.Result, QStringLiteral("阴性"));
-        QCOMPARE(record.ImagePath1, QStringLiteral("/a.bmp"));
+        QCOMPARE(record.patientName, QStringLiteral("张三"));
+        QCOMPARE(record.birthDate, QDate(1960, 1, 1)); // an incomplete box keeps the date before
+        QCOMPARE(record.examDate, QDate(2002, 6, 9));
+        QCOMPARE(record.referringDoctor, QStringLiteral("王五")); // only closing copies it
+        QCOMPARE(record.result, QStringLiteral("阴性"));
+        QCOMPARE(record.imagePath1, QStringLiteral("/a.bmp"));
 
         form.birthDateText = QStringLiteral("1970年05月01日");
         ReportEntry::copyIntoRecord(form, record, ReportEntry::Copy::OnClose);
-        QCOMPARE(record.BirthDate, QDate(1970, 5, 1));
-        QCOMPARE(record.ReferringDoctor, QStringLiteral("李四"));
-        QCOMPARE(record.Result, QStringLiteral("阴性"));
+        QCOMPARE(record.birthDate, QDate(1970, 5, 1));
+        QCOMPARE(record.referringDoctor, QStringLiteral("李四"));
+        QCOMPARE(record.result, QStringLiteral("阴性"));
     }
 };
 

@@ -102,15 +102,15 @@ private slots:
         env = std::make_unique<TestEnvironment>();
         databasePath = env->path(QStringLiteral("exam.mdb"));
         QString error;
-        QVERIFY2(CreateExamDatabase(databasePath, error), qPrintable(error));
-        env->settings->WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), databasePath);
+        QVERIFY2(createExamDatabase(databasePath, error), qPrintable(error));
+        env->settings->writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), databasePath);
     }
     void cleanup() { env.reset(); }
 
     void noDatabaseConfigured()
     {
-        env->settings->WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), QString());
-        env->session->CurrentReport.Result = QStringLiteral("阳性");
+        env->settings->writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), QString());
+        env->session->currentReport.result = QStringLiteral("阳性");
         QCOMPARE(save(sampleForm()), ReportSaver::Outcome::NotSaved);
         QCOMPARE(env->dialogs.messages.size(), 1);
         const UserDialogs::Message& message = env->dialogs.messages.first();
@@ -119,15 +119,15 @@ private slots:
         QCOMPARE(message.icon, UserDialogs::Icon::Critical);
         QCOMPARE(message.buttons, UserDialogs::Buttons::OkCancel);
         // The record was refreshed before the database was looked for; the result was not.
-        QCOMPARE(env->session->CurrentReport.PatientName, QStringLiteral("张三"));
-        QCOMPARE(env->session->CurrentReport.Result, QStringLiteral("阳性"));
+        QCOMPARE(env->session->currentReport.patientName, QStringLiteral("张三"));
+        QCOMPARE(env->session->currentReport.result, QStringLiteral("阳性"));
     }
 
     void firstSaveIntoEmptyTable()
     {
-        ReportRecord& record = env->session->CurrentReport;
-        record.ImagePath2 = QStringLiteral("/images/20020609100000.bmp");
-        record.ReferringDoctor = QStringLiteral("不写入");
+        ReportRecord& record = env->session->currentReport;
+        record.imagePath2 = QStringLiteral("/images/20020609100000.bmp");
+        record.referringDoctor = QStringLiteral("不写入");
         ReportForm form = sampleForm();
         form.referringDoctor = QStringLiteral("李医生");
         form.negative = false;
@@ -155,10 +155,10 @@ private slots:
         // Empty inputs leave their columns Null.
         for (const char* column : {"床号", "科别", "检查医师", "片号", "图1", "图3", "图4"})
             QVERIFY2(row.value(QString::fromUtf8(column)).isNull(), column);
-        QCOMPARE(record.Result, QStringLiteral("阳性"));
+        QCOMPARE(record.result, QStringLiteral("阳性"));
         // Only closing copies the referring doctor into the record.
-        QCOMPARE(record.ReferringDoctor, QStringLiteral("不写入"));
-        QCOMPARE(record.PatientName, QStringLiteral("张三"));
+        QCOMPARE(record.referringDoctor, QStringLiteral("不写入"));
+        QCOMPARE(record.patientName, QStringLiteral("张三"));
     }
 
     void fee_data()
@@ -204,7 +204,7 @@ private slots:
                 {QStringLiteral("床号"), 5}});
         addRow({{QStringLiteral("B超号"), 1214}, {QStringLiteral("姓名"), QStringLiteral("第二")}});
         env->dialogs.answers.enqueue(answer);
-        env->session->CurrentReport.Result = QStringLiteral("阳性");
+        env->session->currentReport.result = QStringLiteral("阳性");
 
         ReportForm form = sampleForm();
         form.examNo = examNo;
@@ -236,7 +236,7 @@ private slots:
         } else {
             QCOMPARE(outcome, ReportSaver::Outcome::Cancelled);
             QCOMPARE(rows.at(1).value(QStringLiteral("姓名")).toString(), QStringLiteral("第一"));
-            QCOMPARE(env->session->CurrentReport.Result, QStringLiteral("阳性"));
+            QCOMPARE(env->session->currentReport.result, QStringLiteral("阳性"));
         }
     }
 
@@ -298,7 +298,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, named);
         addRow({{QStringLiteral("B超号"), 609}, {QStringLiteral("姓名"), QStringLiteral("原来")}});
-        env->session->CurrentReport.BirthDate = QDate(1960, 1, 1);
+        env->session->currentReport.birthDate = QDate(1960, 1, 1);
         ReportForm form = sampleForm();
         if (field == QLatin1String("name"))
             form.patientName = text;
@@ -321,7 +321,7 @@ private slots:
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().value(QStringLiteral("姓名")).toString(), QStringLiteral("原来"));
         if (field == QLatin1String("birth"))
-            QCOMPARE(env->session->CurrentReport.BirthDate, QDate(1960, 1, 1));
+            QCOMPARE(env->session->currentReport.birthDate, QDate(1960, 1, 1));
     }
 
     void unusableDatabaseFiles_data()
@@ -337,7 +337,7 @@ private slots:
             kind == QLatin1String("missing")
                 ? env->path(QStringLiteral("gone.mdb"))
                 : env->touch(QStringLiteral("notes.mdb"), "just some text, not a database at all");
-        env->settings->WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), path);
+        env->settings->writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), path);
         QCOMPARE(save(sampleForm()), ReportSaver::Outcome::NotSaved);
         QCOMPARE(env->dialogs.messages.size(), 1);
         const QString message = env->dialogs.messages.first().text;
@@ -353,9 +353,9 @@ private slots:
             QSKIP("cannot mount a small file system here");
         databasePath = disk.path(QStringLiteral("exam.mdb"));
         QString error;
-        QVERIFY2(CreateExamDatabase(databasePath, error), qPrintable(error));
+        QVERIFY2(createExamDatabase(databasePath, error), qPrintable(error));
         QVERIFY(disk.makeReadOnly());
-        env->settings->WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), databasePath);
+        env->settings->writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), databasePath);
         QCOMPARE(save(sampleForm()), ReportSaver::Outcome::NotSaved);
         const QString message = env->dialogs.messages.last().text;
         QVERIFY2(message.contains(QStringLiteral("只读")), qPrintable(message));
@@ -369,8 +369,8 @@ private slots:
             QSKIP("cannot mount a small file system here");
         databasePath = disk.path(QStringLiteral("exam.mdb"));
         QString error;
-        QVERIFY2(CreateExamDatabase(databasePath, error), qPrintable(error));
-        env->settings->WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), databasePath);
+        QVERIFY2(createExamDatabase(databasePath, error), qPrintable(error));
+        env->settings->writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), databasePath);
         {
             QFile filler(disk.path(QStringLiteral("filler")));
             QVERIFY(filler.open(QIODevice::WriteOnly));

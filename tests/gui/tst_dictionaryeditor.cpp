@@ -1,5 +1,5 @@
 #include "TestEnvironment.h"
-#include "settings/sysset.h"
+#include "settings/SettingsDialog.h"
 #include "store/PhraseDictionary.h"
 
 #include <QAbstractItemModel>
@@ -74,22 +74,22 @@ struct Fixture {
     {
         dictionaryPath = env.path(QStringLiteral("Systemdoc.mdb"));
         QString error;
-        if (!CreatePhraseDictionary(dictionaryPath, error))
+        if (!createPhraseDictionary(dictionaryPath, error))
             qFatal("%s", qPrintable(error));
         dictionary = std::make_unique<Dictionary>(dictionaryPath);
         dictionary->exec(QStringLiteral("insert into part values (?, ?, ?, ?, ?)"),
                          {QStringLiteral("肝"), QStringLiteral("肝脏形态正常") + kSeparator,
                           QStringLiteral("甲◣乙"), QVariant(), QStringLiteral("肝未见异常") + kSeparator});
         dictionary->exec(QStringLiteral("insert into part (部位) values (?)"), {QStringLiteral("胆囊")});
-        env.settings->WriteSetting(QStringLiteral("unit"), QStringLiteral("sysdb"), dictionaryPath);
-        env.settings->WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"),
+        env.settings->writeSetting(QStringLiteral("unit"), QStringLiteral("sysdb"), dictionaryPath);
+        env.settings->writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"),
                                    env.touch(QStringLiteral("exams.mdb")));
     }
     void open()
     {
-        dialog = new sysset(*env.session, nullptr);
+        dialog = new SettingsDialog(*env.session, nullptr);
         dialog->show();
-        dialog->showPage(sysset::Dictionary);
+        dialog->showPage(SettingsDialog::Dictionary);
         grid = find<QTableView>("PartGrid");
         tabs = find<QTabWidget>("SSTab2");
         edit = find<QPlainTextEdit>("txtEdit");
@@ -114,7 +114,7 @@ struct Fixture {
     TestEnvironment env;
     QString dictionaryPath;
     std::unique_ptr<Dictionary> dictionary;
-    QPointer<sysset> dialog;
+    QPointer<SettingsDialog> dialog;
     QTableView* grid = nullptr;
     QTabWidget* tabs = nullptr;
     QPlainTextEdit* edit = nullptr;
@@ -341,7 +341,7 @@ private slots:
     {
         Fixture f;
         // Any other file name than Systemdoc.mdb fails the database check.
-        f.env.settings->WriteSetting(QStringLiteral("unit"), QStringLiteral("sysdb"),
+        f.env.settings->writeSetting(QStringLiteral("unit"), QStringLiteral("sysdb"),
                                      f.env.touch(QStringLiteral("Other.mdb")));
         f.open();
         QVERIFY(!f.grid->model() || f.grid->model()->rowCount() == 0);
@@ -356,11 +356,11 @@ private slots:
     void fileThatIsNoDictionaryIsReported()
     {
         TestEnvironment env;
-        env.settings->WriteSetting(QStringLiteral("unit"), QStringLiteral("sysdb"),
+        env.settings->writeSetting(QStringLiteral("unit"), QStringLiteral("sysdb"),
                                    env.touch(QStringLiteral("Systemdoc.mdb"), "Standard Jet DB, not ours"));
-        env.settings->WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"),
+        env.settings->writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"),
                                    env.touch(QStringLiteral("exams.mdb")));
-        sysset dialog(*env.session, nullptr);
+        SettingsDialog dialog(*env.session, nullptr);
         QCOMPARE(env.dialogs.messages.size(), 1);
         QVERIFY(env.dialogs.messages.first().text.startsWith(QStringLiteral("用户辞典无法打开")));
         QVERIFY(env.dialogs.messages.first().text.contains(QStringLiteral("Systemdoc.mdb")));

@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 #include "shared/DataFiles.h"
-#include "shell/MDIForm1.h"
+#include "shell/MainWindow.h"
 #include "store/ExamDatabase.h"
 #include "store/FirstRunProfile.h"
 #include "store/PhraseDictionary.h"
@@ -28,13 +28,13 @@ private slots:
         QCOMPARE(createFirstRunProfile(*env.settings, folder, starter(), error), ProfileResult::Created);
 
         const SettingsStore& s = *env.settings;
-        const QString exam = s.ReadSetting(QStringLiteral("mdb"), QStringLiteral("mdb"));
-        const QString dictionary = s.ReadSetting(QStringLiteral("unit"), QStringLiteral("sysdb"));
+        const QString exam = s.readSetting(QStringLiteral("mdb"), QStringLiteral("mdb"));
+        const QString dictionary = s.readSetting(QStringLiteral("unit"), QStringLiteral("sysdb"));
         QCOMPARE(QFileInfo(exam).absolutePath(), folder);
         QVERIFY(dictionary.endsWith(QStringLiteral("/Systemdoc.mdb")));
-        QVERIFY(QFileInfo(s.ReadSetting(QStringLiteral("capicture"), QStringLiteral("savedir"))).isDir());
-        QCOMPARE(s.ReadSetting(QStringLiteral("fonts"), QStringLiteral("MTitle")), QStringLiteral(" 22"));
-        QCOMPARE(s.ReadSetting(QStringLiteral("fonts"), QStringLiteral("LTitle")), QStringLiteral(" 16"));
+        QVERIFY(QFileInfo(s.readSetting(QStringLiteral("capicture"), QStringLiteral("savedir"))).isDir());
+        QCOMPARE(s.readSetting(QStringLiteral("fonts"), QStringLiteral("MTitle")), QStringLiteral(" 22"));
+        QCOMPARE(s.readSetting(QStringLiteral("fonts"), QStringLiteral("LTitle")), QStringLiteral(" 16"));
 
         auto records = ExamDatabase::open(exam, error);
         QVERIFY2(records, qPrintable(error));
@@ -48,7 +48,7 @@ private slots:
         QCOMPARE(PhraseDictionary::open(starter(), error)->rows().size(), rows);
 
         // The main window then starts without a single message.
-        MDIForm1 window(*env.session);
+        MainWindow window(*env.session);
         window.startUp();
         QCOMPARE(env.dialogs.messageTexts(), QStringList());
 
@@ -65,7 +65,7 @@ private slots:
         QString error;
         QVERIFY(QDir().mkpath(folder));
         const QString exam = folder + QStringLiteral("/echodata.mdb");
-        QVERIFY(CreateExamDatabase(exam, error));
+        QVERIFY(createExamDatabase(exam, error));
         {
             auto db = ExamDatabase::open(exam, error);
             db->records().addNew();
@@ -73,7 +73,7 @@ private slots:
             QVERIFY(db->records().update());
         }
         QCOMPARE(createFirstRunProfile(*env.settings, folder, starter(), error), ProfileResult::Created);
-        QCOMPARE(env.settings->ReadSetting(QStringLiteral("mdb"), QStringLiteral("mdb")), exam);
+        QCOMPARE(env.settings->readSetting(QStringLiteral("mdb"), QStringLiteral("mdb")), exam);
         QCOMPARE(ExamDatabase::open(exam, error)->records().rowCount(), qint64(1));
     }
 
@@ -108,7 +108,7 @@ private slots:
             QCOMPARE(process.readAllStandardOutput().isEmpty(), run == 1);
         }
         const SettingsStore settings(home.filePath(QStringLiteral("config/echo/settings.json")));
-        QCOMPARE(settings.ReadSetting(QStringLiteral("unit"), QStringLiteral("sysdb")),
+        QCOMPARE(settings.readSetting(QStringLiteral("unit"), QStringLiteral("sysdb")),
                  home.filePath(QStringLiteral("share/echo/Systemdoc.mdb")));
         QVERIFY(QFileInfo::exists(home.filePath(QStringLiteral("share/echo/echodata.mdb"))));
         QVERIFY(QFileInfo(home.filePath(QStringLiteral("share/echo/images"))).isDir());

@@ -1,8 +1,8 @@
 #include "TestEnvironment.h"
+#include "shell/AboutBox.h"
 #include "shell/DateRangeBox.h"
 #include "shell/HelpWindow.h"
-#include "shell/MDIForm1.h"
-#include "shell/frmAbout.h"
+#include "shell/MainWindow.h"
 
 #include <QAction>
 #include <QLabel>
@@ -47,18 +47,18 @@ private slots:
     void emptyStoreShowsOnlyTheDatabaseMessage()
     {
         TestEnvironment env;
-        MDIForm1 window(*env.session);
+        MainWindow window(*env.session);
         window.startUp();
         QCOMPARE(env.dialogs.messageTexts(), QStringList{kPleaseSetDatabases});
         QCOMPARE(env.dialogs.messages.first().title, QStringLiteral("Tiranvel"));
         QCOMPARE(env.dialogs.messages.first().icon, UserDialogs::Icon::None);
         QCOMPARE(window.windowTitle(), kSuffix);
         QVERIFY(window.isVisible());
-        QCOMPARE(env.session->StartupDate, QDate(2002, 6, 9));
-        QCOMPARE(env.session->CurrentReport.BirthDate, QDate(2002, 6, 9));
-        QCOMPARE(env.session->CurrentReport.ExamDate, QDate(1899, 12, 30));
-        QCOMPARE(env.session->ViewRatio, 0.75f);
-        QCOMPARE(env.session->PrintMode, 1);
+        QCOMPARE(env.session->startupDate, QDate(2002, 6, 9));
+        QCOMPARE(env.session->currentReport.birthDate, QDate(2002, 6, 9));
+        QCOMPARE(env.session->currentReport.examDate, QDate(1899, 12, 30));
+        QCOMPARE(env.session->viewRatio, 0.75f);
+        QCOMPARE(env.session->outputMode, OutputMode::Report);
         QCOMPARE(window.printer().pageLayout().orientation(), QPageLayout::Portrait);
     }
 
@@ -91,13 +91,13 @@ private slots:
                 return QString();
             return name.startsWith(QStringLiteral("missing")) ? env.path(name) : env.touch(name);
         };
-        env.settings->WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), place(examFile));
-        env.settings->WriteSetting(QStringLiteral("unit"), QStringLiteral("sysdb"), place(dictionaryFile));
-        env.settings->WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"),
+        env.settings->writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), place(examFile));
+        env.settings->writeSetting(QStringLiteral("unit"), QStringLiteral("sysdb"), place(dictionaryFile));
+        env.settings->writeSetting(QStringLiteral("unit"), QStringLiteral("unit"),
                                    QStringLiteral("人民医院"));
 
-        MDIForm1 window(*env.session);
-        QSignalSpy missing(&window, &MDIForm1::databasePathsMissing);
+        MainWindow window(*env.session);
+        QSignalSpy missing(&window, &MainWindow::databasePathsMissing);
         window.startUp();
 
         QStringList fileChecks;
@@ -116,7 +116,7 @@ private slots:
     void startupDateSetsTheRange()
     {
         TestEnvironment env(QDateTime(QDate(2002, 3, 1), QTime(9, 0)));
-        MDIForm1 window(*env.session);
+        MainWindow window(*env.session);
         window.startUp();
         QCOMPARE(window.dateRange()->endBox()->text(), QStringLiteral("2002年03月01日"));
         QCOMPARE(window.dateRange()->beginBox()->text(), QStringLiteral("2002年01月30日"));
@@ -125,7 +125,7 @@ private slots:
     void menusAndToolbar()
     {
         TestEnvironment env;
-        MDIForm1 window(*env.session);
+        MainWindow window(*env.session);
         QStringList bar;
         for (const QAction* action : window.menuBar()->actions())
             bar << action->text();
@@ -162,20 +162,20 @@ private slots:
     void outputModeFromTheViewMenu()
     {
         TestEnvironment env;
-        MDIForm1 window(*env.session);
+        MainWindow window(*env.session);
         window.startUp();
         QMenu* modes = window.toolbarAction(QStringLiteral("view"))->menu();
         QCOMPARE(captionsOf(modes), list({"报告", "报表"}));
         modes->actions().at(1)->trigger();
-        QCOMPARE(env.session->PrintMode, 2);
+        QCOMPARE(env.session->outputMode, OutputMode::RegisterBook);
         modes->actions().at(0)->trigger();
-        QCOMPARE(env.session->PrintMode, 1);
+        QCOMPARE(env.session->outputMode, OutputMode::Report);
     }
 
     void helpOpensTheManual()
     {
         TestEnvironment env;
-        MDIForm1 window(*env.session);
+        MainWindow window(*env.session);
         window.findChild<QAction*>(QStringLiteral("helptopics"))->trigger();
         auto* help = window.findChild<HelpWindow*>(QStringLiteral("HelpWindow"));
         QVERIFY(help);
@@ -186,7 +186,7 @@ private slots:
     void aboutBox()
     {
         TestEnvironment env;
-        frmAbout about(env.dialogs);
+        AboutBox about(env.dialogs);
         QCOMPARE(about.windowTitle(), QStringLiteral("关于 Tiranvel"));
         QCOMPARE(about.findChild<QLabel*>(QStringLiteral("lblTitle"))->text(), QStringLiteral("Tiranvel"));
         QCOMPARE(about.findChild<QLabel*>(QStringLiteral("lblVersion"))->text(),

@@ -1,13 +1,13 @@
 #include "TestEnvironment.h"
 #include "common/Twips.h"
-#include "editor/reporter.h"
+#include "editor/ReportEditor.h"
 #include "render/DrawingSurface.h"
 #include "render/ImageSurface.h"
+#include "render/PreviewPage.h"
 #include "render/PreviewPages.h"
 #include "render/PrinterSurface.h"
 #include "render/ReportPage.h"
-#include "render/qovdoc.h"
-#include "shell/MDIForm1.h"
+#include "shell/MainWindow.h"
 #include "shell/OutputCommands.h"
 
 #include <QAction>
@@ -56,21 +56,21 @@ private slots:
     void init()
     {
         env = std::make_unique<TestEnvironment>();
-        env->settings->WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"),
+        env->settings->writeSetting(QStringLiteral("unit"), QStringLiteral("unit"),
                                     QStringLiteral("人民医院"));
-        env->settings->WriteSetting(QStringLiteral("fonts"), QStringLiteral("SecTitle"),
+        env->settings->writeSetting(QStringLiteral("fonts"), QStringLiteral("SecTitle"),
                                     QStringLiteral("超声检查报告"));
-        env->settings->WriteSetting(QStringLiteral("fonts"), QStringLiteral("MTitle"), QStringLiteral("20"));
-        env->settings->WriteSetting(QStringLiteral("fonts"), QStringLiteral("LTitle"), QStringLiteral("14"));
-        window = std::make_unique<MDIForm1>(*env->session);
+        env->settings->writeSetting(QStringLiteral("fonts"), QStringLiteral("MTitle"), QStringLiteral("20"));
+        env->settings->writeSetting(QStringLiteral("fonts"), QStringLiteral("LTitle"), QStringLiteral("14"));
+        window = std::make_unique<MainWindow>(*env->session);
         window->startUp();
         window->resize(1200, 900);
         env->dialogs.messages.clear();
-        ReportRecord& report = env->session->CurrentReport;
-        report.PatientName = QStringLiteral("张三");
-        report.ExamNo = QStringLiteral("1214");
-        report.FindingsText = QStringLiteral("肝脏大小正常。");
-        report.ImpressionText = QStringLiteral("1.肝脏未见异常。\n");
+        ReportRecord& report = env->session->currentReport;
+        report.patientName = QStringLiteral("张三");
+        report.examNo = QStringLiteral("1214");
+        report.findingsText = QStringLiteral("肝脏大小正常。");
+        report.impressionText = QStringLiteral("1.肝脏未见异常。\n");
     }
     void cleanup()
     {
@@ -91,25 +91,25 @@ private slots:
         QCOMPARE(first->size(), pageSize);
         QCOMPARE(first->widget()->geometry(), QRect(QPoint(0, 0), pageSize)); // no frame, no caption
         QCOMPARE(first->pos(), QPoint((window->width() - pageSize.width()) / 2, twipsToPixels(100)));
-        QCOMPARE(pages.NextPageTop(), 100 + 0.75 * sheet.height() + 283.5);
+        QCOMPARE(pages.nextPageTop(), 100 + 0.75 * sheet.height() + 283.5);
         QVERIFY(hasInk(pages.page(1)->surface()->image()));
         QTRY_VERIFY(window->closePreviewButton()->isVisible());
-        QCOMPARE(session.ViewRatio, 0.75f);
+        QCOMPARE(session.viewRatio, 0.75f);
 
         // A second page (the register book adds them) goes below the first.
-        pages.AddPreviewPage();
+        pages.addPreviewPage();
         QCOMPARE(pages.count(), 2);
         QCOMPARE(pages.page(2)->parentWidget()->pos().y(),
                  twipsToPixels(100 + 0.75 * sheet.height() + 283.5));
         QVERIFY(window->clientArea()->verticalScrollBar()->maximum() > 0); // the client area scrolls to it
 
-        pages.ClosePreviewPages();
+        pages.closePreviewPages();
         QCOMPARE(pages.count(), 0);
         QVERIFY(window->clientArea()->subWindowList().isEmpty());
-        QCOMPARE(pages.NextPageTop(), 100.0);
+        QCOMPARE(pages.nextPageTop(), 100.0);
         QTRY_VERIFY(!window->closePreviewButton()->isVisible());
-        pages.ClosePreviewPages(); // with no page open: nothing else happens
-        QCOMPARE(pages.NextPageTop(), 100.0);
+        pages.closePreviewPages(); // with no page open: nothing else happens
+        QCOMPARE(pages.nextPageTop(), 100.0);
     }
 
     void longReportPreviewsOnTwoPages()
@@ -118,7 +118,7 @@ private slots:
         for (int i = 0; i < 24; ++i)
             paragraphs.append(QStringLiteral(
                 "肝脏形态大小正常，包膜光整，实质回声均匀细密，肝内管道结构清晰，门静脉内径正常。"));
-        env->session->CurrentReport.FindingsText = paragraphs.join(QStringLiteral("\r\n"));
+        env->session->currentReport.findingsText = paragraphs.join(QStringLiteral("\r\n"));
         trigger("review");
         PreviewPages& pages = window->previewPages();
         QCOMPARE(pages.count(), 2);
@@ -127,7 +127,7 @@ private slots:
                  twipsToPixels(100 + 0.75 * sheet.height() + 283.5));
         QCOMPARE(pages.page(2)->size(), pages.page(1)->size());
         // Each page carries its own footer at 0.9 of its height.
-        const auto footerInk = [](const qovdoc* page) {
+        const auto footerInk = [](const PreviewPage* page) {
             const QImage image = page->surface()->image(page->sheet());
             const int top = qRound(0.9 * image.height());
             return hasInk(image.copy(qRound(0.7 * image.width()), top, qRound(0.25 * image.width()),
@@ -160,9 +160,9 @@ private slots:
     void editorPreviewAndDesign()
     {
         Session& session = *env->session;
-        session.ViewRatio = 0.25f;
+        session.viewRatio = 0.25f;
         window->previewFromEditor();
-        QCOMPARE(session.ViewRatio, 0.75f);
+        QCOMPARE(session.viewRatio, 0.75f);
         QCOMPARE(window->previewPages().count(), 1);
         QVERIFY(enabled("design") && !enabled("review") && enabled("closeview"));
         trigger("design");
@@ -172,11 +172,11 @@ private slots:
     void editorPreviewDrawsWhatTheEditorHolds()
     {
         // The page must be the report as typed, not the record of the last save.
-        env->settings->WriteSetting(QStringLiteral("fonts"), QStringLiteral("MTitle"),
+        env->settings->writeSetting(QStringLiteral("fonts"), QStringLiteral("MTitle"),
                                     QStringLiteral("20.5"));
-        env->session->CurrentReport.PatientName = QStringLiteral("上次保存");
+        env->session->currentReport.patientName = QStringLiteral("上次保存");
         trigger("newreport");
-        reporter* editor = window->reportEditor();
+        ReportEditor* editor = window->reportEditor();
         QVERIFY(editor);
         editor->show();
         QVERIFY(QTest::qWaitForWindowExposed(editor));
@@ -185,7 +185,7 @@ private slots:
         name->selectAll();
         for (const QChar c : QStringLiteral("王五"))
             QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        const ReportRecord stale = env->session->CurrentReport;
+        const ReportRecord stale = env->session->currentReport;
         editor->previewAction()->trigger();
         QCOMPARE(window->previewPages().count(), 1);
         const QImage shown = window->previewPages().page(1)->surface()->image();
@@ -197,10 +197,10 @@ private slots:
                            {window->subTitle(), window->numberLabel()});
             return page.image();
         };
-        QCOMPARE(env->session->CurrentReport.PatientName, QStringLiteral("王五"));
-        QVERIFY(shown == drawn(env->session->CurrentReport, false));
+        QCOMPARE(env->session->currentReport.patientName, QStringLiteral("王五"));
+        QVERIFY(shown == drawn(env->session->currentReport, false));
         QVERIFY(shown != drawn(stale, false));
-        QVERIFY(shown != drawn(env->session->CurrentReport, true)); // 20.5 stays 20.5 here
+        QVERIFY(shown != drawn(env->session->currentReport, true)); // 20.5 stays 20.5 here
     }
 
     void zoomChecksItsItemAndRedraws_data()
@@ -220,7 +220,7 @@ private slots:
         trigger(item.toLatin1().constData());
         for (const char* name : {"zoom100", "zoom75", "zoom50", "zoom25"})
             QCOMPARE(action(name)->isChecked(), QLatin1String(name) == item);
-        QCOMPARE(env->session->ViewRatio, ratio);
+        QCOMPARE(env->session->viewRatio, ratio);
         QVERIFY(enabled("design") && enabled("review") && !enabled("closeview"));
         QCOMPARE(window->previewPages().count(), 1);
         const QSizeF sheet = PrinterSurface::sheetSize(window->printer());
@@ -243,7 +243,7 @@ private slots:
                  QStringLiteral("本机没有安装打印机，无法打印。\r是否改为保存成 PDF 文件？"));
         QCOMPARE(env->dialogs.messages[0].buttons, UserDialogs::Buttons::YesNo);
         QVERIFY(env->dialogs.fileRequests.isEmpty());
-        QCOMPARE(session.ViewRatio, 0.75f);
+        QCOMPARE(session.viewRatio, 0.75f);
         QCOMPARE(window->previewPages().count(), 0);
 
         env->dialogs.answers.enqueue(UserDialogs::Answer::Yes);
@@ -251,8 +251,8 @@ private slots:
         window->toolbarAction(QStringLiteral("print"))->trigger();
         QCOMPARE(env->dialogs.fileRequests.size(), 1);
         QCOMPARE(pdfPages(pdf + QStringLiteral(".pdf")), 1);
-        QCOMPARE(session.ViewRatio, 1.0f);
-        QVERIFY(!session.IsPrinting);
+        QCOMPARE(session.viewRatio, 1.0f);
+        QVERIFY(!session.isPrinting);
         // Printing went through the preview routine: its states, its button, no page shown.
         QVERIFY(!enabled("design") && !enabled("review") && enabled("closeview"));
         QCOMPARE(window->previewPages().count(), 1);
@@ -302,7 +302,7 @@ private slots:
         env->dialogs.answers.enqueue(UserDialogs::Answer::Yes);
         trigger("exportpdf");
         QCOMPARE(pdfPages(pdf), 1);
-        QCOMPARE(env->session->ViewRatio, 1.0f);
+        QCOMPARE(env->session->viewRatio, 1.0f);
         QCOMPARE(
             QDir(env->path(QString())).entryList({QStringLiteral(".echo-*")}, QDir::Hidden | QDir::Files),
             QStringList());
@@ -332,7 +332,7 @@ private slots:
     void registerBookModePlugsIn()
     {
         Session& session = *env->session;
-        session.PrintMode = 2;
+        session.outputMode = OutputMode::RegisterBook;
         trigger("printpreview"); // no register book yet: nothing is drawn
         QCOMPARE(window->previewPages().count(), 0);
         QCOMPARE(printer().pageLayout().orientation(), QPageLayout::Landscape);
@@ -343,10 +343,10 @@ private slots:
         OutputCommands& output = window->output();
         output.setRegisterBookRenderer([&] {
             output.chooseOutputSurface();
-            printing.append(session.IsPrinting);
-            hadSurface.append(output.OutputSurface() != nullptr);
-            if (DrawingSurface* surface = output.OutputSurface())
-                surface->Print(QStringLiteral("登记簿"));
+            printing.append(session.isPrinting);
+            hadSurface.append(output.outputSurface() != nullptr);
+            if (DrawingSurface* surface = output.outputSurface())
+                surface->print(QStringLiteral("登记簿"));
         });
         trigger("zoom50");
         const QString pdf = env->path(QStringLiteral("book.pdf"));
@@ -371,7 +371,7 @@ private:
     QPrinter& printer() const { return window->printer(); }
 
     std::unique_ptr<TestEnvironment> env;
-    std::unique_ptr<MDIForm1> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 QTEST_MAIN(ReportOutputTest)

@@ -38,7 +38,7 @@ struct Measure {
         probe.setFontName(name);
         probe.setFontSize(points);
         probe.setFontBold(bold);
-        return probe.TextWidth(text);
+        return probe.textWidth(text);
     }
     double height() const
     {
@@ -46,36 +46,36 @@ struct Measure {
         probe.setFontName(name);
         probe.setFontSize(points);
         probe.setFontBold(bold);
-        return probe.TextHeight(QStringLiteral("高"));
+        return probe.textHeight(QStringLiteral("高"));
     }
 };
 
 ReportRecord sampleReport()
 {
     ReportRecord r;
-    r.PatientName = QStringLiteral("张三");
-    r.Sex = QStringLiteral("男");
-    r.BirthDate = QDate(1970, 1, 5);
-    r.ExamDate = QDate(2002, 6, 9);
-    r.BedNo = QStringLiteral("12");
-    r.OutpatientNo = QStringLiteral("3456");
-    r.ExamNo = QStringLiteral("1214");
-    r.InpatientNo = QStringLiteral("789");
-    r.Department = QStringLiteral("内科");
-    r.ExamPart = QStringLiteral("肝、胆");
-    r.FindingsText = QStringLiteral("肝脏大小正常。");
-    r.ImpressionText = QStringLiteral("1.肝胆未见异常。\n");
-    r.ExamDoctor = QStringLiteral("李医生");
+    r.patientName = QStringLiteral("张三");
+    r.sex = QStringLiteral("男");
+    r.birthDate = QDate(1970, 1, 5);
+    r.examDate = QDate(2002, 6, 9);
+    r.bedNo = QStringLiteral("12");
+    r.outpatientNo = QStringLiteral("3456");
+    r.examNo = QStringLiteral("1214");
+    r.inpatientNo = QStringLiteral("789");
+    r.department = QStringLiteral("内科");
+    r.examPart = QStringLiteral("肝、胆");
+    r.findingsText = QStringLiteral("肝脏大小正常。");
+    r.impressionText = QStringLiteral("1.肝胆未见异常。\n");
+    r.examDoctor = QStringLiteral("李医生");
     return r;
 }
 
-ReportPageTitles sampleTitles(float bl)
+ReportPageTitles sampleTitles(float scale)
 {
     ReportPageTitles t;
-    t.bl = bl;
+    t.scale = scale;
     t.hospital = QStringLiteral("人民医院");
-    t.MainTitlbl = 20;
-    t.LittleTitlbl = 14;
+    t.mainTitleSize = 20;
+    t.subTitleSize = 14;
     return t;
 }
 
@@ -334,7 +334,7 @@ private slots:
         ReportRecord report = sampleReport();
         const QString first = longParagraph(3);
         const QString second = QStringLiteral("胆囊大小正常。");
-        report.FindingsText = first + QLatin1Char('\n') + second;
+        report.findingsText = first + QLatin1Char('\n') + second;
         RecordingSurface d(kW, kH);
         drawReportPage(d, report, sampleTitles(scale), kLabels);
 
@@ -369,11 +369,11 @@ private slots:
     void carriageReturnBeforeLineFeedIsNotText()
     {
         ReportRecord typed = sampleReport();
-        typed.FindingsText = longParagraph(2) + QStringLiteral("\r\n胆囊大小正常。\r\n\r\n脾脏正常。\r");
-        typed.ImpressionText = QStringLiteral("1.肝胆未见异常。\r\n2.脾脏正常。\r\n");
+        typed.findingsText = longParagraph(2) + QStringLiteral("\r\n胆囊大小正常。\r\n\r\n脾脏正常。\r");
+        typed.impressionText = QStringLiteral("1.肝胆未见异常。\r\n2.脾脏正常。\r\n");
         ReportRecord plain = typed;
-        plain.FindingsText.remove(QLatin1Char('\r'));
-        plain.ImpressionText.remove(QLatin1Char('\r'));
+        plain.findingsText.remove(QLatin1Char('\r'));
+        plain.impressionText.remove(QLatin1Char('\r'));
 
         RecordingSurface fromTyped(kW, kH);
         drawReportPage(fromTyped, typed, sampleTitles(1), kLabels);
@@ -400,7 +400,7 @@ private slots:
         QFETCH(QString, findings);
         const double s = 0.75;
         ReportRecord report = sampleReport();
-        report.FindingsText = findings;
+        report.findingsText = findings;
         RecordingSurface d(kW, kH);
         drawReportPage(d, report, sampleTitles(s), kLabels);
 
@@ -416,7 +416,7 @@ private slots:
     {
         const double s = 1;
         ReportRecord report = sampleReport();
-        report.ImpressionText.clear();
+        report.impressionText.clear();
         RecordingSurface d(kW, kH);
         drawReportPage(d, report, sampleTitles(s), kLabels);
 
@@ -435,7 +435,7 @@ private slots:
     {
         ReportRecord report = sampleReport();
         const QString longItem = QStringLiteral("1.") + longParagraph(2) + QStringLiteral("。");
-        report.ImpressionText = longItem + QStringLiteral("\n2.胆囊未见异常。\n");
+        report.impressionText = longItem + QStringLiteral("\n2.胆囊未见异常。\n");
         RecordingSurface d(kW, kH);
         drawReportPage(d, report, sampleTitles(1), kLabels);
         QCOMPARE(textsOf(textsBetween(d, QStringLiteral("超声提示："), QStringLiteral("检查医师："))),
@@ -458,7 +458,7 @@ private slots:
         QFETCH(QString, dateText);
         const double s = scale;
         ReportRecord report = sampleReport();
-        report.ExamDate = examDate;
+        report.examDate = examDate;
         int eventRuns = 0;
         RecordingSurface d(kW, kH);
         drawReportPage(d, report, sampleTitles(scale), kLabels, [&] { ++eventRuns; });
@@ -495,7 +495,7 @@ private slots:
         // On the printer (a recording that breaks sheets like it) at scale 1.
         const double s = 1;
         ReportRecord report = sampleReport();
-        report.FindingsText = longFindings(16);
+        report.findingsText = longFindings(16);
         RecordingSurface d(kW, kH, true);
         drawReportPage(d, report, sampleTitles(1), kLabels);
 
@@ -538,7 +538,7 @@ private slots:
         // the first footer's 100 is not scaled, the last one's is.
         const double s = 0.75;
         ReportRecord report = sampleReport();
-        report.FindingsText = longFindings(20);
+        report.findingsText = longFindings(20);
         RecordingSurface d(kW * s, kH * s);
         drawReportPage(d, report, sampleTitles(s), kLabels);
 
@@ -557,7 +557,7 @@ private slots:
         QStringList paragraphs;
         for (int i = 0; i < 40; ++i)
             paragraphs.append(QStringLiteral("第%1项所见正常。").arg(i + 1));
-        report.FindingsText = paragraphs.join(QLatin1Char('\n'));
+        report.findingsText = paragraphs.join(QLatin1Char('\n'));
         RecordingSurface d(kW, kH);
         drawReportPage(d, report, sampleTitles(1), kLabels);
 
@@ -595,9 +595,9 @@ private slots:
         QFETCH(double, expectedTitle);
         const double s = 0.75;
         ReportPageTitles titles = sampleTitles(s);
-        titles.MainTitlefont = headingFont;
-        titles.MainTitlbl = headingSize;
-        titles.LittleTitlbl = titleSize;
+        titles.mainTitleFont = headingFont;
+        titles.mainTitleSize = headingSize;
+        titles.subTitleSize = titleSize;
         RecordingSurface d(kW, kH);
         drawReportPage(d, sampleReport(), titles, kLabels);
 
@@ -630,20 +630,20 @@ private slots:
         QFETCH(double, size);
         TestEnvironment env;
         if (!stored.isNull()) {
-            env.settings->WriteSetting(QStringLiteral("fonts"), QStringLiteral("MTitle"), stored);
-            env.settings->WriteSetting(QStringLiteral("fonts"), QStringLiteral("LTitle"), stored);
+            env.settings->writeSetting(QStringLiteral("fonts"), QStringLiteral("MTitle"), stored);
+            env.settings->writeSetting(QStringLiteral("fonts"), QStringLiteral("LTitle"), stored);
         }
-        env.settings->WriteSetting(QStringLiteral("unit"), QStringLiteral("unit"),
+        env.settings->writeSetting(QStringLiteral("unit"), QStringLiteral("unit"),
                                    QStringLiteral("人民医院"));
-        env.settings->WriteSetting(QStringLiteral("fonts"), QStringLiteral("MainTitle"),
+        env.settings->writeSetting(QStringLiteral("fonts"), QStringLiteral("MainTitle"),
                                    QStringLiteral("黑体"));
         const ReportPageTitles titles = readReportPageTitles(*env.settings, 0.75f, rounded);
-        QCOMPARE(titles.bl, 0.75f);
+        QCOMPARE(titles.scale, 0.75f);
         QCOMPARE(titles.hospital, QStringLiteral("人民医院"));
-        QCOMPARE(titles.MainTitlefont, QStringLiteral("黑体"));
-        QCOMPARE(titles.LittleTitlefont, QString());
-        QCOMPARE(titles.MainTitlbl, size);
-        QCOMPARE(titles.LittleTitlbl, size);
+        QCOMPARE(titles.mainTitleFont, QStringLiteral("黑体"));
+        QCOMPARE(titles.subTitleFont, QString());
+        QCOMPARE(titles.mainTitleSize, size);
+        QCOMPARE(titles.subTitleSize, size);
     }
 };
 

@@ -125,8 +125,8 @@ private slots:
         QCOMPARE(page.image().size(), QSize(qRound(px(5953)), qRound(px(8419))));
         QCOMPARE(page.image().pixelColor(10, 10), QColor(Qt::white));
 
-        QVERIFY(page.PaintPicture(bmp, 1500, 1500, 2250, 1500));
-        QVERIFY(!page.PaintPicture(folder.filePath(QStringLiteral("gone.bmp")), 0, 0, 900, 900));
+        QVERIFY(page.paintPicture(bmp, 1500, 1500, 2250, 1500));
+        QVERIFY(!page.paintPicture(folder.filePath(QStringLiteral("gone.bmp")), 0, 0, 900, 900));
         QCOMPARE(page.image().pixelColor(qRound(px(2625)), qRound(px(2250))), QColor(Qt::red));
         QCOMPARE(page.image().pixelColor(qRound(px(3900)), qRound(px(2250))), QColor(Qt::white));
         QCOMPARE(page.image().pixelColor(5, 5), QColor(Qt::white));
@@ -135,11 +135,11 @@ private slots:
         page.setCurrentX(720);
         page.setCurrentY(4500);
         const QString text = QStringLiteral("检查医师检查日期");
-        const double width = page.TextWidth(text);
-        const double height = page.TextHeight(text);
-        page.Print(text);
-        QCOMPARE(page.CurrentX(), 0.0);
-        QCOMPARE(page.CurrentY(), 4500 + height);
+        const double width = page.textWidth(text);
+        const double height = page.textHeight(text);
+        page.print(text);
+        QCOMPARE(page.currentX(), 0.0);
+        QCOMPARE(page.currentY(), 4500 + height);
         // The glyphs fill the measured box: the drawing font matches the measuring one.
         const QRect ink =
             inkBox(page.image(), QRect(0, qFloor(px(4400)), page.image().width(), qCeil(px(600))));
@@ -148,8 +148,8 @@ private slots:
         QVERIFY2(qAbs(ink.right() + 1 - px(720 + width)) <= 3, qPrintable(QString::number(ink.right())));
         QVERIFY(ink.top() >= px(4500) - 1 && ink.bottom() <= px(4500 + height) + 1);
 
-        page.Line(720, 6000, 4000, 6000);
-        QCOMPARE(page.CurrentX(), 4000.0);
+        page.line(720, 6000, 4000, 6000);
+        QCOMPARE(page.currentX(), 4000.0);
         QVERIFY(qGray(page.image().pixel(qRound(px(2000)), qRound(px(6000)))) < 128);
     }
 
@@ -167,13 +167,13 @@ private slots:
         QList<int> added;
         page.setSheetAddedHandler([&](int sheet) { added.append(sheet); });
         page.setFontSize(9);
-        const double height = page.TextHeight(QStringLiteral("高"));
-        page.setCurrentY(page.Height() - height / 2);
+        const double height = page.textHeight(QStringLiteral("高"));
+        page.setCurrentY(page.height() - height / 2);
         page.setCurrentX(1000);
-        page.Print(QStringLiteral("第二页"));
+        page.print(QStringLiteral("第二页"));
         QCOMPARE(page.sheetCount(), continues ? 2 : 1);
         QCOMPARE(added, continues ? QList<int>{1} : QList<int>{});
-        QCOMPARE(page.CurrentY(), continues ? height : page.Height() + height / 2);
+        QCOMPARE(page.currentY(), continues ? height : page.height() + height / 2);
         if (continues) {
             const QImage& second = page.image(1);
             QVERIFY(!inkBox(second, QRect(0, 0, second.width(), qCeil(height * 96 / 1440) + 1)).isEmpty());
@@ -189,19 +189,19 @@ private slots:
         printer.setOutputFileName(folder.filePath(QStringLiteral("sheets.pdf")));
         printer.setPageSize(QPageSize(QPageSize::A4));
         PrinterSurface surface(printer);
-        QCOMPARE(qRound(surface.Width()), 11906);
-        QCOMPARE(qRound(surface.Height()), 16838);
+        QCOMPARE(qRound(surface.width()), 11906);
+        QCOMPARE(qRound(surface.height()), 16838);
         surface.setFontSize(12);
-        const double height = surface.TextHeight(QStringLiteral("高"));
+        const double height = surface.textHeight(QStringLiteral("高"));
         surface.setCurrentX(1000);
-        surface.setCurrentY(surface.Height() - height - 1);
-        surface.Print(QStringLiteral("第一张最后一行"));
+        surface.setCurrentY(surface.height() - height - 1);
+        surface.print(QStringLiteral("第一张最后一行"));
         QCOMPARE(surface.sheetCount(), 1);
         surface.setCurrentX(1000);
-        surface.Print(QStringLiteral("第二张第一行"));
+        surface.print(QStringLiteral("第二张第一行"));
         QCOMPARE(surface.sheetCount(), 2);
-        QCOMPARE(surface.CurrentY(), height);
-        surface.EndDoc();
+        QCOMPARE(surface.currentY(), height);
+        surface.endDoc();
         QVERIFY(!surface.failed());
 
         QCOMPARE(pdfPages(printer.outputFileName()), 2);
@@ -219,8 +219,8 @@ private slots:
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(folder.filePath(QStringLiteral("no/such/folder/report.pdf")));
         PrinterSurface surface(printer);
-        surface.Print(QStringLiteral("报告"));
-        surface.EndDoc();
+        surface.print(QStringLiteral("报告"));
+        surface.endDoc();
         QVERIFY(surface.failed());
     }
 
@@ -228,29 +228,29 @@ private slots:
     {
         QTemporaryDir folder;
         ReportRecord report;
-        report.PatientName = QStringLiteral("王小明");
-        report.Sex = QStringLiteral("女");
-        report.BirthDate = QDate(1980, 2, 29);
-        report.ExamDate = QDate(2002, 6, 9);
-        report.ExamNo = QStringLiteral("1214");
-        report.ExamPart = QStringLiteral("肝、胆、脾");
-        report.ImagePath1 = savePicture(folder.filePath(QStringLiteral("1.bmp")), Qt::red);
-        report.ImagePath2 = savePicture(folder.filePath(QStringLiteral("2.jpg")), Qt::green);
-        report.ImagePath3 = savePicture(folder.filePath(QStringLiteral("3.jpg")), Qt::blue);
-        report.ImagePath4 = savePicture(folder.filePath(QStringLiteral("4.bmp")), Qt::gray);
+        report.patientName = QStringLiteral("王小明");
+        report.sex = QStringLiteral("女");
+        report.birthDate = QDate(1980, 2, 29);
+        report.examDate = QDate(2002, 6, 9);
+        report.examNo = QStringLiteral("1214");
+        report.examPart = QStringLiteral("肝、胆、脾");
+        report.imagePath1 = savePicture(folder.filePath(QStringLiteral("1.bmp")), Qt::red);
+        report.imagePath2 = savePicture(folder.filePath(QStringLiteral("2.jpg")), Qt::green);
+        report.imagePath3 = savePicture(folder.filePath(QStringLiteral("3.jpg")), Qt::blue);
+        report.imagePath4 = savePicture(folder.filePath(QStringLiteral("4.bmp")), Qt::gray);
         QStringList paragraphs;
         for (int i = 0; i < 6; ++i)
             paragraphs.append(QStringLiteral(
                 "肝脏形态大小正常，包膜光整，实质回声均匀细密，肝内管道结构清晰，门静脉内径正常，"
                 "胆囊大小形态正常，壁光滑，腔内未见异常回声，脾脏厚度正常。"));
-        report.FindingsText = paragraphs.join(QStringLiteral("\r\n"));
-        report.ImpressionText = QStringLiteral("1.肝、胆、脾未见明显异常。\r\n");
-        report.ExamDoctor = QStringLiteral("李医生");
+        report.findingsText = paragraphs.join(QStringLiteral("\r\n"));
+        report.impressionText = QStringLiteral("1.肝、胆、脾未见明显异常。\r\n");
+        report.examDoctor = QStringLiteral("李医生");
         ReportPageTitles titles;
-        titles.bl = 1;
+        titles.scale = 1;
         titles.hospital = QStringLiteral("人民医院");
-        titles.MainTitlbl = 20;
-        titles.LittleTitlbl = 14;
+        titles.mainTitleSize = 20;
+        titles.subTitleSize = 14;
 
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -258,7 +258,7 @@ private slots:
         printer.setPageSize(QPageSize(QPageSize::A4));
         PrinterSurface surface(printer);
         drawReportPage(surface, report, titles, {QStringLiteral("超声检查报告"), QStringLiteral("B超号")});
-        surface.EndDoc();
+        surface.endDoc();
         QVERIFY(!surface.failed());
         QCOMPARE(pdfPages(printer.outputFileName()), 2);
 
@@ -282,8 +282,8 @@ private slots:
 
         // Positions in points are the twips of the layout divided by 20.
         const auto words = pdfWords(printer.outputFileName());
-        const double W = surface.Width();
-        const double H = surface.Height();
+        const double W = surface.width();
+        const double H = surface.height();
         const PdfWord* heading = findWord(words, QStringLiteral("人民医院"), 1);
         QVERIFY(heading);
         QVERIFY2(qAbs((heading->xMin + heading->xMax) / 2 - twipsToPoints(W / 2)) < 1,

@@ -23,7 +23,7 @@ int main(int argc, char* argv[])
     }
     const QString file = args.at(1);
     QString error;
-    if (!QFileInfo::exists(file) && !CreateExamDatabase(file, error)) {
+    if (!QFileInfo::exists(file) && !createExamDatabase(file, error)) {
         std::fprintf(stderr, "echo-demodata: %s\n", qPrintable(error));
         return 1;
     }

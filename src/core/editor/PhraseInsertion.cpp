@@ -32,10 +32,10 @@ PartPhrases phrasesForPart(const QList<PartRow>& rows, const QString& part, Phra
             continue;
         const QString findings = row.phraseValue(kind).toString();
         if (!findings.isEmpty())
-            phrases.findings += ParsePhrases(findings);
+            phrases.findings += parsePhrases(findings);
         const QString impression = row.phraseValue(PhraseKind::Impression).toString();
         if (!impression.isEmpty())
-            phrases.impression += ParsePhrases(impression);
+            phrases.impression += parsePhrases(impression);
     }
     return phrases;
 }

@@ -34,23 +34,23 @@ std::optional<QDate> examDate(const ReportForm& form)
 
 void copyIntoRecord(const ReportForm& form, ReportRecord& record, Copy copy)
 {
-    record.PatientName = form.patientName;
-    record.Sex = form.sex;
+    record.patientName = form.patientName;
+    record.sex = form.sex;
     if (const auto date = birthDate(form))
-        record.BirthDate = *date;
-    record.BedNo = form.bedNo;
+        record.birthDate = *date;
+    record.bedNo = form.bedNo;
     if (const auto date = examDate(form))
-        record.ExamDate = *date;
-    record.ExamNo = form.examNo;
-    record.OutpatientNo = form.outpatientNo;
-    record.ExamPart = form.examPart;
-    record.FindingsText = form.findings;
-    record.ImpressionText = form.impression;
-    record.ExamDoctor = form.examDoctor;
-    record.InpatientNo = form.inpatientNo;
-    record.Department = form.department;
+        record.examDate = *date;
+    record.examNo = form.examNo;
+    record.outpatientNo = form.outpatientNo;
+    record.examPart = form.examPart;
+    record.findingsText = form.findings;
+    record.impressionText = form.impression;
+    record.examDoctor = form.examDoctor;
+    record.inpatientNo = form.inpatientNo;
+    record.department = form.department;
     if (copy == Copy::OnClose)
-        record.ReferringDoctor = form.referringDoctor;
+        record.referringDoctor = form.referringDoctor;
 }
 
 std::optional<int> ageYears(const QString& text)

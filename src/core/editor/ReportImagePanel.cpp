@@ -18,7 +18,7 @@ void drawReportImages(QImage& panel, const ReportRecord& record, UserDialogs& di
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (int slot = 1; slot <= 4; ++slot) {
         const QString& path = record.imagePath(slot);
-        if (!FileExistsOrWarn(path, dialogs))
+        if (!fileExistsOrWarn(path, dialogs))
             continue;
         setStatus(QStringLiteral("正在载入图片%1：").arg(slot) + path);
         // An odd pixel size gives the right or bottom quadrants the extra pixel.

@@ -60,7 +60,7 @@ QString duplicateQuestion()
 Outcome save(const ReportForm& form, Session& session)
 {
     UserDialogs& dialogs = session.dialogs();
-    ReportRecord& record = session.CurrentReport;
+    ReportRecord& record = session.currentReport;
     ReportEntry::copyIntoRecord(form, record, ReportEntry::Copy::OnSave);
 
     const std::optional<QDate> birthDate = ReportEntry::birthDate(form);
@@ -76,7 +76,7 @@ Outcome save(const ReportForm& form, Session& session)
         return Outcome::NotSaved;
     }
 
-    const QString path = session.settings().ReadSetting(QStringLiteral("mdb"), QStringLiteral("mdb"));
+    const QString path = session.settings().readSetting(QStringLiteral("mdb"), QStringLiteral("mdb"));
     if (path.isEmpty()) {
         dialogs.message({QStringLiteral("请设置用于保存的数据库"), applicationTitle(),
                          UserDialogs::Icon::Critical, UserDialogs::Buttons::OkCancel,
@@ -133,10 +133,10 @@ Outcome save(const ReportForm& form, Session& session)
         {ExamColumns::Impression, form.impression, false, !form.impression.isEmpty()},
         {ExamColumns::Fee, fee, true},
         {ExamColumns::Result, result, true},
-        {ExamColumns::Image1, record.ImagePath1, false, !record.ImagePath1.isEmpty()},
-        {ExamColumns::Image2, record.ImagePath2, false, !record.ImagePath2.isEmpty()},
-        {ExamColumns::Image3, record.ImagePath3, false, !record.ImagePath3.isEmpty()},
-        {ExamColumns::Image4, record.ImagePath4, false, !record.ImagePath4.isEmpty()},
+        {ExamColumns::Image1, record.imagePath1, false, !record.imagePath1.isEmpty()},
+        {ExamColumns::Image2, record.imagePath2, false, !record.imagePath2.isEmpty()},
+        {ExamColumns::Image3, record.imagePath3, false, !record.imagePath3.isEmpty()},
+        {ExamColumns::Image4, record.imagePath4, false, !record.imagePath4.isEmpty()},
     };
 
     if (overwrite) {
@@ -161,7 +161,7 @@ Outcome save(const ReportForm& form, Session& session)
         tellNotSaved(dialogs, rows.lastError());
         return Outcome::NotSaved;
     }
-    record.Result = result;
+    record.result = result;
     return overwrite ? Outcome::Overwritten : Outcome::Added;
 }
 

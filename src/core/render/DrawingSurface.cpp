@@ -23,38 +23,38 @@ QFont DrawingSurface::currentFont() const
     return FontMeasure::font(m_fontName, m_fontSize, m_fontBold);
 }
 
-double DrawingSurface::TextWidth(const QString& text) const
+double DrawingSurface::textWidth(const QString& text) const
 {
     return FontMeasure::metrics(currentFont()).horizontalAdvance(text);
 }
 
-double DrawingSurface::TextHeight(const QString& text) const
+double DrawingSurface::textHeight(const QString& text) const
 {
     (void)text; // every text here is one line: its height is the font's
     return FontMeasure::metrics(currentFont()).height();
 }
 
-void DrawingSurface::Print(const QString& text)
+void DrawingSurface::print(const QString& text)
 {
-    const double height = TextHeight(text);
-    if (startsNewSheetWhenFull() && m_y + height > Height()) {
+    const double lineHeight = textHeight(text);
+    if (startsNewSheetWhenFull() && m_y + lineHeight > height()) {
         const double x = m_x;
-        NewPage();
+        newPage();
         m_x = x;
     }
     drawText(m_x, m_y, text, currentFont());
     m_x = 0;
-    m_y += height;
+    m_y += lineHeight;
 }
 
-void DrawingSurface::Line(double x1, double y1, double x2, double y2)
+void DrawingSurface::line(double x1, double y1, double x2, double y2)
 {
     drawLine(x1, y1, x2, y2, m_drawWidth);
     m_x = x2;
     m_y = y2;
 }
 
-bool DrawingSurface::PaintPicture(const QString& path, double x, double y, double w, double h)
+bool DrawingSurface::paintPicture(const QString& path, double x, double y, double w, double h)
 {
     return drawPicture(path, QRectF(x, y, w, h));
 }

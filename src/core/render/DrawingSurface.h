@@ -17,51 +17,51 @@ public:
     DrawingSurface& operator=(const DrawingSurface&) = delete;
 
     // Size of the surface in twips: the sheet in its current orientation, or the page.
-    virtual double Width() const = 0;
-    virtual double Height() const = 0;
+    virtual double width() const = 0;
+    virtual double height() const = 0;
 
-    double CurrentX() const { return m_x; }
-    double CurrentY() const { return m_y; }
+    double currentX() const { return m_x; }
+    double currentY() const { return m_y; }
     void setCurrentX(double x) { m_x = x; }
     void setCurrentY(double y) { m_y = y; }
 
-    QString FontName() const { return m_fontName; }
-    double FontSize() const { return m_fontSize; }
-    bool FontBold() const { return m_fontBold; }
+    QString fontName() const { return m_fontName; }
+    double fontSize() const { return m_fontSize; }
+    bool fontBold() const { return m_fontBold; }
     void setFontName(const QString& name) { m_fontName = name; }
     // Points; fractional sizes are kept (a title size times the preview scale).
     void setFontSize(double points) { m_fontSize = points; }
     void setFontBold(bool bold) { m_fontBold = bold; }
 
     // Line width in device pixels.
-    int DrawWidth() const { return m_drawWidth; }
+    int drawWidth() const { return m_drawWidth; }
     void setDrawWidth(int pixels) { m_drawWidth = pixels < 1 ? 1 : pixels; }
 
     // Extent of a text in the current font, in twips. The height is that of one line,
     // also for an empty text.
-    double TextWidth(const QString& text) const;
-    double TextHeight(const QString& text) const;
+    double textWidth(const QString& text) const;
+    double textHeight(const QString& text) const;
 
     // Draws the text with its top-left corner at the current position; then x is 0 and
     // y is the bottom of the line.
-    void Print(const QString& text);
-    // A straight black line DrawWidth pixels wide; the position becomes (x2, y2).
-    void Line(double x1, double y1, double x2, double y2);
+    void print(const QString& text);
+    // A straight black line drawWidth pixels wide; the position becomes (x2, y2).
+    void line(double x1, double y1, double x2, double y2);
     // The picture of an image file (BMP, JPEG) stretched to w x h; the position stays.
     // False when the file names no readable picture: nothing is drawn then.
-    bool PaintPicture(const QString& path, double x, double y, double w, double h);
+    bool paintPicture(const QString& path, double x, double y, double w, double h);
 
     // Printer only: the next sheet, position back to the top-left.
-    virtual void NewPage() {}
+    virtual void newPage() {}
     // Printer only: ends the document and hands it to the printer.
-    virtual void EndDoc() {}
+    virtual void endDoc() {}
 
     // The font of later text as a QFont sized in points (for measuring at any resolution).
     QFont currentFont() const;
 
 protected:
     // The printer: a printed line that does not fit below the current position goes to
-    // the top of a new sheet (NewPage), keeping its x.
+    // the top of a new sheet (newPage), keeping its x.
     virtual bool startsNewSheetWhenFull() const { return false; }
     virtual void drawText(double x, double y, const QString& text, const QFont& font) = 0;
     virtual void drawLine(double x1, double y1, double x2, double y2, int widthPixels) = 0;

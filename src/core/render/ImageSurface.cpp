@@ -26,7 +26,7 @@ QImage ImageSurface::blankSheet() const
     return sheet;
 }
 
-void ImageSurface::NewPage()
+void ImageSurface::newPage()
 {
     m_sheets.append(blankSheet());
     setCurrentX(0);

@@ -16,10 +16,10 @@ public:
     // Size in twips; dotsPerInch turns twips into pixels (the screen's logical DPI).
     ImageSurface(double widthTwips, double heightTwips, double dotsPerInch);
 
-    double Width() const override { return m_width; }
-    double Height() const override { return m_height; }
+    double width() const override { return m_width; }
+    double height() const override { return m_height; }
     // Next sheet, position back to the top-left.
-    void NewPage() override;
+    void newPage() override;
 
     void setContinuesOnNewSheets(bool continues) { m_continues = continues; }
     int sheetCount() const { return static_cast<int>(m_sheets.size()); }

@@ -7,7 +7,7 @@ RecordingSurface::RecordingSurface(double width, double height, bool newSheetWhe
 {
 }
 
-void RecordingSurface::NewPage()
+void RecordingSurface::newPage()
 {
     ++sheets;
     setCurrentX(0);
@@ -28,7 +28,7 @@ void RecordingSurface::drawText(double x, double y, const QString& text, const Q
     item.text = text;
     item.x = x;
     item.y = y;
-    item.fontName = FontName();
+    item.fontName = fontName();
     item.fontSize = font.pointSizeF();
     item.bold = font.bold();
     items.append(item);

@@ -29,10 +29,10 @@ public:
 
     RecordingSurface(double width, double height, bool newSheetWhenFull = false);
 
-    double Width() const override { return m_width; }
-    double Height() const override { return m_height; }
-    void NewPage() override;
-    void EndDoc() override { ++endDocs; }
+    double width() const override { return m_width; }
+    double height() const override { return m_height; }
+    void newPage() override;
+    void endDoc() override { ++endDocs; }
 
     QList<Item> items;
     int sheets = 1;

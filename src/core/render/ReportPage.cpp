@@ -53,7 +53,7 @@ class ReportPagePainter
 public:
     ReportPagePainter(DrawingSurface& surface, const ReportRecord& report, const ReportPageTitles& titles,
                       const ReportPageLabels& labels, const std::function<void()>& letEventsRun)
-        : d(surface), r(report), t(titles), l(labels), s(titles.bl), m_letEventsRun(letEventsRun)
+        : d(surface), r(report), t(titles), l(labels), s(titles.scale), m_letEventsRun(letEventsRun)
     {
     }
 
@@ -71,10 +71,10 @@ public:
     }
 
 private:
-    double W() const { return d.Width(); }
-    double H() const { return d.Height(); }
-    double x() const { return d.CurrentX(); }
-    double y() const { return d.CurrentY(); }
+    double W() const { return d.width(); }
+    double H() const { return d.height(); }
+    double x() const { return d.currentX(); }
+    double y() const { return d.currentY(); }
     void setX(double value) { d.setCurrentX(value); }
     void setY(double value) { d.setCurrentY(value); }
 
@@ -103,24 +103,24 @@ private:
     // Steps 2-8: heading, title line, number line and the rule under it.
     void heading()
     {
-        const double headingSize = t.MainTitlbl > 0 ? t.MainTitlbl : kDefaultHeadingSize;
-        const double titleLineSize = t.LittleTitlbl > 0 ? t.LittleTitlbl : kDefaultTitleLineSize;
+        const double headingSize = t.mainTitleSize > 0 ? t.mainTitleSize : kDefaultHeadingSize;
+        const double titleLineSize = t.subTitleSize > 0 ? t.subTitleSize : kDefaultTitleLineSize;
 
-        setFont(t.MainTitlefont, s * headingSize, true);
-        setX(W() / 2 - d.TextWidth(t.hospital) / 2);
+        setFont(t.mainTitleFont, s * headingSize, true);
+        setX(W() / 2 - d.textWidth(t.hospital) / 2);
         setY(s * 500);
-        d.Print(t.hospital);
+        d.print(t.hospital);
 
-        setFont(t.LittleTitlefont, s * titleLineSize, true);
-        setX(W() / 2 - d.TextWidth(l.subTitle) / 2);
+        setFont(t.subTitleFont, s * titleLineSize, true);
+        setX(W() / 2 - d.textWidth(l.subTitle) / 2);
         setY(y() + s * 200);
-        d.Print(l.subTitle);
+        d.print(l.subTitle);
 
         setX(0.1 * W());
         setY(y() + 100);
         setFont(Fonts::songName(), s * 12, false);
-        d.Print(l.numberLabel + QStringLiteral("：") + r.ExamNo);
-        d.Line(0.1 * W(), y() + 50, 0.9 * W(), y() + 50);
+        d.print(l.numberLabel + QStringLiteral("：") + r.examNo);
+        d.line(0.1 * W(), y() + 50, 0.9 * W(), y() + 50);
     }
 
     // Steps 9-17: two rows of particulars at the measured columns, examined part, the
@@ -128,40 +128,40 @@ private:
     void patientRows()
     {
         const double left = 0.1 * W();
-        const double column1 = left + d.TextWidth(kMeasure1);
-        const double column2 = left + d.TextWidth(kMeasure2);
-        const double column3 = left + d.TextWidth(kMeasure3);
+        const double column1 = left + d.textWidth(kMeasure1);
+        const double column2 = left + d.textWidth(kMeasure2);
+        const double column3 = left + d.textWidth(kMeasure3);
 
         setX(left);
         setY(y() + s * 200);
         const double row1 = y();
-        d.Print(QStringLiteral("姓名：") + r.PatientName);
-        printAt(column1, row1, QStringLiteral("性别：") + r.Sex);
-        printAt(column2, row1, QStringLiteral("出生年月：") + TextRules::reportDateText(r.BirthDate));
-        printAt(column3, row1, QStringLiteral("门诊号：") + r.OutpatientNo);
+        d.print(QStringLiteral("姓名：") + r.patientName);
+        printAt(column1, row1, QStringLiteral("性别：") + r.sex);
+        printAt(column2, row1, QStringLiteral("出生年月：") + TextRules::reportDateText(r.birthDate));
+        printAt(column3, row1, QStringLiteral("门诊号：") + r.outpatientNo);
 
         setX(left);
         setY(y() + s * 100);
         const double row2 = y();
-        d.Print(QStringLiteral("住院号：") + r.InpatientNo);
-        printAt(column2, row2, QStringLiteral("床号：") + r.BedNo);
-        printAt(column3, row2, QStringLiteral("科别：") + r.Department);
+        d.print(QStringLiteral("住院号：") + r.inpatientNo);
+        printAt(column2, row2, QStringLiteral("床号：") + r.bedNo);
+        printAt(column3, row2, QStringLiteral("科别：") + r.department);
 
         setX(left);
         setY(y() + s * 100);
         d.setFontBold(true);
-        d.Print(QStringLiteral("检查部位：") + r.ExamPart);
+        d.print(QStringLiteral("检查部位：") + r.examPart);
 
         setX(left);
         setY(y() + s * 100);
-        d.Print(QStringLiteral("超声图像："));
+        d.print(QStringLiteral("超声图像："));
     }
 
     void printAt(double atX, double atY, const QString& text)
     {
         setY(atY);
         setX(atX);
-        d.Print(text);
+        d.print(text);
     }
 
     // Steps 18-23: the two-by-two picture grid; a row is taken by any picture given for
@@ -178,14 +178,14 @@ private:
         const auto cell = [this](const QString& path, double cellX, double cellY, double nextY) {
             if (path.isEmpty())
                 return;
-            guarded([&] { d.PaintPicture(path, cellX, cellY, s * 4480, s * 3360); });
+            guarded([&] { d.paintPicture(path, cellX, cellY, s * 4480, s * 3360); });
             setY(nextY);
         };
-        cell(r.ImagePath1, leftCell, top1, second);
-        cell(r.ImagePath2, rightCell, top1, second);
+        cell(r.imagePath1, leftCell, top1, second);
+        cell(r.imagePath2, rightCell, top1, second);
         const double top2 = y();
-        cell(r.ImagePath3, leftCell, top2, end);
-        cell(r.ImagePath4, rightCell, top2, end);
+        cell(r.imagePath3, leftCell, top2, end);
+        cell(r.imagePath4, rightCell, top2, end);
     }
 
     // Steps 24-25.
@@ -193,28 +193,28 @@ private:
     {
         setX(0.1 * W());
         m_labelY = y();
-        d.Print(QStringLiteral("图像特征："));
-        setX(0.1 * W() + d.TextWidth(QStringLiteral("图像特征：")));
+        d.print(QStringLiteral("图像特征："));
+        setX(0.1 * W() + d.textWidth(QStringLiteral("图像特征：")));
         m_col = x();
         d.setFontBold(false);
         m_page1Footer = false;
     }
 
-    bool lineFits() const { return y() + d.TextHeight(QStringLiteral("高")) < 0.9 * H(); }
+    bool lineFits() const { return y() + d.textHeight(QStringLiteral("高")) < 0.9 * H(); }
 
     void footer1()
     {
         setY(0.9 * H() + 100);
         setX(0.7 * W());
         d.setFontBold(false);
-        d.Print(kFooterFirstOfTwo);
+        d.print(kFooterFirstOfTwo);
     }
 
     // Step 26: the findings flow in lines about 62 spaces wide beside the label; later
     // lines of a paragraph are indented by 6 spaces and about 56 spaces wide.
     void findings()
     {
-        const QStringList parts = paragraphs(r.FindingsText);
+        const QStringList parts = paragraphs(r.findingsText);
         // Findings of nothing but line breaks print nothing either: the impression must
         // not be drawn over the findings label.
         const bool nothingToPrint =
@@ -223,7 +223,7 @@ private:
             setY(y() + s * 100);
             return;
         }
-        const double indent = d.TextWidth(kIndentMeasure);
+        const double indent = d.textWidth(kIndentMeasure);
         int count = 0;
         for (const QString& paragraph : parts) {
             ++count;
@@ -231,14 +231,14 @@ private:
             if (count == 1)
                 setY(m_labelY);
             bool continuation = false;
-            double full = d.TextWidth(kFirstLineMeasure);
+            double full = d.textWidth(kFirstLineMeasure);
             QString piece;
             for (qsizetype i = 0; i < paragraph.size(); ++i) {
                 piece += paragraph[i];
-                if (d.TextWidth(piece) >= full) {
+                if (d.textWidth(piece) >= full) {
                     outputFindingsLine(piece, continuation, indent);
                     continuation = true;
-                    full = d.TextWidth(kNextLineMeasure);
+                    full = d.textWidth(kNextLineMeasure);
                 } else if (i == paragraph.size() - 1) {
                     outputFindingsLine(piece, continuation, indent);
                 }
@@ -253,7 +253,7 @@ private:
             setX(m_col + indent);
             m_page1Footer = true;
         }
-        d.Print(piece);
+        d.print(piece);
         setX(m_col + indent);
         setY(y() + s * 100);
         piece.clear();
@@ -266,7 +266,7 @@ private:
             d.setFontBold(true);
             setX(0.1 * W());
             const double labelY2 = y();
-            d.Print(QStringLiteral("超声提示："));
+            d.print(QStringLiteral("超声提示："));
             d.setFontBold(false);
             setY(labelY2);
             setX(m_col);
@@ -277,7 +277,7 @@ private:
         d.setFontBold(true);
         setX(0.1 * W());
         const double labelY2 = y();
-        d.Print(QStringLiteral("超声提示："));
+        d.print(QStringLiteral("超声提示："));
         setX(m_col);
         setY(labelY2);
         d.setFontBold(false);
@@ -287,7 +287,7 @@ private:
     // Step 28: one line per paragraph, not wrapped, empty ones too.
     void impression()
     {
-        for (const QString& paragraph : paragraphs(r.ImpressionText)) {
+        for (const QString& paragraph : paragraphs(r.impressionText)) {
             if (!(lineFits() && !m_page1Footer)) {
                 if (!m_page1Footer) {
                     footer1();
@@ -295,7 +295,7 @@ private:
                     setX(m_col);
                 }
             }
-            d.Print(paragraph);
+            d.print(paragraph);
             setX(m_col);
             setY(y() + s * 100);
         }
@@ -304,34 +304,34 @@ private:
     // Step 29: doctor, date and the footer, on one page or after the first page's footer.
     void closingBlock()
     {
-        const QString doctor = QStringLiteral("检查医师：") + r.ExamDoctor;
-        const QString date = QStringLiteral("检查日期：") + TextRules::reportDateText(r.ExamDate);
+        const QString doctor = QStringLiteral("检查医师：") + r.examDoctor;
+        const QString date = QStringLiteral("检查日期：") + TextRules::reportDateText(r.examDate);
         const bool onePage =
-            y() + 2 * d.TextHeight(QStringLiteral("检查")) + 100 < 0.9 * H() && !m_page1Footer;
+            y() + 2 * d.textHeight(QStringLiteral("检查")) + 100 < 0.9 * H() && !m_page1Footer;
         if (!onePage) {
             letEventsRun();
             if (!m_page1Footer) {
                 setY(0.9 * H() + s * 100);
                 setX(0.7 * W());
                 d.setFontBold(false);
-                d.Print(kFooterFirstOfTwo);
+                d.print(kFooterFirstOfTwo);
             }
         }
         setX(0.6 * W());
         setY(y() + s * 100);
         d.setFontBold(true);
-        d.Print(doctor);
+        d.print(doctor);
         setX(0.6 * W());
         setY(y() + s * 100);
-        d.Print(date);
+        d.print(date);
         setY(0.9 * H() + s * 100);
         setX(0.7 * W());
         d.setFontBold(false);
         if (onePage) {
             letEventsRun();
-            d.Print(kFooterOnly);
+            d.print(kFooterOnly);
         } else {
-            d.Print(kFooterSecondOfTwo);
+            d.print(kFooterSecondOfTwo);
         }
     }
 
@@ -355,18 +355,18 @@ void drawReportPage(DrawingSurface& surface, const ReportRecord& report, const R
     ReportPagePainter(surface, report, titles, labels, letEventsRun).run();
 }
 
-ReportPageTitles readReportPageTitles(const SettingsStore& settings, float bl, bool roundSizes)
+ReportPageTitles readReportPageTitles(const SettingsStore& settings, float scale, bool roundSizes)
 {
     const auto size = [&](const QString& key) {
-        const double value = TextRules::leadingNumber(settings.ReadSetting(QStringLiteral("fonts"), key));
+        const double value = TextRules::leadingNumber(settings.readSetting(QStringLiteral("fonts"), key));
         return roundSizes ? TextRules::roundHalfEven(value) : value;
     };
     ReportPageTitles titles;
-    titles.bl = bl;
-    titles.hospital = settings.ReadSetting(QStringLiteral("unit"), QStringLiteral("unit"));
-    titles.MainTitlefont = settings.ReadSetting(QStringLiteral("fonts"), QStringLiteral("MainTitle"));
-    titles.LittleTitlefont = settings.ReadSetting(QStringLiteral("fonts"), QStringLiteral("LittleTitle"));
-    titles.MainTitlbl = size(QStringLiteral("MTitle"));
-    titles.LittleTitlbl = size(QStringLiteral("LTitle"));
+    titles.scale = scale;
+    titles.hospital = settings.readSetting(QStringLiteral("unit"), QStringLiteral("unit"));
+    titles.mainTitleFont = settings.readSetting(QStringLiteral("fonts"), QStringLiteral("MainTitle"));
+    titles.subTitleFont = settings.readSetting(QStringLiteral("fonts"), QStringLiteral("LittleTitle"));
+    titles.mainTitleSize = size(QStringLiteral("MTitle"));
+    titles.subTitleSize = size(QStringLiteral("LTitle"));
     return titles;
 }

@@ -8,12 +8,12 @@ struct ReportRecord;
 
 // The arguments of one report page output.
 struct ReportPageTitles {
-    float bl = 1;            // scale: the preview's ViewRatio, 1 on the printer
-    QString hospital;        // the unit name, printed as the heading
-    QString MainTitlefont;   // heading font; empty means "宋体"
-    QString LittleTitlefont; // title line font; empty means "宋体"
-    double MainTitlbl = 0;   // heading size in points before scaling; 0 or less: 20
-    double LittleTitlbl = 0; // title line size in points before scaling; 0 or less: 14
+    float scale = 1;          // scale: the preview's viewRatio, 1 on the printer
+    QString hospital;         // the unit name, printed as the heading
+    QString mainTitleFont;    // heading font; empty means "宋体"
+    QString subTitleFont;     // title line font; empty means "宋体"
+    double mainTitleSize = 0; // heading size in points before scaling; 0 or less: 20
+    double subTitleSize = 0;  // title line size in points before scaling; 0 or less: 14
 };
 
 // Texts the main window read at start-up.
@@ -25,7 +25,7 @@ struct ReportPageLabels {
 // Draws the report in hand as the one-page examination report: heading, title line,
 // exam number and rule, patient rows, up to four pictures, findings and impression as
 // flowing text, doctor and date, page footer. The layout is relative to the surface's
-// size and to measured text widths and scales with bl, so the preview is the printed
+// size and to measured text widths and scales with scale, so the preview is the printed
 // page reduced. The record is only read. letEventsRun is called once near the end so
 // that a preview page can repaint.
 void drawReportPage(DrawingSurface& surface, const ReportRecord& report, const ReportPageTitles& titles,
@@ -37,4 +37,4 @@ class SettingsStore;
 // output: the unit name, the heading and title line fonts and their sizes (the leading
 // number of the stored text; the main window's commands round it half to even, the
 // editor's preview does not).
-ReportPageTitles readReportPageTitles(const SettingsStore& settings, float bl, bool roundSizes);
+ReportPageTitles readReportPageTitles(const SettingsStore& settings, float scale, bool roundSizes);

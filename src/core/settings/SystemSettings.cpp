@@ -15,7 +15,7 @@ const std::array<NameListKeys, 3>& nameListKeys()
 SystemSettings readSystemSettings(const SettingsStore& store)
 {
     const auto read = [&](const char16_t* section, const char16_t* key) {
-        return store.ReadSetting(QString::fromUtf16(section), QString::fromUtf16(key));
+        return store.readSetting(QString::fromUtf16(section), QString::fromUtf16(key));
     };
     SystemSettings s;
     s.unit = read(u"unit", u"unit");
@@ -29,7 +29,7 @@ SystemSettings readSystemSettings(const SettingsStore& store)
     s.subTitleSize = read(u"fonts", u"LTitle");
     s.numberLabel = read(u"fonts", u"TXThao");
     for (size_t i = 0; i < s.lists.size(); ++i)
-        for (const SettingsStore::Entry& entry : store.ReadSection(nameListKeys()[i].section))
+        for (const SettingsStore::Entry& entry : store.readSection(nameListKeys()[i].section))
             s.lists[i].append(entry.second);
     return s;
 }
@@ -58,7 +58,7 @@ QString writeSystemSettings(SettingsStore& store, const SystemSettings& s)
 {
     WriteLog log(store);
     const auto write = [&](const char16_t* section, const char16_t* key, const QString& value) {
-        log.note(store.WriteSetting(QString::fromUtf16(section), QString::fromUtf16(key), value));
+        log.note(store.writeSetting(QString::fromUtf16(section), QString::fromUtf16(key), value));
     };
     write(u"unit", u"unit", s.unit);
     write(u"mdb", u"mdb", s.examDatabase);
@@ -72,7 +72,7 @@ QString writeSystemSettings(SettingsStore& store, const SystemSettings& s)
     for (size_t list = 0; list < s.lists.size(); ++list) {
         const NameListKeys& keys = nameListKeys()[list];
         for (int i = 0; i < s.lists[list].size(); ++i)
-            log.note(store.WriteSetting(keys.section, keys.key(i), s.lists[list].at(i)));
+            log.note(store.writeSetting(keys.section, keys.key(i), s.lists[list].at(i)));
     }
     write(u"unit", u"sysdb", s.dictionary);
     return log.finish();
@@ -84,7 +84,7 @@ QString removeStoredListKeys(SettingsStore& store, const std::array<int, 3>& cou
     for (size_t list = 0; list < counts.size(); ++list) {
         const NameListKeys& keys = nameListKeys()[list];
         for (int i = 0; i < counts[list]; ++i)
-            log.note(store.RemoveSetting(keys.section, keys.key(i)));
+            log.note(store.removeSetting(keys.section, keys.key(i)));
     }
     return log.finish();
 }

@@ -7,13 +7,13 @@ QString& ReportRecord::imagePath(int slot)
     Q_ASSERT(slot >= 1 && slot <= 4);
     switch (slot) {
     case 1:
-        return ImagePath1;
+        return imagePath1;
     case 2:
-        return ImagePath2;
+        return imagePath2;
     case 3:
-        return ImagePath3;
+        return imagePath3;
     default:
-        return ImagePath4;
+        return imagePath4;
     }
 }
 

@@ -6,25 +6,25 @@
 // The report in hand: what the editor, the image window, the query window and the
 // report renderer pass between them. Fields stay in this order.
 struct ReportRecord {
-    QString ReferringDoctor;
-    QString ImagePath1;
-    QString ImagePath2;
-    QString ImagePath3;
-    QString ImagePath4;
-    QString PatientName;
-    QString Sex;
-    QDate BirthDate;
-    QDate ExamDate = zeroDate();
-    QString BedNo;
-    QString OutpatientNo;
-    QString ExamNo;
-    QString Result;
-    QString Department;
-    QString ExamPart;
-    QString FindingsText;
-    QString ImpressionText;
-    QString ExamDoctor;
-    QString InpatientNo;
+    QString referringDoctor;
+    QString imagePath1;
+    QString imagePath2;
+    QString imagePath3;
+    QString imagePath4;
+    QString patientName;
+    QString sex;
+    QDate birthDate;
+    QDate examDate = zeroDate();
+    QString bedNo;
+    QString outpatientNo;
+    QString examNo;
+    QString result;
+    QString department;
+    QString examPart;
+    QString findingsText;
+    QString impressionText;
+    QString examDoctor;
+    QString inpatientNo;
 
     // The date a never-set date field holds: 30 December 1899.
     static QDate zeroDate() { return QDate(1899, 12, 30); }

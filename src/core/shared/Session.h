@@ -5,6 +5,9 @@
 #include <QDate>
 
 class SettingsStore;
+
+// What the output commands draw: the report in hand or the register book.
+enum class OutputMode { Report, RegisterBook };
 class UserDialogs;
 class Clock;
 
@@ -22,13 +25,13 @@ public:
     UserDialogs& dialogs() const { return m_dialogs; }
     const Clock& clock() const { return m_clock; }
 
-    ReportRecord CurrentReport;
-    QDate StartupDate;       // "today" from start-up to exit
-    float ViewRatio = 0;     // preview scale: 1, 0.75, 0.5 or 0.25
-    int SelectedSlot = 1;    // image slot 1..4
-    int save_id = 0;         // 1: the next editor fills itself from CurrentReport
-    int PrintMode = 0;       // 1 report, 2 register book
-    bool IsPrinting = false; // output goes to the printer instead of a preview page
+    ReportRecord currentReport;
+    QDate startupDate;                  // "today" from start-up to exit
+    float viewRatio = 0;                // preview scale: 1, 0.75, 0.5 or 0.25
+    int selectedSlot = 1;               // image slot 1..4
+    bool editorFillsFromReport = false; // the next editor fills itself from currentReport
+    OutputMode outputMode = OutputMode::Report;
+    bool isPrinting = false; // output goes to the printer instead of a preview page
 
 private:
     SettingsStore& m_settings;

@@ -21,7 +21,7 @@ bool patternMatchesAFile(const QString& pattern)
 }
 } // namespace
 
-bool FileExistsOrWarn(const QString& path, UserDialogs& dialogs)
+bool fileExistsOrWarn(const QString& path, UserDialogs& dialogs)
 {
     if (path.isEmpty())
         return false;
@@ -33,12 +33,12 @@ bool FileExistsOrWarn(const QString& path, UserDialogs& dialogs)
     return false;
 }
 
-bool CheckDatabasePaths(const SettingsStore& settings, UserDialogs& dialogs)
+bool checkDatabasePaths(const SettingsStore& settings, UserDialogs& dialogs)
 {
     const bool examDatabaseOk =
-        FileExistsOrWarn(settings.ReadSetting(QStringLiteral("mdb"), QStringLiteral("mdb")), dialogs);
-    const QString dictionary = settings.ReadSetting(QStringLiteral("unit"), QStringLiteral("sysdb"));
-    const bool dictionaryOk = FileExistsOrWarn(dictionary, dialogs) &&
+        fileExistsOrWarn(settings.readSetting(QStringLiteral("mdb"), QStringLiteral("mdb")), dialogs);
+    const QString dictionary = settings.readSetting(QStringLiteral("unit"), QStringLiteral("sysdb"));
+    const bool dictionaryOk = fileExistsOrWarn(dictionary, dialogs) &&
                               dictionary.endsWith(QStringLiteral("Systemdoc.mdb"), Qt::CaseSensitive);
     return examDatabaseOk && dictionaryOk;
 }

@@ -37,7 +37,7 @@ const QList<ColumnSpec>& examTableColumns()
     return columns;
 }
 
-bool CreateExamDatabase(const QString& fileName, QString& error)
+bool createExamDatabase(const QString& fileName, QString& error)
 {
     SqlDatabase database;
     if (!database.create(fileName)) {
@@ -73,7 +73,7 @@ std::unique_ptr<ExamDatabase> ExamDatabase::open(const QString& fileName, QStrin
     return exam;
 }
 
-std::unique_ptr<ExamDatabase> OpenExamDatabase(const SettingsStore& settings, QString& error)
+std::unique_ptr<ExamDatabase> openExamDatabase(const SettingsStore& settings, QString& error)
 {
-    return ExamDatabase::open(settings.ReadSetting(QStringLiteral("mdb"), QStringLiteral("mdb")), error);
+    return ExamDatabase::open(settings.readSetting(QStringLiteral("mdb"), QStringLiteral("mdb")), error);
 }

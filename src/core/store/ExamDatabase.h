@@ -41,7 +41,7 @@ const QList<ColumnSpec>& examTableColumns();
 // Makes a new exam database file holding an empty `echosysset` (plus indexes on the exam
 // number and the exam date for quick lookups). An existing file is refused and left
 // untouched; a half-made file is removed again. False with a Chinese message in error.
-bool CreateExamDatabase(const QString& fileName, QString& error);
+bool createExamDatabase(const QString& fileName, QString& error);
 
 // An open exam database with a cursor on `echosysset`, released together.
 class ExamDatabase final
@@ -61,4 +61,4 @@ private:
 };
 
 // Opens the exam database named by the setting mdb/mdb; nothing (and a message) on failure.
-std::unique_ptr<ExamDatabase> OpenExamDatabase(const SettingsStore& settings, QString& error);
+std::unique_ptr<ExamDatabase> openExamDatabase(const SettingsStore& settings, QString& error);

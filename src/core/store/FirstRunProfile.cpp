@@ -50,7 +50,7 @@ ProfileResult createFirstRunProfile(SettingsStore& settings, const QString& data
         return ProfileResult::Failed;
     }
     const QString exam = folder.filePath(ExamFileName);
-    if (!QFileInfo::exists(exam) && !CreateExamDatabase(exam, error))
+    if (!QFileInfo::exists(exam) && !createExamDatabase(exam, error))
         return ProfileResult::Failed;
     const QString dictionary = folder.filePath(DictionaryFileName);
     if (!copyStarterDictionary(starterDictionary, dictionary, error))
@@ -68,7 +68,7 @@ ProfileResult createFirstRunProfile(SettingsStore& settings, const QString& data
         {"fonts", "LTitle", QStringLiteral(" 16")},
     };
     for (const auto& v : values) {
-        if (!settings.WriteSetting(QLatin1String(v.section), QLatin1String(v.key), v.value)) {
+        if (!settings.writeSetting(QLatin1String(v.section), QLatin1String(v.key), v.value)) {
             error = settings.lastError();
             return ProfileResult::Failed;
         }

@@ -30,7 +30,7 @@ const QList<ColumnSpec>& partTableColumns()
     return columns;
 }
 
-bool CreatePhraseDictionary(const QString& fileName, QString& error)
+bool createPhraseDictionary(const QString& fileName, QString& error)
 {
     SqlDatabase database;
     if (!database.create(fileName)) {

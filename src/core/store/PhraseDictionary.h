@@ -36,7 +36,7 @@ struct PartRow {
 };
 
 // Makes a new dictionary file with an empty `part`; an existing file is refused.
-bool CreatePhraseDictionary(const QString& fileName, QString& error);
+bool createPhraseDictionary(const QString& fileName, QString& error);
 
 // An open phrase dictionary. Reading gives the rows in stored order; writes go to the
 // file at once. Every failing call returns false (or an empty list) with lastError().

@@ -20,12 +20,12 @@ QStringList split(const QString& stored, bool keepTail)
 }
 } // namespace
 
-QStringList ParsePhrases(const QString& stored)
+QStringList parsePhrases(const QString& stored)
 {
     return split(stored, false);
 }
 
-QStringList LoadPhraseList(const QString& stored)
+QStringList loadPhraseList(const QString& stored)
 {
     return split(stored, true);
 }

@@ -8,11 +8,11 @@ inline constexpr QChar PhraseSeparator = QChar(0x25E3);
 
 // The report editor's reading: only phrases closed by "◣" count (an empty one too);
 // text after the last separator, such as the lone blank of an empty list, is dropped.
-QStringList ParsePhrases(const QString& stored);
+QStringList parsePhrases(const QString& stored);
 
-// The dictionary editor's reading: as ParsePhrases, and a non-empty text after the last
+// The dictionary editor's reading: as parsePhrases, and a non-empty text after the last
 // separator becomes one more phrase (so a stored " " lists one blank entry).
-QStringList LoadPhraseList(const QString& stored);
+QStringList loadPhraseList(const QString& stored);
 
 // The text the dictionary editor stores: each phrase followed by "◣"; an empty list is " ".
 QString encodePhraseList(const QStringList& phrases);

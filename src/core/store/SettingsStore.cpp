@@ -126,7 +126,7 @@ const SettingsStore::Section* SettingsStore::findSection(const QString& name) co
     return const_cast<SettingsStore*>(this)->findSection(name);
 }
 
-QString SettingsStore::ReadSetting(const QString& section, const QString& key) const
+QString SettingsStore::readSetting(const QString& section, const QString& key) const
 {
     if (const Section* found = findSection(section))
         for (const Entry& entry : found->entries)
@@ -135,7 +135,7 @@ QString SettingsStore::ReadSetting(const QString& section, const QString& key) c
     return {};
 }
 
-bool SettingsStore::WriteSetting(const QString& section, const QString& key, const QString& value)
+bool SettingsStore::writeSetting(const QString& section, const QString& key, const QString& value)
 {
     Section* found = findSection(section);
     if (!found) {
@@ -151,7 +151,7 @@ bool SettingsStore::WriteSetting(const QString& section, const QString& key, con
     return changed();
 }
 
-bool SettingsStore::RemoveSetting(const QString& section, const QString& key)
+bool SettingsStore::removeSetting(const QString& section, const QString& key)
 {
     Section* found = findSection(section);
     if (!found)
@@ -160,7 +160,7 @@ bool SettingsStore::RemoveSetting(const QString& section, const QString& key)
     return removed == 0 || changed();
 }
 
-QList<SettingsStore::Entry> SettingsStore::ReadSection(const QString& section) const
+QList<SettingsStore::Entry> SettingsStore::readSection(const QString& section) const
 {
     const Section* found = findSection(section);
     return found ? found->entries : QList<Entry>{};

@@ -18,11 +18,11 @@ public:
     // ~/.config/echo/settings.json (or the XDG configuration folder's equivalent).
     static QString defaultFilePath();
 
-    QString ReadSetting(const QString& section, const QString& key) const;
+    QString readSetting(const QString& section, const QString& key) const;
     // False when the store could not be written; lastError() says why.
-    bool WriteSetting(const QString& section, const QString& key, const QString& value);
-    bool RemoveSetting(const QString& section, const QString& key);
-    QList<Entry> ReadSection(const QString& section) const;
+    bool writeSetting(const QString& section, const QString& key, const QString& value);
+    bool removeSetting(const QString& section, const QString& key);
+    QList<Entry> readSection(const QString& section) const;
 
     // Groups the writes and removals of one command into a single atomic disk write:
     // between the two calls they change the store in memory and return true;

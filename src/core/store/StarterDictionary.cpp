@@ -55,7 +55,7 @@ bool importPhraseDictionary(const QString& textFile, const QString& dictionaryFi
         part->phrases[kind].append(fields.at(2));
     }
 
-    if (!CreatePhraseDictionary(dictionaryFile, error))
+    if (!createPhraseDictionary(dictionaryFile, error))
         return false;
     bool written = false;
     {

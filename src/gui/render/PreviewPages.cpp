@@ -2,8 +2,8 @@
 
 #include "common/Twips.h"
 #include "render/ImageSurface.h"
+#include "render/PreviewPage.h"
 #include "render/PrinterSurface.h"
-#include "render/qovdoc.h"
 #include "shared/Session.h"
 
 #include <QAction>
@@ -13,7 +13,7 @@
 
 namespace
 {
-QMdiSubWindow* subWindowOf(qovdoc* page)
+QMdiSubWindow* subWindowOf(PreviewPage* page)
 {
     return page ? qobject_cast<QMdiSubWindow*>(page->parentWidget()) : nullptr;
 }
@@ -26,11 +26,11 @@ PreviewPages::PreviewPages(QWidget& frame, QMdiArea& clientArea, const Session& 
 {
 }
 
-void PreviewPages::AddPreviewPage()
+void PreviewPages::addPreviewPage()
 {
     const QSizeF sheet = PrinterSurface::sheetSize(m_printer);
-    auto surface = std::make_shared<ImageSurface>(m_session.ViewRatio * sheet.width(),
-                                                  m_session.ViewRatio * sheet.height(), screenDotsPerInch());
+    auto surface = std::make_shared<ImageSurface>(m_session.viewRatio * sheet.width(),
+                                                  m_session.viewRatio * sheet.height(), screenDotsPerInch());
     surface->setChangedHandler([this, target = surface.get()](int number) { repaint(target, number); });
     addPage(surface, 0);
 }
@@ -39,7 +39,7 @@ void PreviewPages::addPage(const std::shared_ptr<ImageSurface>& surface, int she
 {
     m_closeButton.setVisible(true);
 
-    auto* page = new qovdoc(surface, sheet);
+    auto* page = new PreviewPage(surface, sheet);
     page->setWindowTitle(QStringLiteral("预览 第 %1 页").arg(m_pages.size() + 1));
     m_pages.append(page);
 
@@ -48,21 +48,21 @@ void PreviewPages::addPage(const std::shared_ptr<ImageSurface>& surface, int she
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setContentsMargins(0, 0, 0, 0);
     window->setFixedSize(page->size());
-    // Centred across the main window (to the left of it when wider), at NextPageTop.
+    // Centred across the main window (to the left of it when wider), at nextPageTop.
     const int left = (m_frame.width() - page->width()) / 2;
     window->move(left, twipsToPixels(m_nextPageTop));
     window->show();
-    m_nextPageTop += surface->Height() + 283.5;
+    m_nextPageTop += surface->height() + 283.5;
 }
 
 void PreviewPages::repaint(const ImageSurface* surface, int sheet) const
 {
-    for (const QPointer<qovdoc>& page : m_pages)
+    for (const QPointer<PreviewPage>& page : m_pages)
         if (page && page->surface().get() == surface && page->sheet() == sheet)
             page->update();
 }
 
-void PreviewPages::continueOnNewPages(qovdoc* page)
+void PreviewPages::continueOnNewPages(PreviewPage* page)
 {
     if (!page)
         return;
@@ -74,9 +74,9 @@ void PreviewPages::continueOnNewPages(qovdoc* page)
     });
 }
 
-void PreviewPages::ClosePreviewPages()
+void PreviewPages::closePreviewPages()
 {
-    for (const QPointer<qovdoc>& page : std::as_const(m_pages)) {
+    for (const QPointer<PreviewPage>& page : std::as_const(m_pages)) {
         if (!page)
             continue;
         // A renderer may still hold the surface: it must no longer reach these pages.
@@ -89,7 +89,7 @@ void PreviewPages::ClosePreviewPages()
     m_closeButton.setVisible(false);
 }
 
-qovdoc* PreviewPages::page(int number) const
+PreviewPage* PreviewPages::page(int number) const
 {
     if (number < 1 || number > m_pages.size())
         return nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/qovdoc.h"
+#include "render/PreviewPage.h"
 
 #include <QList>
 #include <QObject>
@@ -15,7 +15,7 @@ class QWidget;
 class Session;
 
 // The stack of preview page windows in the main window's client area: each is
-// ViewRatio times the printer's sheet, centred across the main window, stacked
+// viewRatio times the printer's sheet, centred across the main window, stacked
 // downwards from 100 twips with 283.5 twips between pages. The toolbar's "关闭" button
 // shows while pages are counted.
 class PreviewPages final : public QObject
@@ -25,22 +25,22 @@ public:
     PreviewPages(QWidget& frame, QMdiArea& clientArea, const Session& session, QPrinter& printer,
                  QAction& closeButton);
 
-    void AddPreviewPage();
-    void ClosePreviewPages();
+    void addPreviewPage();
+    void closePreviewPages();
 
-    // Pages counted since the last ClosePreviewPages; a page closed while printing is
+    // Pages counted since the last closePreviewPages; a page closed while printing is
     // still counted.
     int count() const { return static_cast<int>(m_pages.size()); }
     // Page 1..count; null when that page was closed.
-    qovdoc* page(int number) const;
-    qovdoc* newestPage() const { return m_pages.isEmpty() ? nullptr : m_pages.last().data(); }
+    PreviewPage* page(int number) const;
+    PreviewPage* newestPage() const { return m_pages.isEmpty() ? nullptr : m_pages.last().data(); }
     // Printing: the page just added goes again at once, its slot stays counted.
     void closeNewestPage();
     // The report preview: when the page's drawing runs past its end, as on the printer,
     // it continues on a further sheet, which is added below as a page of its own.
-    void continueOnNewPages(qovdoc* page);
+    void continueOnNewPages(PreviewPage* page);
     // Where the next page's top edge goes, in twips of the client area.
-    double NextPageTop() const { return m_nextPageTop; }
+    double nextPageTop() const { return m_nextPageTop; }
 
 private:
     void addPage(const std::shared_ptr<ImageSurface>& surface, int sheet);
@@ -51,6 +51,6 @@ private:
     const Session& m_session;
     QPrinter& m_printer;
     QAction& m_closeButton;
-    QList<QPointer<qovdoc>> m_pages;
+    QList<QPointer<PreviewPage>> m_pages;
     double m_nextPageTop = 0;
 };

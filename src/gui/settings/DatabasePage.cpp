@@ -110,7 +110,7 @@ void DatabasePage::chooseOrCreateExamDatabase()
             name += QStringLiteral(".mdb");
         // An existing file is refused and left as it was: it may hold every report of the department.
         QString error;
-        if (!CreateExamDatabase(name, error)) {
+        if (!createExamDatabase(name, error)) {
             dialogs.message({error, applicationTitle(), UserDialogs::Icon::Warning, UserDialogs::Buttons::Ok,
                              UserDialogs::Answer::Ok});
             return;

@@ -183,7 +183,7 @@ void DictionaryPage::showPartPhrases(int row)
         for (int i = 0; i < 4; ++i) {
             const QString text = record.value(phraseColumn(kTabs[i].kind)).toString();
             if (!text.isEmpty())
-                setEntries(m_lists[i], LoadPhraseList(text));
+                setEntries(m_lists[i], loadPhraseList(text));
         }
     }
     fitListScrollExtent();

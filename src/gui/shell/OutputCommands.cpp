@@ -2,12 +2,12 @@
 
 #include "render/DrawingSurface.h"
 #include "render/ImageSurface.h"
+#include "render/PreviewPage.h"
 #include "render/PreviewPages.h"
 #include "render/PrinterSurface.h"
-#include "render/qovdoc.h"
 #include "shared/Session.h"
 #include "shared/UserDialogs.h"
-#include "shell/MDIForm1.h"
+#include "shell/MainWindow.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -34,7 +34,7 @@ UserDialogs::Message question(const QString& text, UserDialogs::Answer defaultAn
 }
 } // namespace
 
-OutputCommands::OutputCommands(MDIForm1& window, Session& session, QPrinter& printer, PreviewPages& pages)
+OutputCommands::OutputCommands(MainWindow& window, Session& session, QPrinter& printer, PreviewPages& pages)
     : QObject(&window), m_window(window), m_session(session), m_printer(printer), m_pages(pages)
 {
     connect(menuAction("printpreview"), &QAction::triggered, this, &OutputCommands::printPreview);
@@ -61,19 +61,18 @@ QAction* OutputCommands::menuAction(const char* name) const
     return m_window.findChild<QAction*>(QLatin1String(name));
 }
 
-void OutputCommands::setOrientation(int orientation)
+void OutputCommands::setOrientation(QPageLayout::Orientation orientation)
 {
-    const auto layout = orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait;
-    m_printer.setPageOrientation(layout);
+    m_printer.setPageOrientation(orientation);
     if (m_printTarget)
-        m_printTarget->setPageOrientation(layout);
+        m_printTarget->setPageOrientation(orientation);
 }
 
 void OutputCommands::chooseOutputSurface()
 {
-    m_pages.ClosePreviewPages();
-    m_pages.AddPreviewPage();
-    if (m_session.IsPrinting) {
+    m_pages.closePreviewPages();
+    m_pages.addPreviewPage();
+    if (m_session.isPrinting) {
         m_pages.closeNewestPage();
         m_outputPage = nullptr;
     } else {
@@ -86,9 +85,9 @@ void OutputCommands::outputOnNewestPage()
     m_outputPage = m_pages.newestPage();
 }
 
-DrawingSurface* OutputCommands::OutputSurface() const
+DrawingSurface* OutputCommands::outputSurface() const
 {
-    if (m_session.IsPrinting)
+    if (m_session.isPrinting)
         return m_printSurface;
     return m_outputPage ? m_outputPage->surface().get() : nullptr;
 }
@@ -99,7 +98,7 @@ void OutputCommands::letEventsRun()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void OutputCommands::prntView(const ReportPageTitles& titles)
+void OutputCommands::drawReport(const ReportPageTitles& titles)
 {
     chooseOutputSurface();
     // A report longer than one sheet goes on on a second page, as it will on paper.
@@ -107,19 +106,19 @@ void OutputCommands::prntView(const ReportPageTitles& titles)
     // The page's surface is held for the whole drawing, and the record is drawn as it
     // stood when the command began.
     const std::shared_ptr<ImageSurface> page = m_outputPage ? m_outputPage->surface() : nullptr;
-    DrawingSurface* surface = OutputSurface();
+    DrawingSurface* surface = outputSurface();
     if (!surface)
         return;
-    const ReportRecord report = m_session.CurrentReport;
+    const ReportRecord report = m_session.currentReport;
     drawReportPage(*surface, report, titles, {m_window.subTitle(), m_window.numberLabel()},
                    [this] { letEventsRun(); });
 }
 
 void OutputCommands::drawReportTitles()
 {
-    const ReportPageTitles titles = readReportPageTitles(m_session.settings(), m_session.ViewRatio, true);
+    const ReportPageTitles titles = readReportPageTitles(m_session.settings(), m_session.viewRatio, true);
     m_window.setUnitName(titles.hospital);
-    prntView(titles);
+    drawReport(titles);
 }
 
 void OutputCommands::reportPreview()
@@ -132,22 +131,22 @@ void OutputCommands::reportPreview()
 
 void OutputCommands::previewFromEditor()
 {
-    m_session.ViewRatio = 0.75f;
-    prntView(readReportPageTitles(m_session.settings(), m_session.ViewRatio, false));
+    m_session.viewRatio = 0.75f;
+    drawReport(readReportPageTitles(m_session.settings(), m_session.viewRatio, false));
     menuAction("closeview")->setEnabled(true);
     menuAction("review")->setEnabled(false);
 }
 
 void OutputCommands::drawCurrentMode(bool withMenuStates)
 {
-    if (m_session.PrintMode == 1) {
-        setOrientation(1);
+    if (m_session.outputMode == OutputMode::Report) {
+        setOrientation(QPageLayout::Portrait);
         if (withMenuStates)
             reportPreview();
         else
             drawReportTitles();
     } else {
-        setOrientation(2);
+        setOrientation(QPageLayout::Landscape);
         if (m_registerBook)
             m_registerBook();
     }
@@ -155,7 +154,7 @@ void OutputCommands::drawCurrentMode(bool withMenuStates)
 
 void OutputCommands::printPreview()
 {
-    m_session.IsPrinting = false;
+    m_session.isPrinting = false;
     drawCurrentMode(true);
 }
 
@@ -165,7 +164,7 @@ void OutputCommands::zoom(QAction* item, float ratio)
         QAction* other = menuAction(name);
         other->setChecked(other == item);
     }
-    m_session.ViewRatio = ratio;
+    m_session.viewRatio = ratio;
     drawCurrentMode(false);
 }
 
@@ -174,7 +173,7 @@ void OutputCommands::closePreview()
     menuAction("review")->setEnabled(true);
     menuAction("design")->setEnabled(true);
     menuAction("closeview")->setEnabled(false);
-    m_pages.ClosePreviewPages();
+    m_pages.closePreviewPages();
 }
 
 void OutputCommands::printSetup()
@@ -185,15 +184,16 @@ void OutputCommands::printSetup()
 bool OutputCommands::printOn(QPrinter& target)
 {
     // The name the print queue (or the PDF's title) shows.
-    target.setDocName(m_session.PrintMode == 1 ? QStringLiteral("超声报告") : QStringLiteral("报表"));
+    target.setDocName(m_session.outputMode == OutputMode::Report ? QStringLiteral("超声报告")
+                                                                 : QStringLiteral("报表"));
     PrinterSurface surface(target);
     m_printTarget = &target;
     m_printSurface = &surface;
-    m_session.IsPrinting = true;
-    m_session.ViewRatio = 1;
+    m_session.isPrinting = true;
+    m_session.viewRatio = 1;
     drawCurrentMode(true);
-    surface.EndDoc();
-    m_session.IsPrinting = false;
+    surface.endDoc();
+    m_session.isPrinting = false;
     m_printSurface = nullptr;
     m_printTarget = nullptr;
     m_lastSheetCount = surface.sheetCount();
@@ -252,8 +252,8 @@ void OutputCommands::exportPdf()
 QString OutputCommands::askPdfFileName()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString suggestion =
-        m_session.PrintMode == 1 ? QStringLiteral("超声报告.pdf") : QStringLiteral("报表.pdf");
+    const QString suggestion = m_session.outputMode == OutputMode::Report ? QStringLiteral("超声报告.pdf")
+                                                                          : QStringLiteral("报表.pdf");
     QString path = m_session.dialogs().saveFileName(
         {QStringLiteral("导出PDF"), QStringLiteral("PDF 文件 (*.pdf)"), QDir(folder).filePath(suggestion)});
     if (path.isEmpty())

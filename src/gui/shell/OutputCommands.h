@@ -1,16 +1,17 @@
 #pragma once
 
+#include "render/PreviewPage.h"
 #include "render/ReportPage.h"
-#include "render/qovdoc.h"
 
 #include <QObject>
+#include <QPageLayout>
 #include <QPointer>
 #include <functional>
 #include <memory>
 
 class DrawingSurface;
 class ImageSurface;
-class MDIForm1;
+class MainWindow;
 class PreviewPages;
 class PrinterSurface;
 class QAction;
@@ -25,10 +26,10 @@ class OutputCommands final : public QObject
 {
     Q_OBJECT
 public:
-    OutputCommands(MDIForm1& window, Session& session, QPrinter& printer, PreviewPages& pages);
+    OutputCommands(MainWindow& window, Session& session, QPrinter& printer, PreviewPages& pages);
 
     // The register book's renderer (output mode 2): it chooses its surface with
-    // chooseOutputSurface(), draws on OutputSurface() and adds pages as it needs them.
+    // chooseOutputSurface(), draws on outputSurface() and adds pages as it needs them.
     // Until one is set, mode 2 draws nothing.
     using Renderer = std::function<void()>;
     void setRegisterBookRenderer(Renderer renderer) { m_registerBook = std::move(renderer); }
@@ -39,11 +40,11 @@ public:
     // A renderer that adds a page of its own draws on it from then on.
     void outputOnNewestPage();
     // What the running renderer draws on; null when there is nothing to draw on.
-    DrawingSurface* OutputSurface() const;
+    DrawingSurface* outputSurface() const;
     // The report page with these titles on the chosen surface.
-    void prntView(const ReportPageTitles& titles);
+    void drawReport(const ReportPageTitles& titles);
 
-    // "预览报告": titles from the settings (sizes rounded), prntView at ViewRatio, then
+    // "预览报告": titles from the settings (sizes rounded), drawReport at viewRatio, then
     // "关闭预览" on, "预览报告" and "报告设计" off.
     void reportPreview();
     // The report editor's preview: at 0.75 with the sizes as stored, then "关闭预览" on
@@ -59,7 +60,7 @@ public:
 
 private:
     QAction* menuAction(const char* name) const;
-    void setOrientation(int orientation);
+    void setOrientation(QPageLayout::Orientation orientation);
     void drawReportTitles();
     void drawCurrentMode(bool withMenuStates);
     // Draws the current mode at scale 1 on the printer; false when the document failed.
@@ -70,13 +71,13 @@ private:
     QString askPdfFileName();
     void letEventsRun();
 
-    MDIForm1& m_window;
+    MainWindow& m_window;
     Session& m_session;
     QPrinter& m_printer;
     PreviewPages& m_pages;
     Renderer m_registerBook;
     QPrinter* m_printTarget = nullptr;
     PrinterSurface* m_printSurface = nullptr;
-    QPointer<qovdoc> m_outputPage;
+    QPointer<PreviewPage> m_outputPage;
     int m_lastSheetCount = 0;
 };

@@ -13,7 +13,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
 class QScrollBar;
-class MDIForm1;
+class MainWindow;
 class PictureBox;
 class PhraseDictionary;
 class Session;
@@ -21,15 +21,15 @@ class Session;
 // The report editor "报告设计": one report's patient particulars, examined part,
 // findings, impression, doctors, result and fee, beside the report's four pictures.
 // A top-level window of its own; its opening steps run once, when it is created.
-class reporter final : public QMainWindow
+class ReportEditor final : public QMainWindow
 {
     Q_OBJECT
 public:
-    reporter(Session& session, MDIForm1& mainWindow);
-    ~reporter() override;
+    ReportEditor(Session& session, MainWindow& mainWindow);
+    ~ReportEditor() override;
 
     // Draws the four pictures of the report in hand into the panel `pic4`.
-    void caitu();
+    void drawPictures();
 
     // What the controls hold now.
     ReportForm form() const;
@@ -71,7 +71,7 @@ private:
     QList<PartRow> partRows() const;
 
     Session& m_session;
-    MDIForm1& m_mainWindow;
+    MainWindow& m_mainWindow;
     // The phrase dictionary stays open while the editor lives.
     std::unique_ptr<PhraseDictionary> m_dictionary;
 

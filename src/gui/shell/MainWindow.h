@@ -12,16 +12,16 @@ class DateRangeBox;
 class OutputCommands;
 class PreviewPages;
 class Session;
-class reporter;
-class sysset;
+class ReportEditor;
+class SettingsDialog;
 
 // The frame of the program: menus, toolbar with the date range, the client area in
 // which the query window and the preview pages open, and the status line.
-class MDIForm1 final : public QMainWindow
+class MainWindow final : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit MDIForm1(Session& session, QWidget* parent = nullptr);
+    explicit MainWindow(Session& session, QWidget* parent = nullptr);
 
     // The start-up sequence: show, check the database paths, take today's date,
     // read the titles, set the caption, the date range and the output state.
@@ -35,8 +35,8 @@ public:
 
     // Shows the report editor: a new one runs its opening steps, an open one only
     // comes to the front with its contents unchanged.
-    void showReporter();
-    reporter* reportEditor() const;
+    void showReportEditor();
+    ReportEditor* reportEditor() const;
 
     // Read once at start-up; the unit name is read again before every report output.
     QString unitName() const { return m_unitName; }
@@ -60,7 +60,7 @@ public:
     // Shows the settings dialog (one instance: an open one comes to the front),
     // on `page` when it is not negative.
     void showSettings(int page = -1);
-    sysset* settingsDialog() const;
+    SettingsDialog* settingsDialog() const;
 
 signals:
     // Start-up found a database path unusable, after telling the user so.
@@ -83,10 +83,10 @@ private:
     PreviewPages* m_previewPages = nullptr;
     OutputCommands* m_output = nullptr;
     QMenu* m_windowMenu = nullptr;
-    QPointer<sysset> m_settings;
+    QPointer<SettingsDialog> m_settings;
     QPrinter m_printer;
     QString m_unitName;
     QString m_subTitle;
     QString m_numberLabel;
-    QPointer<reporter> m_reporter;
+    QPointer<ReportEditor> m_reporter;
 };

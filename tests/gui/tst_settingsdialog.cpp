@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
-#include "settings/sysset.h"
-#include "shell/MDIForm1.h"
+#include "settings/SettingsDialog.h"
+#include "shell/MainWindow.h"
 #include "store/ExamDatabase.h"
 
 #include <QAction>
@@ -43,7 +43,7 @@ QString settingsFile(const TestEnvironment& env)
 
 void write(TestEnvironment& env, const char16_t* section, const QString& key, const QString& value)
 {
-    QVERIFY(env.settings->WriteSetting(QString::fromUtf16(section), key, value));
+    QVERIFY(env.settings->writeSetting(QString::fromUtf16(section), key, value));
 }
 
 void write(TestEnvironment& env, const char16_t* section, const char16_t* key, const QString& value)
@@ -53,13 +53,13 @@ void write(TestEnvironment& env, const char16_t* section, const char16_t* key, c
 
 QString read(const TestEnvironment& env, const char16_t* section, const char16_t* key)
 {
-    return env.settings->ReadSetting(QString::fromUtf16(section), QString::fromUtf16(key));
+    return env.settings->readSetting(QString::fromUtf16(section), QString::fromUtf16(key));
 }
 
 // The dialog deletes itself on close; tests keep a guarded pointer.
 struct Dialog {
     explicit Dialog(TestEnvironment& env, QWidget* mainWindow = nullptr)
-        : window(new sysset(*env.session, mainWindow))
+        : window(new SettingsDialog(*env.session, mainWindow))
     {
         window->show();
     }
@@ -72,7 +72,7 @@ struct Dialog {
         return child;
     }
     void click(const char* button) const { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
-    QPointer<sysset> window;
+    QPointer<SettingsDialog> window;
 };
 } // namespace
 
@@ -274,7 +274,7 @@ private slots:
         const char16_t* sections[] = {u"namesilt", u"snamesilt", u"keshilist"};
         const char16_t* firstKeys[] = {u"name 0", u"sname 0", u"keshi 0"};
         QCOMPARE(read(env, sections[list], firstKeys[list]), QStringLiteral("李四"));
-        QCOMPARE(env.settings->ReadSection(QString::fromUtf16(sections[list])).size(), 2);
+        QCOMPARE(env.settings->readSection(QString::fromUtf16(sections[list])).size(), 2);
     }
 
     void chosenSizeIsStoredWithItsLeadingBlank()
@@ -345,9 +345,9 @@ private slots:
         dialog.click("cmdClose");
         QTRY_VERIFY(!dialog.window);
         const SettingsStore reread(settingsFile(env));
-        QVERIFY(reread.ReadSection(QStringLiteral("namesilt")).isEmpty());
-        QVERIFY(reread.ReadSection(QStringLiteral("snamesilt")).isEmpty());
-        QCOMPARE(reread.ReadSetting(QStringLiteral("unit"), QStringLiteral("unit")),
+        QVERIFY(reread.readSection(QStringLiteral("namesilt")).isEmpty());
+        QVERIFY(reread.readSection(QStringLiteral("snamesilt")).isEmpty());
+        QCOMPARE(reread.readSetting(QStringLiteral("unit"), QStringLiteral("unit")),
                  QStringLiteral("人民医院"));
     }
 
@@ -453,8 +453,8 @@ private slots:
         // The settings file would sit below an ordinary file: it cannot be written.
         SettingsStore blocked(env.touch(QStringLiteral("blocker")) + QStringLiteral("/settings.json"));
         Session session(blocked, env.dialogs, env.clock);
-        auto* window = new sysset(session, nullptr);
-        QPointer<sysset> guard(window);
+        auto* window = new SettingsDialog(session, nullptr);
+        QPointer<SettingsDialog> guard(window);
         window->show();
         typeText(window->findChild<QLineEdit*>(QStringLiteral("Text2")), QStringLiteral("人民医院"));
         QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
@@ -487,18 +487,18 @@ private slots:
         const QString missing = env.path(QStringLiteral("gone.mdb"));
         write(env, u"mdb", u"mdb", missing);
         write(env, u"unit", u"sysdb", env.touch(QStringLiteral("Systemdoc.mdb")));
-        MDIForm1 window(*env.session);
+        MainWindow window(*env.session);
         window.startUp();
         const QString fileMessage = missing + QChar(13) + kFileMissing;
         QCOMPARE(env.dialogs.messageTexts(),
                  (QStringList{fileMessage, QStringLiteral("请指定系统数据库！"), fileMessage}));
-        sysset* dialog = window.settingsDialog();
+        SettingsDialog* dialog = window.settingsDialog();
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
         QVERIFY(!dialog->isModal());
         QCOMPARE(dialog->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->currentIndex(), 3);
         // Start-up went on past the dialog.
-        QCOMPARE(env.session->ViewRatio, 0.75f);
+        QCOMPARE(env.session->viewRatio, 0.75f);
     }
 
     void settingsMenuShowsOneDialog()
@@ -506,17 +506,17 @@ private slots:
         TestEnvironment env;
         const QString exams = env.touch(QStringLiteral("exams.mdb"));
         write(env, u"mdb", u"mdb", exams);
-        MDIForm1 window(*env.session);
+        MainWindow window(*env.session);
         window.show();
         QAction* settings = window.findChild<QAction*>(QStringLiteral("settings"));
         QVERIFY(settings);
         settings->trigger();
-        QPointer<sysset> first = window.settingsDialog();
+        QPointer<SettingsDialog> first = window.settingsDialog();
         QVERIFY(first && first->isVisible());
         QCOMPARE(first->findChild<QLineEdit*>(QStringLiteral("txtkuname"))->text(), exams);
         settings->trigger();
         QCOMPARE(window.settingsDialog(), first.data());
-        QCOMPARE(window.findChildren<sysset*>().size(), 1);
+        QCOMPARE(window.findChildren<SettingsDialog*>().size(), 1);
         // Escape closes it like 关闭; the next command opens a fresh one.
         QTest::keyClick(first.data(), Qt::Key_Escape);
         QTRY_VERIFY(!first);
@@ -526,4 +526,4 @@ private slots:
 };
 
 QTEST_MAIN(SyssetTest)
-#include "tst_sysset.moc"
+#include "tst_settingsdialog.moc"

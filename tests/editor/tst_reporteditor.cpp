@@ -1,8 +1,8 @@
 #include "TestEnvironment.h"
 #include "common/PictureBox.h"
-#include "editor/reporter.h"
+#include "editor/ReportEditor.h"
 #include "render/PreviewPages.h"
-#include "shell/MDIForm1.h"
+#include "shell/MainWindow.h"
 #include "store/ExamDatabase.h"
 #include "store/PhraseDictionary.h"
 
@@ -56,22 +56,22 @@ class ReporterTest : public QObject
     Q_OBJECT
 private:
     std::unique_ptr<TestEnvironment> env;
-    std::unique_ptr<MDIForm1> mainWindow;
+    std::unique_ptr<MainWindow> mainWindow;
 
-    reporter* openEditor()
+    ReportEditor* openEditor()
     {
         mainWindow->findChild<QAction*>(QStringLiteral("newreport"))->trigger();
-        reporter* editor = mainWindow->reportEditor();
+        ReportEditor* editor = mainWindow->reportEditor();
         [&] { QVERIFY(editor); }();
         return editor;
     }
-    template <typename T> T* control(reporter* editor, const char* name)
+    template <typename T> T* control(ReportEditor* editor, const char* name)
     {
         T* found = editor->findChild<T*>(QLatin1String(name));
         [&] { QVERIFY2(found, name); }();
         return found;
     }
-    QLineEdit* box(reporter* editor, const char* name) { return control<QLineEdit>(editor, name); }
+    QLineEdit* box(ReportEditor* editor, const char* name) { return control<QLineEdit>(editor, name); }
     QString statusText() const { return mainWindow->statusBar()->currentMessage(); }
     QString writePicture(const QString& name, const QColor& colour, const char* format = "BMP")
     {
@@ -88,7 +88,7 @@ private:
     {
         const QString path = env->path(QStringLiteral("Systemdoc.mdb"));
         QString error;
-        QVERIFY2(CreatePhraseDictionary(path, error), qPrintable(error));
+        QVERIFY2(createPhraseDictionary(path, error), qPrintable(error));
         auto dictionary = PhraseDictionary::open(path, error);
         QVERIFY2(dictionary, qPrintable(error));
         for (const QStringList& row : rows) {
@@ -103,7 +103,7 @@ private:
                     QVERIFY(dictionary->setPhrases(id, PhraseKind(kind), row.value(kind + 1)));
             }
         }
-        env->settings->WriteSetting(QStringLiteral("unit"), QStringLiteral("sysdb"), path);
+        env->settings->writeSetting(QStringLiteral("unit"), QStringLiteral("sysdb"), path);
     }
     void writeLiverDictionary()
     {
@@ -135,9 +135,9 @@ private:
             texts.append(combo->itemText(i));
         return texts;
     }
-    reporter* openShownEditor()
+    ReportEditor* openShownEditor()
     {
-        reporter* editor = openEditor();
+        ReportEditor* editor = openEditor();
         editor->show();
         [&] { QVERIFY(QTest::qWaitForWindowExposed(editor)); }();
         return editor;
@@ -149,9 +149,9 @@ private slots:
     void init()
     {
         env = std::make_unique<TestEnvironment>();
-        env->session->StartupDate = QDate(2002, 6, 9);
-        env->session->CurrentReport.BirthDate = env->session->StartupDate;
-        mainWindow = std::make_unique<MDIForm1>(*env->session);
+        env->session->startupDate = QDate(2002, 6, 9);
+        env->session->currentReport.birthDate = env->session->startupDate;
+        mainWindow = std::make_unique<MainWindow>(*env->session);
     }
     void cleanup()
     {
@@ -161,7 +161,7 @@ private slots:
 
     void controlsAndLimits()
     {
-        reporter* editor = openEditor();
+        ReportEditor* editor = openEditor();
         QCOMPARE(editor->windowTitle(), QStringLiteral("报告设计"));
         QVERIFY(editor->isWindow());
         const QStringList groups{QStringLiteral("被检查人情况"),   QStringLiteral("检查部位"),
@@ -219,16 +219,16 @@ private slots:
 
     void newReportDefaults()
     {
-        env->settings->WriteSetting(QStringLiteral("namesilt"), QStringLiteral("name 0"),
+        env->settings->writeSetting(QStringLiteral("namesilt"), QStringLiteral("name 0"),
                                     QStringLiteral("王医生"));
-        env->settings->WriteSetting(QStringLiteral("namesilt"), QStringLiteral("name 1"),
+        env->settings->writeSetting(QStringLiteral("namesilt"), QStringLiteral("name 1"),
                                     QStringLiteral("赵医生"));
-        env->settings->WriteSetting(QStringLiteral("keshilist"), QStringLiteral("keshi 0"),
+        env->settings->writeSetting(QStringLiteral("keshilist"), QStringLiteral("keshi 0"),
                                     QStringLiteral("内科"));
-        env->session->CurrentReport.ImagePath2 = QStringLiteral("/old/patient.bmp");
-        env->session->CurrentReport.PatientName = QStringLiteral("上一位");
+        env->session->currentReport.imagePath2 = QStringLiteral("/old/patient.bmp");
+        env->session->currentReport.patientName = QStringLiteral("上一位");
 
-        reporter* editor = openEditor();
+        ReportEditor* editor = openEditor();
         for (const char* name : {"index_", "inold_", "zhuyuan"})
             QCOMPARE(box(editor, name)->text(), QStringLiteral("609"));
         QCOMPARE(box(editor, "old_")->text(), QStringLiteral("2002年06月09日"));
@@ -246,34 +246,34 @@ private slots:
         QCOMPARE(control<QComboBox>(editor, "sjlist")->count(), 0);
         QVERIFY(control<QRadioButton>(editor, "Option1")->isChecked());
         QVERIFY(control<QRadioButton>(editor, "Optionj")->isChecked());
-        QCOMPARE(env->session->save_id, 0);
+        QVERIFY(!env->session->editorFillsFromReport);
         // The new patient does not inherit the previous patient's pictures.
         for (int slot = 1; slot <= 4; ++slot)
-            QVERIFY(env->session->CurrentReport.imagePath(slot).isEmpty());
+            QVERIFY(env->session->currentReport.imagePath(slot).isEmpty());
     }
 
     void reopenedReport()
     {
-        ReportRecord& record = env->session->CurrentReport;
-        record.PatientName = QStringLiteral("张三");
-        record.Sex = QStringLiteral("女");
-        record.BirthDate = QDate(1970, 5, 1);
-        record.ExamDate = QDate(2001, 12, 14);
-        record.BedNo = QStringLiteral("12");
-        record.ExamNo = QStringLiteral("1214");
-        record.OutpatientNo = QStringLiteral("77");
-        record.InpatientNo = QStringLiteral("88");
-        record.ExamPart = QStringLiteral("肝、胆");
-        record.FindingsText = QStringLiteral("肝：\n胆：");
-        record.ImpressionText = QStringLiteral(" 1.甲。\n");
-        record.ExamDoctor = QStringLiteral("王医生");
-        record.ReferringDoctor = QStringLiteral("李医生");
-        record.Department = QStringLiteral("外科");
-        record.ImagePath1 = QStringLiteral("/kept.bmp");
-        env->session->save_id = 1;
+        ReportRecord& record = env->session->currentReport;
+        record.patientName = QStringLiteral("张三");
+        record.sex = QStringLiteral("女");
+        record.birthDate = QDate(1970, 5, 1);
+        record.examDate = QDate(2001, 12, 14);
+        record.bedNo = QStringLiteral("12");
+        record.examNo = QStringLiteral("1214");
+        record.outpatientNo = QStringLiteral("77");
+        record.inpatientNo = QStringLiteral("88");
+        record.examPart = QStringLiteral("肝、胆");
+        record.findingsText = QStringLiteral("肝：\n胆：");
+        record.impressionText = QStringLiteral(" 1.甲。\n");
+        record.examDoctor = QStringLiteral("王医生");
+        record.referringDoctor = QStringLiteral("李医生");
+        record.department = QStringLiteral("外科");
+        record.imagePath1 = QStringLiteral("/kept.bmp");
+        env->session->editorFillsFromReport = true;
 
-        mainWindow->showReporter();
-        reporter* editor = mainWindow->reportEditor();
+        mainWindow->showReportEditor();
+        ReportEditor* editor = mainWindow->reportEditor();
         QVERIFY(editor);
         QCOMPARE(box(editor, "name_")->text(), QStringLiteral("张三"));
         QCOMPARE(control<QComboBox>(editor, "xblist")->currentText(), QStringLiteral("女"));
@@ -288,22 +288,22 @@ private slots:
         QCOMPARE(control<QComboBox>(editor, "jclist")->currentText(), QStringLiteral("王医生"));
         QCOMPARE(control<QComboBox>(editor, "sjlist")->currentText(), QStringLiteral("李医生"));
         QCOMPARE(control<QComboBox>(editor, "hospitalpart")->currentText(), QStringLiteral("外科"));
-        QCOMPARE(record.ImagePath1, QStringLiteral("/kept.bmp"));
-        QCOMPARE(env->session->save_id, 0);
+        QCOMPARE(record.imagePath1, QStringLiteral("/kept.bmp"));
+        QVERIFY(!env->session->editorFillsFromReport);
     }
 
     void showingAgainKeepsContents()
     {
-        reporter* editor = openEditor();
+        ReportEditor* editor = openEditor();
         typeText(box(editor, "name_"), QStringLiteral("张三"));
         mainWindow->toolbarAction(QStringLiteral("new"))->trigger();
         QCOMPARE(mainWindow->reportEditor(), editor);
-        env->session->save_id = 1; // the toolbar's 新建 leaves save_id alone
+        env->session->editorFillsFromReport = true; // the toolbar's 新建 leaves editorFillsFromReport alone
         mainWindow->toolbarAction(QStringLiteral("new"))->trigger();
-        QCOMPARE(env->session->save_id, 1);
+        QVERIFY(env->session->editorFillsFromReport);
         mainWindow->findChild<QAction*>(QStringLiteral("design"))->trigger();
         mainWindow->findChild<QAction*>(QStringLiteral("newreport"))->trigger();
-        QCOMPARE(env->session->save_id, 0);
+        QVERIFY(!env->session->editorFillsFromReport);
         QCOMPARE(mainWindow->reportEditor(), editor);
         QCOMPARE(box(editor, "name_")->text(), QStringLiteral("张三"));
         QVERIFY(mainWindow->findChild<QAction*>(QStringLiteral("review"))->isEnabled());
@@ -312,7 +312,7 @@ private slots:
     void partPickerFromDictionary()
     {
         writeLiverDictionary();
-        reporter* editor = openEditor();
+        ReportEditor* editor = openEditor();
         QComboBox* parts = control<QComboBox>(editor, "part1");
         QCOMPARE(items(parts),
                  (QStringList{QStringLiteral("肝"), QStringLiteral("胆"), QStringLiteral("肝脏")}));
@@ -331,7 +331,7 @@ private slots:
         QFETCH(bool, withFile);
         if (withFile)
             writeDictionary({});
-        reporter* editor = openShownEditor();
+        ReportEditor* editor = openShownEditor();
         QComboBox* parts = control<QComboBox>(editor, "part1");
         QCOMPARE(parts->count(), 0);
         QCOMPARE(parts->currentText(), QString());
@@ -344,7 +344,7 @@ private slots:
     void choosingParts()
     {
         writeLiverDictionary();
-        reporter* editor = openShownEditor();
+        ReportEditor* editor = openShownEditor();
         QComboBox* parts = control<QComboBox>(editor, "part1");
         QPlainTextEdit* examPart = control<QPlainTextEdit>(editor, "Text1");
         QPlainTextEdit* findings = control<QPlainTextEdit>(editor, "Text2");
@@ -384,7 +384,7 @@ private slots:
     void partContainedInLongerName()
     {
         writeLiverDictionary();
-        reporter* editor = openShownEditor();
+        ReportEditor* editor = openShownEditor();
         choose(control<QComboBox>(editor, "part1"), QStringLiteral("肝脏"));
         choose(control<QComboBox>(editor, "part1"), QStringLiteral("肝"));
         QCOMPARE(control<QPlainTextEdit>(editor, "Text1")->toPlainText(), QStringLiteral("肝脏"));
@@ -394,7 +394,7 @@ private slots:
     void findingsPhraseAtCaret()
     {
         writeLiverDictionary();
-        reporter* editor = openShownEditor();
+        ReportEditor* editor = openShownEditor();
         choose(control<QComboBox>(editor, "part1"), QStringLiteral("肝"));
         QPlainTextEdit* findings = control<QPlainTextEdit>(editor, "Text2");
         QComboBox* picker = control<QComboBox>(editor, "typicality");
@@ -414,7 +414,7 @@ private slots:
     void impressionItems()
     {
         writeLiverDictionary();
-        reporter* editor = openShownEditor();
+        ReportEditor* editor = openShownEditor();
         choose(control<QComboBox>(editor, "part1"), QStringLiteral("肝"));
         QComboBox* picker = control<QComboBox>(editor, "impression");
         QPlainTextEdit* impression = control<QPlainTextEdit>(editor, "Text3");
@@ -438,9 +438,9 @@ private slots:
         writeLiverDictionary();
         const QString examPath = env->path(QStringLiteral("exam.mdb"));
         QString error;
-        QVERIFY2(CreateExamDatabase(examPath, error), qPrintable(error));
-        env->settings->WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), examPath);
-        reporter* editor = openShownEditor();
+        QVERIFY2(createExamDatabase(examPath, error), qPrintable(error));
+        env->settings->writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), examPath);
+        ReportEditor* editor = openShownEditor();
         typeText(box(editor, "name_"), QStringLiteral("张三"));
         choose(control<QComboBox>(editor, "part1"), QStringLiteral("肝"));
         choose(control<QComboBox>(editor, "typicality"), QStringLiteral("包膜光整"));
@@ -463,15 +463,15 @@ private slots:
         QCOMPARE(rows.value(ExamColumns::Fee).toFloat(), 12.5f);
         QVERIFY(!rows.moveNext());
         QVERIFY(env->dialogs.messages.isEmpty());
-        QCOMPARE(env->session->CurrentReport.Result, QStringLiteral("阳性"));
+        QCOMPARE(env->session->currentReport.result, QStringLiteral("阳性"));
         QCOMPARE(box(editor, "name_")->text(), QStringLiteral("张三")); // the editor keeps its texts
     }
 
     void failedSaveKeepsEverythingTyped()
     {
-        env->settings->WriteSetting(QStringLiteral("mdb"), QStringLiteral("mdb"),
+        env->settings->writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"),
                                     env->path(QStringLiteral("gone.mdb")));
-        reporter* editor = openShownEditor();
+        ReportEditor* editor = openShownEditor();
         typeText(box(editor, "name_"), QStringLiteral("李四"));
         typeText(control<QPlainTextEdit>(editor, "Text2"), QStringLiteral("肝：回声均匀"));
         QLineEdit* birth = box(editor, "old_");
@@ -488,14 +488,14 @@ private slots:
 
     void previewShowsWhatIsTyped()
     {
-        env->session->CurrentReport.PatientName = QStringLiteral("上次保存");
-        reporter* editor = openShownEditor();
+        env->session->currentReport.patientName = QStringLiteral("上次保存");
+        ReportEditor* editor = openShownEditor();
         typeText(box(editor, "name_"), QStringLiteral("王五"));
         QSignalSpy closed(editor, &QObject::destroyed);
         editor->previewAction()->trigger();
         QTRY_COMPARE(closed.size(), 1);
-        QCOMPARE(env->session->CurrentReport.PatientName, QStringLiteral("王五"));
-        QCOMPARE(env->session->ViewRatio, 0.75f);
+        QCOMPARE(env->session->currentReport.patientName, QStringLiteral("王五"));
+        QCOMPARE(env->session->viewRatio, 0.75f);
         QCOMPARE(mainWindow->previewPages().count(), 1);
         QVERIFY(mainWindow->findChild<QAction*>(QStringLiteral("closeview"))->isEnabled());
         QVERIFY(!mainWindow->findChild<QAction*>(QStringLiteral("review"))->isEnabled());
@@ -506,13 +506,13 @@ private slots:
         // Getting the activation back from the file message must not draw (and ask) again.
         ActivatingDialogs dialogs;
         Session session(*env->settings, dialogs, env->clock);
-        session.StartupDate = QDate(2002, 6, 9);
-        session.save_id = 1;
-        session.CurrentReport.ImagePath4 = env->path(QStringLiteral("gone.bmp"));
-        MDIForm1 frame(session);
+        session.startupDate = QDate(2002, 6, 9);
+        session.editorFillsFromReport = true;
+        session.currentReport.imagePath4 = env->path(QStringLiteral("gone.bmp"));
+        MainWindow frame(session);
         frame.show();
-        frame.showReporter();
-        reporter* editor = frame.reportEditor();
+        frame.showReportEditor();
+        ReportEditor* editor = frame.reportEditor();
         QVERIFY(QTest::qWaitForWindowActive(editor));
         QTest::qWait(200);
         QCOMPARE(dialogs.texts.size(), 1);
@@ -549,7 +549,7 @@ private slots:
     void ageRule()
     {
         QFETCH(QString, typed);
-        reporter* editor = openEditor();
+        ReportEditor* editor = openEditor();
         QLineEdit* age = box(editor, "Agetext");
         age->setText(QStringLiteral("30"));
         // Pasted over the whole text, as one change.
@@ -566,7 +566,7 @@ private slots:
 
     void ageTypedKeyByKey()
     {
-        reporter* editor = openEditor();
+        ReportEditor* editor = openEditor();
         QLineEdit* age = box(editor, "Agetext");
         age->setFocus();
         age->selectAll();
@@ -581,7 +581,7 @@ private slots:
 
     void sliderSetsAge()
     {
-        reporter* editor = openEditor();
+        ReportEditor* editor = openEditor();
         QScrollBar* slider = control<QScrollBar>(editor, "HScroll1");
         slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
@@ -593,7 +593,7 @@ private slots:
 
     void caretRules()
     {
-        reporter* editor = openEditor();
+        ReportEditor* editor = openEditor();
         editor->show();
         QVERIFY(QTest::qWaitForWindowExposed(editor));
         QLineEdit* age = box(editor, "Agetext");
@@ -625,7 +625,7 @@ private slots:
 
     void timesSign()
     {
-        reporter* editor = openEditor();
+        ReportEditor* editor = openEditor();
         QPlainTextEdit* findings = control<QPlainTextEdit>(editor, "Text2");
         findings->setPlainText(QStringLiteral("大小3.2cm2.1cm"));
         QTextCursor cursor = findings->textCursor();
@@ -646,9 +646,9 @@ private slots:
 
     void closingCopiesIntoRecord()
     {
-        reporter* editor = openEditor();
-        env->session->CurrentReport.Result = QStringLiteral("阳性");
-        env->session->CurrentReport.ImagePath3 = QStringLiteral("/slot3.bmp");
+        ReportEditor* editor = openEditor();
+        env->session->currentReport.result = QStringLiteral("阳性");
+        env->session->currentReport.imagePath3 = QStringLiteral("/slot3.bmp");
         mainWindow->setStatusText(QStringLiteral("正在载入图片1："));
         typeText(box(editor, "name_"), QStringLiteral("张三"));
         typeText(control<QComboBox>(editor, "sjlist"), QStringLiteral("李医生"));
@@ -658,23 +658,23 @@ private slots:
         QVERIFY(editor->close());
         QVERIFY(!mainWindow->reportEditor() || !mainWindow->reportEditor()->isVisible());
 
-        const ReportRecord& record = env->session->CurrentReport;
-        QCOMPARE(record.PatientName, QStringLiteral("张三"));
-        QCOMPARE(record.ReferringDoctor, QStringLiteral("李医生"));
-        QCOMPARE(record.ImpressionText, QStringLiteral("未见异常"));
-        QCOMPARE(record.BirthDate, QDate(1970, 5, 1));
-        QCOMPARE(record.ExamDate, QDate(2002, 6, 9));
-        QCOMPARE(record.ExamNo, QStringLiteral("609"));
-        QCOMPARE(record.Sex, QStringLiteral("男"));
-        QCOMPARE(record.Result, QStringLiteral("阳性"));
-        QCOMPARE(record.ImagePath3, QStringLiteral("/slot3.bmp"));
+        const ReportRecord& record = env->session->currentReport;
+        QCOMPARE(record.patientName, QStringLiteral("张三"));
+        QCOMPARE(record.referringDoctor, QStringLiteral("李医生"));
+        QCOMPARE(record.impressionText, QStringLiteral("未见异常"));
+        QCOMPARE(record.birthDate, QDate(1970, 5, 1));
+        QCOMPARE(record.examDate, QDate(2002, 6, 9));
+        QCOMPARE(record.examNo, QStringLiteral("609"));
+        QCOMPARE(record.sex, QStringLiteral("男"));
+        QCOMPARE(record.result, QStringLiteral("阳性"));
+        QCOMPARE(record.imagePath3, QStringLiteral("/slot3.bmp"));
         QCOMPARE(statusText(), QString());
     }
 
     void closingWithIncompleteBirthDate()
     {
-        reporter* editor = openEditor();
-        env->session->CurrentReport.BirthDate = QDate(1960, 3, 3);
+        ReportEditor* editor = openEditor();
+        env->session->currentReport.birthDate = QDate(1960, 3, 3);
         QLineEdit* birth = box(editor, "old_");
         birth->setFocus();
         birth->setCursorPosition(5);
@@ -682,18 +682,18 @@ private slots:
         QCOMPARE(birth->displayText(), QStringLiteral("2002年_6月09日"));
         QVERIFY(editor->close());
         // The record keeps the birth date it had; every other field is copied.
-        QCOMPARE(env->session->CurrentReport.BirthDate, QDate(1960, 3, 3));
-        QCOMPARE(env->session->CurrentReport.ExamNo, QStringLiteral("609"));
+        QCOMPARE(env->session->currentReport.birthDate, QDate(1960, 3, 3));
+        QCOMPARE(env->session->currentReport.examNo, QStringLiteral("609"));
     }
 
     void picturePanel()
     {
-        env->session->save_id = 1; // reopened: the record's pictures stay
-        env->session->CurrentReport.ImagePath3 = writePicture(QStringLiteral("slot3.bmp"), Qt::red);
-        reporter* editor = mainWindow->reportEditor();
-        mainWindow->showReporter();
+        env->session->editorFillsFromReport = true; // reopened: the record's pictures stay
+        env->session->currentReport.imagePath3 = writePicture(QStringLiteral("slot3.bmp"), Qt::red);
+        ReportEditor* editor = mainWindow->reportEditor();
+        mainWindow->showReportEditor();
         editor = mainWindow->reportEditor();
-        editor->caitu();
+        editor->drawPictures();
         const QImage panel = control<PictureBox>(editor, "pic4")->image();
         const int w = panel.width();
         const int h = panel.height();
@@ -707,9 +707,9 @@ private slots:
         QVERIFY(env->dialogs.messages.isEmpty());
 
         // A slot emptied later keeps its old picture in the panel.
-        env->session->CurrentReport.ImagePath3.clear();
-        env->session->CurrentReport.ImagePath2 = writePicture(QStringLiteral("slot2.jpg"), Qt::blue, "JPEG");
-        editor->caitu();
+        env->session->currentReport.imagePath3.clear();
+        env->session->currentReport.imagePath2 = writePicture(QStringLiteral("slot2.jpg"), Qt::blue, "JPEG");
+        editor->drawPictures();
         const QImage again = control<PictureBox>(editor, "pic4")->image();
         QCOMPARE(again.pixelColor(1, h - 1), QColor(Qt::red));
         const QColor blue = again.pixelColor(w - 2, 1);
@@ -718,46 +718,46 @@ private slots:
 
     void picturePanelFailures()
     {
-        env->session->save_id = 1;
-        ReportRecord& record = env->session->CurrentReport;
-        record.ImagePath1 = env->path(QStringLiteral("gone.bmp"));
-        record.ImagePath2 = env->touch(QStringLiteral("broken.bmp"), "not a picture");
-        record.ImagePath4 = writePicture(QStringLiteral("slot4.bmp"), Qt::green);
-        mainWindow->showReporter();
-        reporter* editor = mainWindow->reportEditor();
+        env->session->editorFillsFromReport = true;
+        ReportRecord& record = env->session->currentReport;
+        record.imagePath1 = env->path(QStringLiteral("gone.bmp"));
+        record.imagePath2 = env->touch(QStringLiteral("broken.bmp"), "not a picture");
+        record.imagePath4 = writePicture(QStringLiteral("slot4.bmp"), Qt::green);
+        mainWindow->showReportEditor();
+        ReportEditor* editor = mainWindow->reportEditor();
         PictureBox* pictures = control<PictureBox>(editor, "pic4");
         pictures->image().fill(Qt::white); // what an earlier picture left there
         env->dialogs.messages.clear();
-        editor->caitu();
+        editor->drawPictures();
 
         QCOMPARE(
             env->dialogs.messageTexts(),
-            QStringList{record.ImagePath1 + QChar(13) + QStringLiteral("文件不存在，可能已被移动或删除！")});
+            QStringList{record.imagePath1 + QChar(13) + QStringLiteral("文件不存在，可能已被移动或删除！")});
         const QImage panel = pictures->image();
         QCOMPARE(panel.pixelColor(panel.width() - 1, 0), QColor(Qt::black)); // unreadable: shows nothing
         QCOMPARE(panel.pixelColor(0, 0), QColor(Qt::white));                 // missing: skipped
         QCOMPARE(panel.pixelColor(panel.width() - 1, panel.height() - 1), QColor(Qt::green));
-        QVERIFY(statusText().contains(record.ImagePath2));
+        QVERIFY(statusText().contains(record.imagePath2));
         QVERIFY(statusText().contains(QStringLiteral("无法读取图片2")));
     }
 
     void redrawnWhenActivated()
     {
-        env->session->save_id = 1;
-        env->session->CurrentReport.ImagePath1 = env->path(QStringLiteral("gone.bmp"));
+        env->session->editorFillsFromReport = true;
+        env->session->currentReport.imagePath1 = env->path(QStringLiteral("gone.bmp"));
         mainWindow->show();
-        mainWindow->showReporter();
-        reporter* editor = mainWindow->reportEditor();
+        mainWindow->showReportEditor();
+        ReportEditor* editor = mainWindow->reportEditor();
         QVERIFY(QTest::qWaitForWindowActive(editor));
         QTRY_COMPARE(env->dialogs.messages.size(), 1);
         QCOMPARE(statusText(), QStringLiteral("完成"));
         mainWindow->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(mainWindow.get()));
-        mainWindow->showReporter();
+        mainWindow->showReportEditor();
         QVERIFY(QTest::qWaitForWindowActive(editor));
         QTRY_COMPARE(env->dialogs.messages.size(), 2);
     }
 };
 
 QTEST_MAIN(ReporterTest)
-#include "tst_reporter.moc"
+#include "tst_reporteditor.moc"

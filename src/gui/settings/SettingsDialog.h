@@ -14,19 +14,19 @@ class Session;
 // holds its edits until 确定/应用 and discards them on 关闭. Loading runs in the
 // constructor: centred on the main window, every value read from the store, the image
 // folder tested, the dictionary page bound when the database paths pass the check.
-class sysset final : public QDialog
+class SettingsDialog final : public QDialog
 {
     Q_OBJECT
 public:
     enum Page { HospitalInfo = 0, ImageCapture = 1, ReportFormat = 2, Databases = 3, Dictionary = 4 };
 
-    sysset(Session& session, QWidget* mainWindow);
-    ~sysset() override;
+    SettingsDialog(Session& session, QWidget* mainWindow);
+    ~SettingsDialog() override;
 
     void showPage(int page);
     // Stores every setting the dialog shows; false (after telling the user) when the
     // store could not be written.
-    bool saveset();
+    bool storeSettings();
 
 private:
     void load(QWidget* mainWindow);

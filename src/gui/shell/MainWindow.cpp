@@ -1,18 +1,18 @@
-#include "shell/MDIForm1.h"
+#include "shell/MainWindow.h"
 
 #include "common/ShowMaximized.h"
 
-#include "editor/reporter.h"
+#include "editor/ReportEditor.h"
 #include "render/PreviewPages.h"
-#include "settings/sysset.h"
+#include "settings/SettingsDialog.h"
 #include "shared/Clock.h"
 #include "shared/Session.h"
 #include "shared/UserDialogs.h"
+#include "shell/AboutBox.h"
 #include "shell/DatabasePaths.h"
 #include "shell/DateRangeBox.h"
 #include "shell/HelpWindow.h"
 #include "shell/OutputCommands.h"
-#include "shell/frmAbout.h"
 #include "store/SettingsStore.h"
 
 #include <QActionGroup>
@@ -30,7 +30,7 @@ namespace
 const QString kCaptionSuffix = QStringLiteral("\u3000B 超 图 文 管 理 系 统");
 }
 
-MDIForm1::MDIForm1(Session& session, QWidget* parent)
+MainWindow::MainWindow(Session& session, QWidget* parent)
     : QMainWindow(parent), m_session(session), m_client(new QMdiArea(this))
 {
     setObjectName(QStringLiteral("MDIForm1"));
@@ -48,13 +48,13 @@ MDIForm1::MDIForm1(Session& session, QWidget* parent)
     m_output = new OutputCommands(*this, m_session, m_printer, *m_previewPages);
 }
 
-void MDIForm1::previewFromEditor()
+void MainWindow::previewFromEditor()
 {
     m_output->previewFromEditor();
 }
 
-QAction* MDIForm1::addMenuAction(QMenu* menu, const QString& name, const QString& caption,
-                                 const QKeySequence& shortcut)
+QAction* MainWindow::addMenuAction(QMenu* menu, const QString& name, const QString& caption,
+                                   const QKeySequence& shortcut)
 {
     QAction* action = menu->addAction(caption);
     action->setObjectName(name);
@@ -62,15 +62,15 @@ QAction* MDIForm1::addMenuAction(QMenu* menu, const QString& name, const QString
     return action;
 }
 
-void MDIForm1::buildMenus()
+void MainWindow::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     file->setObjectName(QStringLiteral("menuFile"));
     connect(addMenuAction(file, QStringLiteral("newreport"), QStringLiteral("新建报告"),
                           QKeySequence(Qt::CTRL | Qt::Key_N)),
             &QAction::triggered, this, [this] {
-                m_session.save_id = 0;
-                showReporter();
+                m_session.editorFillsFromReport = false;
+                showReportEditor();
             });
     file->addSeparator();
     addMenuAction(file, QStringLiteral("printsetup"), QStringLiteral("打印设置..."));
@@ -89,7 +89,7 @@ void MDIForm1::buildMenus()
     QAction* design = addMenuAction(report, QStringLiteral("design"), QStringLiteral("报告设计"));
     QAction* review = addMenuAction(report, QStringLiteral("review"), QStringLiteral("预览报告"));
     connect(design, &QAction::triggered, this, [this, review] {
-        showReporter();
+        showReportEditor();
         review->setEnabled(true);
     });
     addMenuAction(report, QStringLiteral("closeview"), QStringLiteral("关闭预览"));
@@ -114,19 +114,19 @@ void MDIForm1::buildMenus()
 
     m_windowMenu = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
     m_windowMenu->setObjectName(QStringLiteral("menuWindow"));
-    connect(m_windowMenu, &QMenu::aboutToShow, this, &MDIForm1::fillWindowMenu);
+    connect(m_windowMenu, &QMenu::aboutToShow, this, &MainWindow::fillWindowMenu);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName(QStringLiteral("menuHelp"));
     connect(addMenuAction(help, QStringLiteral("helptopics"), QStringLiteral("帮助主题..."),
                           QKeySequence(Qt::Key_F1)),
-            &QAction::triggered, this, &MDIForm1::showHelp);
+            &QAction::triggered, this, &MainWindow::showHelp);
     help->addSeparator();
     connect(addMenuAction(help, QStringLiteral("about"), QStringLiteral("关于...")), &QAction::triggered,
-            this, &MDIForm1::showAbout);
+            this, &MainWindow::showAbout);
 }
 
-void MDIForm1::buildToolbar()
+void MainWindow::buildToolbar()
 {
     QToolBar* bar = addToolBar(QStringLiteral("Toolbar1"));
     bar->setObjectName(QStringLiteral("Toolbar1"));
@@ -161,7 +161,7 @@ void MDIForm1::buildToolbar()
         action->setData(QLatin1String(button.key));
     }
 
-    connect(toolbarAction(QStringLiteral("new")), &QAction::triggered, this, &MDIForm1::showReporter);
+    connect(toolbarAction(QStringLiteral("new")), &QAction::triggered, this, &MainWindow::showReportEditor);
 
     // The 预览 button also carries the output mode menu.
     auto* modeMenu = new QMenu(this);
@@ -170,8 +170,9 @@ void MDIForm1::buildToolbar()
     reportMode->setData(QStringLiteral("reporter"));
     QAction* tableMode = modeMenu->addAction(QStringLiteral("报表"));
     tableMode->setData(QStringLiteral("table"));
-    connect(reportMode, &QAction::triggered, this, [this] { m_session.PrintMode = 1; });
-    connect(tableMode, &QAction::triggered, this, [this] { m_session.PrintMode = 2; });
+    connect(reportMode, &QAction::triggered, this, [this] { m_session.outputMode = OutputMode::Report; });
+    connect(tableMode, &QAction::triggered, this,
+            [this] { m_session.outputMode = OutputMode::RegisterBook; });
     QAction* view = toolbarAction(QStringLiteral("view"));
     view->setMenu(modeMenu);
     if (auto* viewButton = qobject_cast<QToolButton*>(bar->widgetForAction(view)))
@@ -189,20 +190,20 @@ void MDIForm1::buildToolbar()
     m_closeButtonAction->setVisible(false);
 }
 
-QAction* MDIForm1::toolbarAction(const QString& key) const
+QAction* MainWindow::toolbarAction(const QString& key) const
 {
     return findChild<QAction*>(QStringLiteral("tb_") + key);
 }
 
-void MDIForm1::setStatusText(const QString& text)
+void MainWindow::setStatusText(const QString& text)
 {
     statusBar()->showMessage(text);
 }
 
-void MDIForm1::showReporter()
+void MainWindow::showReportEditor()
 {
     if (!m_reporter) {
-        m_reporter = new reporter(m_session, *this);
+        m_reporter = new ReportEditor(m_session, *this);
         showMaximizedOnScreen(m_reporter);
     } else {
         m_reporter->show();
@@ -211,12 +212,12 @@ void MDIForm1::showReporter()
     m_reporter->activateWindow();
 }
 
-reporter* MDIForm1::reportEditor() const
+ReportEditor* MainWindow::reportEditor() const
 {
     return m_reporter;
 }
 
-void MDIForm1::fillWindowMenu()
+void MainWindow::fillWindowMenu()
 {
     m_windowMenu->clear();
     const QList<QMdiSubWindow*> windows = m_client->subWindowList();
@@ -228,22 +229,22 @@ void MDIForm1::fillWindowMenu()
     }
 }
 
-void MDIForm1::showHelp()
+void MainWindow::showHelp()
 {
     auto* help = new HelpWindow(this);
     help->show();
 }
 
-void MDIForm1::showAbout()
+void MainWindow::showAbout()
 {
-    auto* about = new frmAbout(m_session.dialogs(), this);
+    auto* about = new AboutBox(m_session.dialogs(), this);
     about->show();
 }
 
-void MDIForm1::showSettings(int page)
+void MainWindow::showSettings(int page)
 {
     if (!m_settings)
-        m_settings = new sysset(m_session, this);
+        m_settings = new SettingsDialog(m_session, this);
     m_settings->show();
     if (page >= 0)
         m_settings->showPage(page);
@@ -251,32 +252,32 @@ void MDIForm1::showSettings(int page)
     m_settings->activateWindow();
 }
 
-sysset* MDIForm1::settingsDialog() const
+SettingsDialog* MainWindow::settingsDialog() const
 {
     return m_settings;
 }
 
-void MDIForm1::startUp()
+void MainWindow::startUp()
 {
     showMaximizedOnScreen(this);
-    if (!CheckDatabasePaths(m_session.settings(), m_session.dialogs())) {
+    if (!checkDatabasePaths(m_session.settings(), m_session.dialogs())) {
         m_session.dialogs().inform(QStringLiteral("请指定系统数据库！"));
         // Not modal: start-up goes on while the dialog waits on its database page.
-        showSettings(sysset::Databases);
+        showSettings(SettingsDialog::Databases);
         emit databasePathsMissing();
     }
-    m_session.StartupDate = m_session.clock().today();
-    m_session.CurrentReport.BirthDate = m_session.StartupDate;
+    m_session.startupDate = m_session.clock().today();
+    m_session.currentReport.birthDate = m_session.startupDate;
     QApplication::processEvents();
 
     const SettingsStore& settings = m_session.settings();
-    m_unitName = settings.ReadSetting(QStringLiteral("unit"), QStringLiteral("unit"));
-    m_subTitle = settings.ReadSetting(QStringLiteral("fonts"), QStringLiteral("SecTitle"));
-    m_numberLabel = settings.ReadSetting(QStringLiteral("fonts"), QStringLiteral("TXThao"));
+    m_unitName = settings.readSetting(QStringLiteral("unit"), QStringLiteral("unit"));
+    m_subTitle = settings.readSetting(QStringLiteral("fonts"), QStringLiteral("SecTitle"));
+    m_numberLabel = settings.readSetting(QStringLiteral("fonts"), QStringLiteral("TXThao"));
 
-    m_session.ViewRatio = 0.75f;
+    m_session.viewRatio = 0.75f;
     setWindowTitle(m_unitName + kCaptionSuffix);
     m_dateRange->setInitialRange(m_session.clock().today());
-    m_session.PrintMode = 1;
+    m_session.outputMode = OutputMode::Report;
     m_printer.setPageOrientation(QPageLayout::Portrait);
 }

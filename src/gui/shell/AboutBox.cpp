@@ -1,4 +1,4 @@
-#include "shell/frmAbout.h"
+#include "shell/AboutBox.h"
 
 #include "common/Twips.h"
 #include "shared/UserDialogs.h"
@@ -30,7 +30,7 @@ QFrame* makeLine(QWidget* parent, int top, const QColor& colour, int height)
 }
 } // namespace
 
-frmAbout::frmAbout(UserDialogs& dialogs, QWidget* parent)
+AboutBox::AboutBox(UserDialogs& dialogs, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       m_dialogs(dialogs)
@@ -73,10 +73,10 @@ frmAbout::frmAbout(UserDialogs& dialogs, QWidget* parent)
     sysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
     sysInfo->setGeometry(twipsToPixels(4260), twipsToPixels(3075), twipsToPixels(1245), twipsToPixels(345));
     sysInfo->setAutoDefault(false);
-    connect(sysInfo, &QPushButton::clicked, this, &frmAbout::startSystemInfo);
+    connect(sysInfo, &QPushButton::clicked, this, &AboutBox::startSystemInfo);
 }
 
-QString frmAbout::versionText()
+QString AboutBox::versionText()
 {
     return QStringLiteral("版本 %1.%2.%3")
         .arg(ECHO_VERSION_MAJOR)
@@ -84,7 +84,7 @@ QString frmAbout::versionText()
         .arg(ECHO_VERSION_PATCH);
 }
 
-void frmAbout::startSystemInfo()
+void AboutBox::startSystemInfo()
 {
     for (const QString& program : kSystemInfoPrograms) {
         const QString path = QStandardPaths::findExecutable(program);

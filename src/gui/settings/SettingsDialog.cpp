@@ -1,4 +1,4 @@
-#include "settings/sysset.h"
+#include "settings/SettingsDialog.h"
 
 #include "settings/DatabasePage.h"
 #include "settings/DictionaryPage.h"
@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-sysset::sysset(Session& session, QWidget* mainWindow)
+SettingsDialog::SettingsDialog(Session& session, QWidget* mainWindow)
     : QDialog(mainWindow,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_session(session), m_pages(new QTabWidget(this)), m_hospital(new HospitalPage(session, m_pages)),
@@ -50,8 +50,8 @@ sysset::sysset(Session& session, QWidget* mainWindow)
     layout->addWidget(m_pages);
     layout->addLayout(buttons);
 
-    connect(ok, &QPushButton::clicked, this, &sysset::accept);
-    connect(apply, &QPushButton::clicked, this, &sysset::saveset);
+    connect(ok, &QPushButton::clicked, this, &SettingsDialog::accept);
+    connect(apply, &QPushButton::clicked, this, &SettingsDialog::storeSettings);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
 
     // Enter belongs to the text boxes (a name list adds the entry); it must never
@@ -62,9 +62,9 @@ sysset::sysset(Session& session, QWidget* mainWindow)
     load(mainWindow);
 }
 
-sysset::~sysset() = default;
+SettingsDialog::~SettingsDialog() = default;
 
-void sysset::load(QWidget* mainWindow)
+void SettingsDialog::load(QWidget* mainWindow)
 {
     m_dictionary->setEditIndex(-1);
     layout()->activate();
@@ -80,7 +80,7 @@ void sysset::load(QWidget* mainWindow)
     // The image folder must hold at least one file; an empty folder setting means none
     // has been chosen yet and is not tested.
     if (!stored.imageFolder.isEmpty() &&
-        FileExistsOrWarn(QDir(stored.imageFolder).filePath(QStringLiteral("*")), m_session.dialogs()))
+        fileExistsOrWarn(QDir(stored.imageFolder).filePath(QStringLiteral("*")), m_session.dialogs()))
         m_imageFolder->showFolderInTree(stored.imageFolder);
 
     m_reportFormat->setValues({stored.mainTitleFont, stored.subTitleFont, stored.subTitle,
@@ -88,11 +88,11 @@ void sysset::load(QWidget* mainWindow)
     m_hospital->setLists(stored.lists);
     m_reportFormat->fillSizeLists();
 
-    if (CheckDatabasePaths(m_session.settings(), m_session.dialogs()))
+    if (checkDatabasePaths(m_session.settings(), m_session.dialogs()))
         m_dictionary->bind(stored.dictionary);
 }
 
-void sysset::centreOn(const QWidget* mainWindow)
+void SettingsDialog::centreOn(const QWidget* mainWindow)
 {
     if (!mainWindow)
         return;
@@ -100,12 +100,12 @@ void sysset::centreOn(const QWidget* mainWindow)
     move(frame.left() + frame.width() / 2 - width() / 2, frame.top() + frame.height() / 2 - height() / 2);
 }
 
-void sysset::showPage(int page)
+void SettingsDialog::showPage(int page)
 {
     m_pages->setCurrentIndex(page);
 }
 
-bool sysset::saveset()
+bool SettingsDialog::storeSettings()
 {
     SystemSettings values;
     values.unit = m_hospital->unitName();
@@ -130,9 +130,9 @@ bool sysset::saveset()
     return false;
 }
 
-void sysset::accept()
+void SettingsDialog::accept()
 {
     // A store that failed keeps the dialog open with every edit, so nothing is lost.
-    if (saveset())
+    if (storeSettings())
         close();
 }

@@ -13,7 +13,7 @@ PrinterSurface::PrinterSurface(QPrinter& printer) : m_printer(printer) {}
 
 PrinterSurface::~PrinterSurface()
 {
-    EndDoc();
+    endDoc();
 }
 
 QSizeF PrinterSurface::sheetSize(const QPrinter& printer)
@@ -21,19 +21,14 @@ QSizeF PrinterSurface::sheetSize(const QPrinter& printer)
     return printer.pageLayout().fullRect(QPageLayout::Millimeter).size() * kTwipsPerMillimeter;
 }
 
-double PrinterSurface::Width() const
+double PrinterSurface::width() const
 {
     return sheetSize(m_printer).width();
 }
 
-double PrinterSurface::Height() const
+double PrinterSurface::height() const
 {
     return sheetSize(m_printer).height();
-}
-
-void PrinterSurface::setOrientation(int orientation)
-{
-    m_printer.setPageOrientation(orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
 bool PrinterSurface::ensureStarted()
@@ -60,7 +55,7 @@ void PrinterSurface::paint(const std::function<void(QPainter&)>& draw)
         draw(m_painter);
 }
 
-void PrinterSurface::NewPage()
+void PrinterSurface::newPage()
 {
     if (!ensureStarted())
         return;
@@ -70,7 +65,7 @@ void PrinterSurface::NewPage()
     setCurrentY(0);
 }
 
-void PrinterSurface::EndDoc()
+void PrinterSurface::endDoc()
 {
     // A document that cannot be finished (disk full, printer gone) has failed as well.
     if (m_painter.isActive() && !m_painter.end())

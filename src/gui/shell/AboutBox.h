@@ -5,11 +5,11 @@
 class UserDialogs;
 
 // Title, version and a button that starts the system's information program.
-class frmAbout final : public QDialog
+class AboutBox final : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmAbout(UserDialogs& dialogs, QWidget* parent = nullptr);
+    explicit AboutBox(UserDialogs& dialogs, QWidget* parent = nullptr);
 
     // "版本 major.minor.revision".
     static QString versionText();

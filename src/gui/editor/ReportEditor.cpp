@@ -1,4 +1,4 @@
-#include "editor/reporter.h"
+#include "editor/ReportEditor.h"
 
 #include "common/PictureBox.h"
 #include "common/Twips.h"
@@ -7,7 +7,7 @@
 #include "shared/Fonts.h"
 #include "shared/Session.h"
 #include "shared/TextRules.h"
-#include "shell/MDIForm1.h"
+#include "shell/MainWindow.h"
 #include "store/PhraseDictionary.h"
 #include "store/SettingsStore.h"
 
@@ -108,7 +108,7 @@ void fillList(QComboBox* combo, const QList<SettingsStore::Entry>& entries)
 
 } // namespace
 
-reporter::reporter(Session& session, MDIForm1& mainWindow)
+ReportEditor::ReportEditor(Session& session, MainWindow& mainWindow)
     : QMainWindow(&mainWindow, Qt::Window), m_session(session), m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("reporter"));
@@ -119,19 +119,19 @@ reporter::reporter(Session& session, MDIForm1& mainWindow)
     open();
 }
 
-reporter::~reporter() = default;
+ReportEditor::~ReportEditor() = default;
 
-void reporter::buildMenus()
+void ReportEditor::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     file->setObjectName(QStringLiteral("menuFile"));
     m_save = file->addAction(QStringLiteral("保存"));
     m_save->setObjectName(QStringLiteral("save"));
     m_save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    connect(m_save, &QAction::triggered, this, &reporter::save);
+    connect(m_save, &QAction::triggered, this, &ReportEditor::save);
     m_preview = file->addAction(QStringLiteral("预览"));
     m_preview->setObjectName(QStringLiteral("preview"));
-    connect(m_preview, &QAction::triggered, this, &reporter::preview);
+    connect(m_preview, &QAction::triggered, this, &ReportEditor::preview);
     m_capture = file->addAction(QStringLiteral("采集图像"));
     m_capture->setObjectName(QStringLiteral("capture"));
 
@@ -140,10 +140,10 @@ void reporter::buildMenus()
     m_times = insert->addAction(QStringLiteral("乘号"));
     m_times->setObjectName(QStringLiteral("times"));
     m_times->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-    connect(m_times, &QAction::triggered, this, &reporter::insertTimes);
+    connect(m_times, &QAction::triggered, this, &ReportEditor::insertTimes);
 }
 
-void reporter::buildControls()
+void ReportEditor::buildControls()
 {
     auto* central = new QWidget;
     auto* columns = new QHBoxLayout(central);
@@ -158,7 +158,7 @@ void reporter::buildControls()
     setCentralWidget(central);
 }
 
-QGroupBox* reporter::buildPatientGroup()
+QGroupBox* ReportEditor::buildPatientGroup()
 {
     QGroupBox* group = makeGroup(QStringLiteral("FramePatient"), QStringLiteral("被检查人情况"));
     auto* grid = new QGridLayout(group);
@@ -207,15 +207,15 @@ QGroupBox* reporter::buildPatientGroup()
     addField(2, 0, QStringLiteral("就诊日期："), m_examDate);
     addField(2, 1, QStringLiteral("科别："), m_department);
 
-    connect(m_age, &QLineEdit::textChanged, this, &reporter::ageChanged);
-    connect(m_ageSlider, &QScrollBar::valueChanged, this, &reporter::sliderChanged);
+    connect(m_age, &QLineEdit::textChanged, this, &ReportEditor::ageChanged);
+    connect(m_ageSlider, &QScrollBar::valueChanged, this, &ReportEditor::sliderChanged);
     connect(m_outpatient, &QLineEdit::textChanged, this, [this] { m_outpatient->end(false); });
     for (QLineEdit* box : {m_age, m_bed, m_examNo, m_inpatient})
         box->installEventFilter(this);
     return group;
 }
 
-QGroupBox* reporter::buildPartGroup()
+QGroupBox* ReportEditor::buildPartGroup()
 {
     QGroupBox* group = makeGroup(QStringLiteral("FramePart"), QStringLiteral("检查部位"));
     auto* layout = new QHBoxLayout(group);
@@ -226,11 +226,11 @@ QGroupBox* reporter::buildPartGroup()
     m_examPart->setFixedHeight(m_examPart->fontMetrics().lineSpacing() * 2 + 12);
     layout->addWidget(m_partPicker, 0, Qt::AlignTop);
     layout->addWidget(m_examPart, 1);
-    connect(m_partPicker, &QComboBox::activated, this, &reporter::selectPart);
+    connect(m_partPicker, &QComboBox::activated, this, &ReportEditor::selectPart);
     return group;
 }
 
-QGroupBox* reporter::buildFindingsGroup()
+QGroupBox* ReportEditor::buildFindingsGroup()
 {
     QGroupBox* group = makeGroup(QStringLiteral("FrameFindings"), QStringLiteral("图像特征"));
     auto* layout = new QVBoxLayout(group);
@@ -252,12 +252,12 @@ QGroupBox* reporter::buildFindingsGroup()
     layout->addLayout(pickers);
     layout->addWidget(m_findings, 1);
     for (QRadioButton* option : {m_basic, m_normal, m_abnormal})
-        connect(option, &QRadioButton::clicked, this, &reporter::kindClicked);
-    connect(m_findingsPicker, &QComboBox::activated, this, &reporter::insertFindingsPhrase);
+        connect(option, &QRadioButton::clicked, this, &ReportEditor::kindClicked);
+    connect(m_findingsPicker, &QComboBox::activated, this, &ReportEditor::insertFindingsPhrase);
     return group;
 }
 
-QGroupBox* reporter::buildImpressionGroup()
+QGroupBox* ReportEditor::buildImpressionGroup()
 {
     QGroupBox* group = makeGroup(QStringLiteral("FrameImpression"), QStringLiteral("超声提示"));
     auto* layout = new QVBoxLayout(group);
@@ -266,11 +266,11 @@ QGroupBox* reporter::buildImpressionGroup()
     m_impression = makeReportText(QStringLiteral("Text3"), QStringLiteral("此处输入超声提示"), true);
     layout->addWidget(m_impressionPicker);
     layout->addWidget(m_impression, 1);
-    connect(m_impressionPicker, &QComboBox::activated, this, &reporter::addImpressionItem);
+    connect(m_impressionPicker, &QComboBox::activated, this, &ReportEditor::addImpressionItem);
     return group;
 }
 
-QWidget* reporter::buildRightColumn()
+QWidget* ReportEditor::buildRightColumn()
 {
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
@@ -313,9 +313,9 @@ QWidget* reporter::buildRightColumn()
     return column;
 }
 
-void reporter::open()
+void ReportEditor::open()
 {
-    const QDate today = m_session.StartupDate;
+    const QDate today = m_session.startupDate;
     m_examDate->setText(ReportEntry::examDateText(today));
     const QString number = ReportEntry::defaultNumber(today);
     m_examNo->setText(number);
@@ -329,25 +329,25 @@ void reporter::open()
     m_sex->setEditText(QStringLiteral("男"));
 
     const SettingsStore& settings = m_session.settings();
-    fillList(m_examDoctor, settings.ReadSection(QStringLiteral("namesilt")));
-    fillList(m_referringDoctor, settings.ReadSection(QStringLiteral("snamesilt")));
-    fillList(m_department, settings.ReadSection(QStringLiteral("keshilist")));
+    fillList(m_examDoctor, settings.readSection(QStringLiteral("namesilt")));
+    fillList(m_referringDoctor, settings.readSection(QStringLiteral("snamesilt")));
+    fillList(m_department, settings.readSection(QStringLiteral("keshilist")));
 
-    if (m_session.save_id == 1) {
+    if (m_session.editorFillsFromReport) {
         fillFromRecord();
     } else {
         m_birthDate->setText(TextRules::dateBoxText(today));
         // A new patient's report starts without the previous patient's pictures.
         for (int slot = 1; slot <= 4; ++slot)
-            m_session.CurrentReport.imagePath(slot).clear();
+            m_session.currentReport.imagePath(slot).clear();
     }
-    m_session.save_id = 0;
+    m_session.editorFillsFromReport = false;
 }
 
-void reporter::openDictionary()
+void ReportEditor::openDictionary()
 {
     // A missing or unusable dictionary was reported at start-up; the pickers stay empty.
-    const QString path = m_session.settings().ReadSetting(QStringLiteral("unit"), QStringLiteral("sysdb"));
+    const QString path = m_session.settings().readSetting(QStringLiteral("unit"), QStringLiteral("sysdb"));
     if (path.isEmpty())
         return;
     QString error;
@@ -362,26 +362,26 @@ void reporter::openDictionary()
         m_partPicker->setCurrentIndex(0);
 }
 
-void reporter::fillFromRecord()
+void ReportEditor::fillFromRecord()
 {
-    const ReportRecord& record = m_session.CurrentReport;
-    m_name->setText(record.PatientName);
-    m_sex->setCurrentText(record.Sex);
-    m_birthDate->setText(TextRules::dateBoxText(record.BirthDate));
-    m_bed->setText(record.BedNo);
-    m_examDate->setText(TextRules::dateBoxText(record.ExamDate));
-    m_examNo->setText(record.ExamNo);
-    m_outpatient->setText(record.OutpatientNo);
-    m_examPart->setPlainText(record.ExamPart);
-    m_findings->setPlainText(record.FindingsText);
-    m_impression->setPlainText(record.ImpressionText);
-    m_examDoctor->setCurrentText(record.ExamDoctor);
-    m_referringDoctor->setCurrentText(record.ReferringDoctor);
-    m_inpatient->setText(record.InpatientNo);
-    m_department->setCurrentText(record.Department);
+    const ReportRecord& record = m_session.currentReport;
+    m_name->setText(record.patientName);
+    m_sex->setCurrentText(record.sex);
+    m_birthDate->setText(TextRules::dateBoxText(record.birthDate));
+    m_bed->setText(record.bedNo);
+    m_examDate->setText(TextRules::dateBoxText(record.examDate));
+    m_examNo->setText(record.examNo);
+    m_outpatient->setText(record.outpatientNo);
+    m_examPart->setPlainText(record.examPart);
+    m_findings->setPlainText(record.findingsText);
+    m_impression->setPlainText(record.impressionText);
+    m_examDoctor->setCurrentText(record.examDoctor);
+    m_referringDoctor->setCurrentText(record.referringDoctor);
+    m_inpatient->setText(record.inpatientNo);
+    m_department->setCurrentText(record.department);
 }
 
-ReportForm reporter::form() const
+ReportForm ReportEditor::form() const
 {
     ReportForm form;
     form.patientName = m_name->text();
@@ -403,26 +403,26 @@ ReportForm reporter::form() const
     return form;
 }
 
-void reporter::ageChanged()
+void ReportEditor::ageChanged()
 {
     const std::optional<int> years = ReportEntry::ageYears(m_age->text());
     if (!years) {
         m_age->setText(QStringLiteral("1")); // runs this rule again, for age 1
         return;
     }
-    m_birthDate->setText(TextRules::dateBoxText(ReportEntry::birthDateForAge(m_session.StartupDate, *years)));
+    m_birthDate->setText(TextRules::dateBoxText(ReportEntry::birthDateForAge(m_session.startupDate, *years)));
     m_ageSlider->setMaximum(ReportEntry::ageSliderMaximum(*years));
     m_ageSlider->setValue(*years);
 }
 
-void reporter::sliderChanged(int value)
+void ReportEditor::sliderChanged(int value)
 {
     const QString text = QString::number(value);
     if (m_age->text() != text)
         m_age->setText(text);
 }
 
-bool reporter::eventFilter(QObject* watched, QEvent* event)
+bool ReportEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
         // After the focus change has placed the caret (a click puts it under the mouse).
@@ -434,7 +434,7 @@ bool reporter::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-PhraseKind reporter::phraseKind() const
+PhraseKind ReportEditor::phraseKind() const
 {
     if (m_basic->isChecked())
         return PhraseKind::Basic;
@@ -443,7 +443,7 @@ PhraseKind reporter::phraseKind() const
     return PhraseKind::Abnormal;
 }
 
-void reporter::selectPart()
+void ReportEditor::selectPart()
 {
     const QString part = m_partPicker->currentText();
     m_examPart->setPlainText(PhraseInsertion::addExamPart(m_examPart->toPlainText(), part));
@@ -460,19 +460,19 @@ void reporter::selectPart()
     m_impressionPicker->addItems(phrases.impression);
 }
 
-QList<PartRow> reporter::partRows() const
+QList<PartRow> ReportEditor::partRows() const
 {
     return m_dictionary ? m_dictionary->rows() : QList<PartRow>();
 }
 
-void reporter::kindClicked()
+void ReportEditor::kindClicked()
 {
     // Without a chosen part there is nothing to list, and no heading to write.
     if (!m_partPicker->currentText().isEmpty())
         selectPart();
 }
 
-void reporter::insertFindingsPhrase()
+void ReportEditor::insertFindingsPhrase()
 {
     const QString phrase = m_findingsPicker->currentText();
     m_findingsPicker->setToolTip(phrase);
@@ -480,7 +480,7 @@ void reporter::insertFindingsPhrase()
     m_findings->setFocus();
 }
 
-void reporter::addImpressionItem()
+void ReportEditor::addImpressionItem()
 {
     const QString phrase = m_impressionPicker->currentText();
     m_impressionPicker->setToolTip(phrase);
@@ -492,35 +492,35 @@ void reporter::addImpressionItem()
     m_impression->setFocus();
 }
 
-void reporter::insertTimes()
+void ReportEditor::insertTimes()
 {
     m_findings->textCursor().insertText(PhraseInsertion::multiplicationSign());
 }
 
-void reporter::save()
+void ReportEditor::save()
 {
     ReportSaver::save(form(), m_session);
 }
 
-void reporter::preview()
+void ReportEditor::preview()
 {
     // The preview shows what the editor holds now, the same texts a print made after
     // it would show; then the editor closes.
-    ReportEntry::copyIntoRecord(form(), m_session.CurrentReport, ReportEntry::Copy::OnClose);
+    ReportEntry::copyIntoRecord(form(), m_session.currentReport, ReportEntry::Copy::OnClose);
     m_mainWindow.previewFromEditor();
     close();
 }
 
-void reporter::caitu()
+void ReportEditor::drawPictures()
 {
     m_drawingPictures = true;
-    drawReportImages(m_pictures->image(), m_session.CurrentReport, m_session.dialogs(),
+    drawReportImages(m_pictures->image(), m_session.currentReport, m_session.dialogs(),
                      [this](const QString& text) { m_mainWindow.setStatusText(text); });
     m_drawingPictures = false;
     m_pictures->update();
 }
 
-bool reporter::event(QEvent* event)
+bool ReportEditor::event(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::WindowDeactivate:
@@ -533,7 +533,7 @@ bool reporter::event(QEvent* event)
         if (m_lostActivationToOwnMessage)
             m_lostActivationToOwnMessage = false;
         else
-            caitu();
+            drawPictures();
         break;
     default:
         break;
@@ -541,10 +541,10 @@ bool reporter::event(QEvent* event)
     return QMainWindow::event(event);
 }
 
-void reporter::closeEvent(QCloseEvent* event)
+void ReportEditor::closeEvent(QCloseEvent* event)
 {
     m_mainWindow.setStatusText(QString());
-    ReportEntry::copyIntoRecord(form(), m_session.CurrentReport, ReportEntry::Copy::OnClose);
+    ReportEntry::copyIntoRecord(form(), m_session.currentReport, ReportEntry::Copy::OnClose);
     m_dictionary.reset();
     QMainWindow::closeEvent(event);
 }

@@ -1,11 +1,11 @@
-#include "render/qovdoc.h"
+#include "render/PreviewPage.h"
 
 #include "render/ImageSurface.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 
-qovdoc::qovdoc(std::shared_ptr<ImageSurface> surface, int sheet, QWidget* parent)
+PreviewPage::PreviewPage(std::shared_ptr<ImageSurface> surface, int sheet, QWidget* parent)
     : QWidget(parent), m_surface(std::move(surface)), m_sheet(sheet)
 {
     setObjectName(QStringLiteral("qovdoc"));
@@ -13,12 +13,12 @@ qovdoc::qovdoc(std::shared_ptr<ImageSurface> surface, int sheet, QWidget* parent
     setFixedSize(sizeHint());
 }
 
-QSize qovdoc::sizeHint() const
+QSize PreviewPage::sizeHint() const
 {
     return m_surface->image(m_sheet).size();
 }
 
-void qovdoc::paintEvent(QPaintEvent* event)
+void PreviewPage::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.drawImage(event->rect(), m_surface->image(m_sheet), event->rect());

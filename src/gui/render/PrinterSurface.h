@@ -8,7 +8,7 @@ class QPrinter;
 
 // The printer, or a PDF file when the QPrinter is set to PdfFormat. Width and Height are
 // the sheet's; the origin is the top-left corner of the printable area (of the sheet
-// for a PDF). A document begins with the first drawing after the previous EndDoc; a
+// for a PDF). A document begins with the first drawing after the previous endDoc; a
 // printed line that does not fit below the current position goes to a new sheet.
 class PrinterSurface final : public PainterSurface
 {
@@ -19,14 +19,11 @@ public:
     // The sheet of a printer in its current orientation, in twips.
     static QSizeF sheetSize(const QPrinter& printer);
 
-    double Width() const override;
-    double Height() const override;
+    double width() const override;
+    double height() const override;
 
-    // 1 portrait, 2 landscape; takes effect for the next document.
-    void setOrientation(int orientation);
-
-    void NewPage() override;
-    void EndDoc() override;
+    void newPage() override;
+    void endDoc() override;
 
     // The document could not be started (printer gone, file not writable): nothing of
     // it reached the printer. One surface serves one print command, so this is its verdict.

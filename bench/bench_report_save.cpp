@@ -97,7 +97,7 @@ void saveReport(benchmark::State& state, bool duplicate)
 {
     const QString path = examDatabase(state.range(0));
     SettingsStore settings(folder().filePath(QStringLiteral("settings.json")));
-    settings.writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), path);
+    settings.write(SettingsKeys::ExamDatabase, path);
     DefaultAnswers dialogs;
     SystemClock clock;
     Session session(settings, dialogs, clock);

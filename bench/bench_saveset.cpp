@@ -34,8 +34,7 @@ static void BM_OneSetting(benchmark::State& state)
     SettingsStore store(dir.filePath(QStringLiteral("settings.json")));
     writeSystemSettings(store, sampleSettings(int(state.range(0))));
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            store.writeSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("x")));
+        benchmark::DoNotOptimize(store.write(SettingsKeys::Unit, QStringLiteral("x")));
 }
 BENCHMARK(BM_OneSetting)->Arg(5)->Arg(30)->Unit(benchmark::kMillisecond);
 

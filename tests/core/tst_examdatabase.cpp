@@ -86,13 +86,13 @@ private slots:
         // An SQLite file of ours, but the phrase dictionary, is not an exam database.
         const QString dictionary = dir.filePath(QStringLiteral("Systemdoc.mdb"));
         QVERIFY(createPhraseDictionary(dictionary, error));
-        settings.writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), dictionary);
+        settings.write(SettingsKeys::ExamDatabase, dictionary);
         QVERIFY(!openExamDatabase(settings, error));
         QVERIFY2(error.contains(QString::fromUtf8("不是检查记录数据库")), qPrintable(error));
 
         const QString path = dir.filePath(QStringLiteral("settings-exam.mdb"));
         QVERIFY(createExamDatabase(path, error));
-        settings.writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), path);
+        settings.write(SettingsKeys::ExamDatabase, path);
         auto exam = openExamDatabase(settings, error);
         QVERIFY2(exam, qPrintable(error));
         QCOMPARE(exam->database().path(), path);

@@ -14,8 +14,8 @@ private slots:
         QTemporaryDir dir;
         SettingsStore store(dir.filePath(QStringLiteral("s.json")));
         QVERIFY(store.isEmpty());
-        QCOMPARE(store.readSetting(QStringLiteral("unit"), QStringLiteral("unit")), QString());
-        QVERIFY(store.readSection(QStringLiteral("namesilt")).isEmpty());
+        QCOMPARE(store.read(SettingsKeys::Unit), QString());
+        QVERIFY(store.readSection(SettingsKeys::ExaminingDoctors.section).isEmpty());
         QVERIFY(store.removeSetting(QStringLiteral("unit"), QStringLiteral("nothing")));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("s.json"))));
     }
@@ -30,8 +30,7 @@ private slots:
                                        QStringLiteral("/a")));
             QVERIFY(store.writeSetting(QStringLiteral("CAPICTURE"), QStringLiteral("Savedir"),
                                        QStringLiteral("/b")));
-            QVERIFY(
-                store.writeSetting(QStringLiteral("fonts"), QStringLiteral("MTitle"), QStringLiteral(" 20")));
+            QVERIFY(store.write(SettingsKeys::MainTitleSize, QStringLiteral(" 20")));
             QCOMPARE(store.readSection(QStringLiteral("capicture")).size(), 1);
         }
         SettingsStore reopened(file);
@@ -41,8 +40,7 @@ private slots:
         QCOMPARE(reopened.readSetting(QStringLiteral("Fonts"), QStringLiteral("mtitle")),
                  QStringLiteral(" 20"));
         QVERIFY(reopened.removeSetting(QStringLiteral("FONTS"), QStringLiteral("MTITLE")));
-        QCOMPARE(SettingsStore(file).readSetting(QStringLiteral("fonts"), QStringLiteral("MTitle")),
-                 QString());
+        QCOMPARE(SettingsStore(file).read(SettingsKeys::MainTitleSize), QString());
     }
 
     void sectionKeepsCreationOrder()
@@ -73,17 +71,15 @@ private slots:
         corrupt.close();
 
         SettingsStore store(file);
-        QCOMPARE(store.readSetting(QStringLiteral("unit"), QStringLiteral("unit")), QString());
-        QVERIFY(
-            store.writeSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("人民医院")));
+        QCOMPARE(store.read(SettingsKeys::Unit), QString());
+        QVERIFY(store.write(SettingsKeys::Unit, QStringLiteral("人民医院")));
 
         const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("s.json.unreadable-*")});
         QCOMPARE(copies.size(), 1);
         QFile kept(dir.filePath(copies.first()));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("{ not json"));
-        QCOMPARE(SettingsStore(file).readSetting(QStringLiteral("unit"), QStringLiteral("unit")),
-                 QStringLiteral("人民医院"));
+        QCOMPARE(SettingsStore(file).read(SettingsKeys::Unit), QStringLiteral("人民医院"));
     }
 
     void failedWriteIsReported()
@@ -95,7 +91,7 @@ private slots:
         blocker.close();
         const QString file = dir.filePath(QStringLiteral("echo/s.json"));
         SettingsStore store(file);
-        QVERIFY(!store.writeSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("x")));
+        QVERIFY(!store.write(SettingsKeys::Unit, QStringLiteral("x")));
         QVERIFY(!store.lastError().isEmpty());
     }
 
@@ -105,13 +101,13 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("s.json"));
         SettingsStore store(file);
         store.beginBatch();
-        QVERIFY(store.writeSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("医院")));
+        QVERIFY(store.write(SettingsKeys::Unit, QStringLiteral("医院")));
         QVERIFY(
             store.writeSetting(QStringLiteral("namesilt"), QStringLiteral("name 0"), QStringLiteral("张")));
         QVERIFY(!QFile::exists(file));
-        QCOMPARE(store.readSetting(QStringLiteral("unit"), QStringLiteral("unit")), QStringLiteral("医院"));
+        QCOMPARE(store.read(SettingsKeys::Unit), QStringLiteral("医院"));
         QVERIFY(store.commitBatch());
-        QCOMPARE(SettingsStore(file).readSection(QStringLiteral("namesilt")).size(), 1);
+        QCOMPARE(SettingsStore(file).readSection(SettingsKeys::ExaminingDoctors.section).size(), 1);
 
         // Below an ordinary file the store cannot be written: the batch says so at its end.
         QFile blocker(dir.filePath(QStringLiteral("blocker")));
@@ -119,7 +115,7 @@ private slots:
         blocker.close();
         SettingsStore blocked(blocker.fileName() + QStringLiteral("/s.json"));
         blocked.beginBatch();
-        QVERIFY(blocked.writeSetting(QStringLiteral("unit"), QStringLiteral("unit"), QStringLiteral("医院")));
+        QVERIFY(blocked.write(SettingsKeys::Unit, QStringLiteral("医院")));
         QVERIFY(!blocked.commitBatch());
         QVERIFY(blocked.lastError().contains(QStringLiteral("blocker")));
     }

@@ -103,7 +103,7 @@ private:
                     QVERIFY(dictionary->setPhrases(id, PhraseKind(kind), row.value(kind + 1)));
             }
         }
-        env->settings->writeSetting(QStringLiteral("unit"), QStringLiteral("sysdb"), path);
+        env->settings->write(SettingsKeys::Dictionary, path);
     }
     void writeLiverDictionary()
     {
@@ -219,12 +219,9 @@ private slots:
 
     void newReportDefaults()
     {
-        env->settings->writeSetting(QStringLiteral("namesilt"), QStringLiteral("name 0"),
-                                    QStringLiteral("王医生"));
-        env->settings->writeSetting(QStringLiteral("namesilt"), QStringLiteral("name 1"),
-                                    QStringLiteral("赵医生"));
-        env->settings->writeSetting(QStringLiteral("keshilist"), QStringLiteral("keshi 0"),
-                                    QStringLiteral("内科"));
+        env->settings->write(SettingsKeys::ExaminingDoctors.key(0), QStringLiteral("王医生"));
+        env->settings->write(SettingsKeys::ExaminingDoctors.key(1), QStringLiteral("赵医生"));
+        env->settings->write(SettingsKeys::Departments.key(0), QStringLiteral("内科"));
         env->session->currentReport.imagePath2 = QStringLiteral("/old/patient.bmp");
         env->session->currentReport.patientName = QStringLiteral("上一位");
 
@@ -439,7 +436,7 @@ private slots:
         const QString examPath = env->path(QStringLiteral("exam.mdb"));
         QString error;
         QVERIFY2(createExamDatabase(examPath, error), qPrintable(error));
-        env->settings->writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), examPath);
+        env->settings->write(SettingsKeys::ExamDatabase, examPath);
         ReportEditor* editor = openShownEditor();
         typeText(box(editor, "name_"), QStringLiteral("张三"));
         choose(control<QComboBox>(editor, "part1"), QStringLiteral("肝"));
@@ -469,8 +466,7 @@ private slots:
 
     void failedSaveKeepsEverythingTyped()
     {
-        env->settings->writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"),
-                                    env->path(QStringLiteral("gone.mdb")));
+        env->settings->write(SettingsKeys::ExamDatabase, env->path(QStringLiteral("gone.mdb")));
         ReportEditor* editor = openShownEditor();
         typeText(box(editor, "name_"), QStringLiteral("李四"));
         typeText(control<QPlainTextEdit>(editor, "Text2"), QStringLiteral("肝：回声均匀"));

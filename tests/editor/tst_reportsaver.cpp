@@ -103,13 +103,13 @@ private slots:
         databasePath = env->path(QStringLiteral("exam.mdb"));
         QString error;
         QVERIFY2(createExamDatabase(databasePath, error), qPrintable(error));
-        env->settings->writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), databasePath);
+        env->settings->write(SettingsKeys::ExamDatabase, databasePath);
     }
     void cleanup() { env.reset(); }
 
     void noDatabaseConfigured()
     {
-        env->settings->writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), QString());
+        env->settings->write(SettingsKeys::ExamDatabase, QString());
         env->session->currentReport.result = QStringLiteral("阳性");
         QCOMPARE(save(sampleForm()), ReportSaver::Outcome::NotSaved);
         QCOMPARE(env->dialogs.messages.size(), 1);
@@ -337,7 +337,7 @@ private slots:
             kind == QLatin1String("missing")
                 ? env->path(QStringLiteral("gone.mdb"))
                 : env->touch(QStringLiteral("notes.mdb"), "just some text, not a database at all");
-        env->settings->writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), path);
+        env->settings->write(SettingsKeys::ExamDatabase, path);
         QCOMPARE(save(sampleForm()), ReportSaver::Outcome::NotSaved);
         QCOMPARE(env->dialogs.messages.size(), 1);
         const QString message = env->dialogs.messages.first().text;
@@ -355,7 +355,7 @@ private slots:
         QString error;
         QVERIFY2(createExamDatabase(databasePath, error), qPrintable(error));
         QVERIFY(disk.makeReadOnly());
-        env->settings->writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), databasePath);
+        env->settings->write(SettingsKeys::ExamDatabase, databasePath);
         QCOMPARE(save(sampleForm()), ReportSaver::Outcome::NotSaved);
         const QString message = env->dialogs.messages.last().text;
         QVERIFY2(message.contains(QStringLiteral("只读")), qPrintable(message));
@@ -370,7 +370,7 @@ private slots:
         databasePath = disk.path(QStringLiteral("exam.mdb"));
         QString error;
         QVERIFY2(createExamDatabase(databasePath, error), qPrintable(error));
-        env->settings->writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), databasePath);
+        env->settings->write(SettingsKeys::ExamDatabase, databasePath);
         {
             QFile filler(disk.path(QStringLiteral("filler")));
             QVERIFY(filler.open(QIODevice::WriteOnly));

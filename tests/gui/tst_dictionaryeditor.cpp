@@ -81,9 +81,8 @@ struct Fixture {
                          {QStringLiteral("肝"), QStringLiteral("肝脏形态正常") + kSeparator,
                           QStringLiteral("甲◣乙"), QVariant(), QStringLiteral("肝未见异常") + kSeparator});
         dictionary->exec(QStringLiteral("insert into part (部位) values (?)"), {QStringLiteral("胆囊")});
-        env.settings->writeSetting(QStringLiteral("unit"), QStringLiteral("sysdb"), dictionaryPath);
-        env.settings->writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"),
-                                   env.touch(QStringLiteral("exams.mdb")));
+        env.settings->write(SettingsKeys::Dictionary, dictionaryPath);
+        env.settings->write(SettingsKeys::ExamDatabase, env.touch(QStringLiteral("exams.mdb")));
     }
     void open()
     {
@@ -341,8 +340,7 @@ private slots:
     {
         Fixture f;
         // Any other file name than Systemdoc.mdb fails the database check.
-        f.env.settings->writeSetting(QStringLiteral("unit"), QStringLiteral("sysdb"),
-                                     f.env.touch(QStringLiteral("Other.mdb")));
+        f.env.settings->write(SettingsKeys::Dictionary, f.env.touch(QStringLiteral("Other.mdb")));
         f.open();
         QVERIFY(!f.grid->model() || f.grid->model()->rowCount() == 0);
         // The buttons act on empty lists without harm.
@@ -356,10 +354,9 @@ private slots:
     void fileThatIsNoDictionaryIsReported()
     {
         TestEnvironment env;
-        env.settings->writeSetting(QStringLiteral("unit"), QStringLiteral("sysdb"),
-                                   env.touch(QStringLiteral("Systemdoc.mdb"), "Standard Jet DB, not ours"));
-        env.settings->writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"),
-                                   env.touch(QStringLiteral("exams.mdb")));
+        env.settings->write(SettingsKeys::Dictionary,
+                            env.touch(QStringLiteral("Systemdoc.mdb"), "Standard Jet DB, not ours"));
+        env.settings->write(SettingsKeys::ExamDatabase, env.touch(QStringLiteral("exams.mdb")));
         SettingsDialog dialog(*env.session, nullptr);
         QCOMPARE(env.dialogs.messages.size(), 1);
         QVERIFY(env.dialogs.messages.first().text.startsWith(QStringLiteral("用户辞典无法打开")));

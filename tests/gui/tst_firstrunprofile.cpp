@@ -28,13 +28,13 @@ private slots:
         QCOMPARE(createFirstRunProfile(*env.settings, folder, starter(), error), ProfileResult::Created);
 
         const SettingsStore& s = *env.settings;
-        const QString exam = s.readSetting(QStringLiteral("mdb"), QStringLiteral("mdb"));
-        const QString dictionary = s.readSetting(QStringLiteral("unit"), QStringLiteral("sysdb"));
+        const QString exam = s.read(SettingsKeys::ExamDatabase);
+        const QString dictionary = s.read(SettingsKeys::Dictionary);
         QCOMPARE(QFileInfo(exam).absolutePath(), folder);
         QVERIFY(dictionary.endsWith(QStringLiteral("/Systemdoc.mdb")));
-        QVERIFY(QFileInfo(s.readSetting(QStringLiteral("capicture"), QStringLiteral("savedir"))).isDir());
-        QCOMPARE(s.readSetting(QStringLiteral("fonts"), QStringLiteral("MTitle")), QStringLiteral(" 22"));
-        QCOMPARE(s.readSetting(QStringLiteral("fonts"), QStringLiteral("LTitle")), QStringLiteral(" 16"));
+        QVERIFY(QFileInfo(s.read(SettingsKeys::ImageFolder)).isDir());
+        QCOMPARE(s.read(SettingsKeys::MainTitleSize), QStringLiteral(" 22"));
+        QCOMPARE(s.read(SettingsKeys::SubTitleSize), QStringLiteral(" 16"));
 
         auto records = ExamDatabase::open(exam, error);
         QVERIFY2(records, qPrintable(error));
@@ -73,7 +73,7 @@ private slots:
             QVERIFY(db->records().update());
         }
         QCOMPARE(createFirstRunProfile(*env.settings, folder, starter(), error), ProfileResult::Created);
-        QCOMPARE(env.settings->readSetting(QStringLiteral("mdb"), QStringLiteral("mdb")), exam);
+        QCOMPARE(env.settings->read(SettingsKeys::ExamDatabase), exam);
         QCOMPARE(ExamDatabase::open(exam, error)->records().rowCount(), qint64(1));
     }
 
@@ -108,7 +108,7 @@ private slots:
             QCOMPARE(process.readAllStandardOutput().isEmpty(), run == 1);
         }
         const SettingsStore settings(home.filePath(QStringLiteral("config/echo/settings.json")));
-        QCOMPARE(settings.readSetting(QStringLiteral("unit"), QStringLiteral("sysdb")),
+        QCOMPARE(settings.read(SettingsKeys::Dictionary),
                  home.filePath(QStringLiteral("share/echo/Systemdoc.mdb")));
         QVERIFY(QFileInfo::exists(home.filePath(QStringLiteral("share/echo/echodata.mdb"))));
         QVERIFY(QFileInfo(home.filePath(QStringLiteral("share/echo/images"))).isDir());

@@ -91,10 +91,9 @@ private slots:
                 return QString();
             return name.startsWith(QStringLiteral("missing")) ? env.path(name) : env.touch(name);
         };
-        env.settings->writeSetting(QStringLiteral("mdb"), QStringLiteral("mdb"), place(examFile));
-        env.settings->writeSetting(QStringLiteral("unit"), QStringLiteral("sysdb"), place(dictionaryFile));
-        env.settings->writeSetting(QStringLiteral("unit"), QStringLiteral("unit"),
-                                   QStringLiteral("人民医院"));
+        env.settings->write(SettingsKeys::ExamDatabase, place(examFile));
+        env.settings->write(SettingsKeys::Dictionary, place(dictionaryFile));
+        env.settings->write(SettingsKeys::Unit, QStringLiteral("人民医院"));
 
         MainWindow window(*env.session);
         QSignalSpy missing(&window, &MainWindow::databasePathsMissing);

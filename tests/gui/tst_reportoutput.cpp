@@ -56,12 +56,10 @@ private slots:
     void init()
     {
         env = std::make_unique<TestEnvironment>();
-        env->settings->writeSetting(QStringLiteral("unit"), QStringLiteral("unit"),
-                                    QStringLiteral("人民医院"));
-        env->settings->writeSetting(QStringLiteral("fonts"), QStringLiteral("SecTitle"),
-                                    QStringLiteral("超声检查报告"));
-        env->settings->writeSetting(QStringLiteral("fonts"), QStringLiteral("MTitle"), QStringLiteral("20"));
-        env->settings->writeSetting(QStringLiteral("fonts"), QStringLiteral("LTitle"), QStringLiteral("14"));
+        env->settings->write(SettingsKeys::Unit, QStringLiteral("人民医院"));
+        env->settings->write(SettingsKeys::SubTitle, QStringLiteral("超声检查报告"));
+        env->settings->write(SettingsKeys::MainTitleSize, QStringLiteral("20"));
+        env->settings->write(SettingsKeys::SubTitleSize, QStringLiteral("14"));
         window = std::make_unique<MainWindow>(*env->session);
         window->startUp();
         window->resize(1200, 900);
@@ -172,8 +170,7 @@ private slots:
     void editorPreviewDrawsWhatTheEditorHolds()
     {
         // The page must be the report as typed, not the record of the last save.
-        env->settings->writeSetting(QStringLiteral("fonts"), QStringLiteral("MTitle"),
-                                    QStringLiteral("20.5"));
+        env->settings->write(SettingsKeys::MainTitleSize, QStringLiteral("20.5"));
         env->session->currentReport.patientName = QStringLiteral("上次保存");
         trigger("newreport");
         ReportEditor* editor = window->reportEditor();

@@ -345,10 +345,9 @@ private slots:
         dialog.click("cmdClose");
         QTRY_VERIFY(!dialog.window);
         const SettingsStore reread(settingsFile(env));
-        QVERIFY(reread.readSection(QStringLiteral("namesilt")).isEmpty());
-        QVERIFY(reread.readSection(QStringLiteral("snamesilt")).isEmpty());
-        QCOMPARE(reread.readSetting(QStringLiteral("unit"), QStringLiteral("unit")),
-                 QStringLiteral("人民医院"));
+        QVERIFY(reread.readSection(SettingsKeys::ExaminingDoctors.section).isEmpty());
+        QVERIFY(reread.readSection(SettingsKeys::ReferringDoctors.section).isEmpty());
+        QCOMPARE(reread.read(SettingsKeys::Unit), QStringLiteral("人民医院"));
     }
 
     void closeDiscardsAndOkStores()

@@ -630,13 +630,11 @@ private slots:
         QFETCH(double, size);
         TestEnvironment env;
         if (!stored.isNull()) {
-            env.settings->writeSetting(QStringLiteral("fonts"), QStringLiteral("MTitle"), stored);
-            env.settings->writeSetting(QStringLiteral("fonts"), QStringLiteral("LTitle"), stored);
+            env.settings->write(SettingsKeys::MainTitleSize, stored);
+            env.settings->write(SettingsKeys::SubTitleSize, stored);
         }
-        env.settings->writeSetting(QStringLiteral("unit"), QStringLiteral("unit"),
-                                   QStringLiteral("人民医院"));
-        env.settings->writeSetting(QStringLiteral("fonts"), QStringLiteral("MainTitle"),
-                                   QStringLiteral("黑体"));
+        env.settings->write(SettingsKeys::Unit, QStringLiteral("人民医院"));
+        env.settings->write(SettingsKeys::MainTitleFont, QStringLiteral("黑体"));
         const ReportPageTitles titles = readReportPageTitles(*env.settings, 0.75f, rounded);
         QCOMPARE(titles.scale, 0.75f);
         QCOMPARE(titles.hospital, QStringLiteral("人民医院"));

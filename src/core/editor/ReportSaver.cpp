@@ -18,8 +18,7 @@ namespace
 
 void tellNotSaved(UserDialogs& dialogs, const QString& cause)
 {
-    dialogs.message({QStringLiteral("报告没有保存。") + QChar(13) + cause, applicationTitle(),
-                     UserDialogs::Icon::Critical, UserDialogs::Buttons::Ok, UserDialogs::Answer::Ok});
+    dialogs.critical(QStringLiteral("报告没有保存。") + QChar(13) + cause);
 }
 
 // A whole-number column takes the number the text begins with, rounded halves to even.
@@ -76,11 +75,10 @@ Outcome save(const ReportForm& form, Session& session)
         return Outcome::NotSaved;
     }
 
-    const QString path = session.settings().readSetting(QStringLiteral("mdb"), QStringLiteral("mdb"));
+    const QString path = session.settings().read(SettingsKeys::ExamDatabase);
     if (path.isEmpty()) {
-        dialogs.message({QStringLiteral("请设置用于保存的数据库"), applicationTitle(),
-                         UserDialogs::Icon::Critical, UserDialogs::Buttons::OkCancel,
-                         UserDialogs::Answer::Ok});
+        dialogs.ask(QStringLiteral("请设置用于保存的数据库"), UserDialogs::Buttons::OkCancel,
+                    UserDialogs::Answer::Ok, UserDialogs::Icon::Critical);
         return Outcome::NotSaved;
     }
 
@@ -106,8 +104,8 @@ Outcome save(const ReportForm& form, Session& session)
         }
         if (found) {
             const UserDialogs::Answer answer =
-                dialogs.message({duplicateQuestion(), applicationTitle(), UserDialogs::Icon::Warning,
-                                 UserDialogs::Buttons::YesNoCancel, UserDialogs::Answer::No});
+                dialogs.ask(duplicateQuestion(), UserDialogs::Buttons::YesNoCancel, UserDialogs::Answer::No,
+                            UserDialogs::Icon::Warning);
             if (answer == UserDialogs::Answer::Cancel)
                 return Outcome::Cancelled;
             overwrite = answer == UserDialogs::Answer::No;

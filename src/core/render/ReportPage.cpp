@@ -357,16 +357,16 @@ void drawReportPage(DrawingSurface& surface, const ReportRecord& report, const R
 
 ReportPageTitles readReportPageTitles(const SettingsStore& settings, float scale, bool roundSizes)
 {
-    const auto size = [&](const QString& key) {
-        const double value = TextRules::leadingNumber(settings.readSetting(QStringLiteral("fonts"), key));
+    const auto size = [&](const SettingKey& key) {
+        const double value = TextRules::leadingNumber(settings.read(key));
         return roundSizes ? TextRules::roundHalfEven(value) : value;
     };
     ReportPageTitles titles;
     titles.scale = scale;
-    titles.hospital = settings.readSetting(QStringLiteral("unit"), QStringLiteral("unit"));
-    titles.mainTitleFont = settings.readSetting(QStringLiteral("fonts"), QStringLiteral("MainTitle"));
-    titles.subTitleFont = settings.readSetting(QStringLiteral("fonts"), QStringLiteral("LittleTitle"));
-    titles.mainTitleSize = size(QStringLiteral("MTitle"));
-    titles.subTitleSize = size(QStringLiteral("LTitle"));
+    titles.hospital = settings.read(SettingsKeys::Unit);
+    titles.mainTitleFont = settings.read(SettingsKeys::MainTitleFont);
+    titles.subTitleFont = settings.read(SettingsKeys::SubTitleFont);
+    titles.mainTitleSize = size(SettingsKeys::MainTitleSize);
+    titles.subTitleSize = size(SettingsKeys::SubTitleSize);
     return titles;
 }

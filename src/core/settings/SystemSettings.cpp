@@ -2,32 +2,27 @@
 
 #include "store/SettingsStore.h"
 
-const std::array<NameListKeys, 3>& nameListKeys()
+const std::array<SettingsKeys::NameListKeys, 3>& nameListKeys()
 {
-    static const std::array<NameListKeys, 3> keys{{
-        {QStringLiteral("namesilt"), QStringLiteral("name")},
-        {QStringLiteral("snamesilt"), QStringLiteral("sname")},
-        {QStringLiteral("keshilist"), QStringLiteral("keshi")},
-    }};
+    static const std::array<SettingsKeys::NameListKeys, 3> keys{
+        SettingsKeys::ExaminingDoctors, SettingsKeys::ReferringDoctors, SettingsKeys::Departments};
     return keys;
 }
 
 SystemSettings readSystemSettings(const SettingsStore& store)
 {
-    const auto read = [&](const char16_t* section, const char16_t* key) {
-        return store.readSetting(QString::fromUtf16(section), QString::fromUtf16(key));
-    };
+    const auto read = [&](const SettingKey& key) { return store.read(key); };
     SystemSettings s;
-    s.unit = read(u"unit", u"unit");
-    s.examDatabase = read(u"mdb", u"mdb");
-    s.dictionary = read(u"unit", u"sysdb");
-    s.imageFolder = read(u"capicture", u"savedir");
-    s.mainTitleFont = read(u"fonts", u"MainTitle");
-    s.subTitleFont = read(u"fonts", u"LittleTitle");
-    s.subTitle = read(u"fonts", u"SecTitle");
-    s.mainTitleSize = read(u"fonts", u"MTitle");
-    s.subTitleSize = read(u"fonts", u"LTitle");
-    s.numberLabel = read(u"fonts", u"TXThao");
+    s.unit = read(SettingsKeys::Unit);
+    s.examDatabase = read(SettingsKeys::ExamDatabase);
+    s.dictionary = read(SettingsKeys::Dictionary);
+    s.imageFolder = read(SettingsKeys::ImageFolder);
+    s.mainTitleFont = read(SettingsKeys::MainTitleFont);
+    s.subTitleFont = read(SettingsKeys::SubTitleFont);
+    s.subTitle = read(SettingsKeys::SubTitle);
+    s.mainTitleSize = read(SettingsKeys::MainTitleSize);
+    s.subTitleSize = read(SettingsKeys::SubTitleSize);
+    s.numberLabel = read(SettingsKeys::NumberLabel);
     for (size_t i = 0; i < s.lists.size(); ++i)
         for (const SettingsStore::Entry& entry : store.readSection(nameListKeys()[i].section))
             s.lists[i].append(entry.second);
@@ -57,24 +52,24 @@ struct WriteLog {
 QString writeSystemSettings(SettingsStore& store, const SystemSettings& s)
 {
     WriteLog log(store);
-    const auto write = [&](const char16_t* section, const char16_t* key, const QString& value) {
-        log.note(store.writeSetting(QString::fromUtf16(section), QString::fromUtf16(key), value));
+    const auto write = [&](const SettingKey& key, const QString& value) {
+        log.note(store.write(key, value));
     };
-    write(u"unit", u"unit", s.unit);
-    write(u"mdb", u"mdb", s.examDatabase);
-    write(u"capicture", u"savedir", s.imageFolder);
-    write(u"fonts", u"MainTitle", s.mainTitleFont);
-    write(u"fonts", u"LittleTitle", s.subTitleFont);
-    write(u"fonts", u"SecTitle", s.subTitle);
-    write(u"fonts", u"MTitle", s.mainTitleSize);
-    write(u"fonts", u"LTitle", s.subTitleSize);
-    write(u"fonts", u"TXThao", s.numberLabel);
+    write(SettingsKeys::Unit, s.unit);
+    write(SettingsKeys::ExamDatabase, s.examDatabase);
+    write(SettingsKeys::ImageFolder, s.imageFolder);
+    write(SettingsKeys::MainTitleFont, s.mainTitleFont);
+    write(SettingsKeys::SubTitleFont, s.subTitleFont);
+    write(SettingsKeys::SubTitle, s.subTitle);
+    write(SettingsKeys::MainTitleSize, s.mainTitleSize);
+    write(SettingsKeys::SubTitleSize, s.subTitleSize);
+    write(SettingsKeys::NumberLabel, s.numberLabel);
     for (size_t list = 0; list < s.lists.size(); ++list) {
-        const NameListKeys& keys = nameListKeys()[list];
+        const SettingsKeys::NameListKeys& keys = nameListKeys()[list];
         for (int i = 0; i < s.lists[list].size(); ++i)
-            log.note(store.writeSetting(keys.section, keys.key(i), s.lists[list].at(i)));
+            log.note(store.write(keys.key(i), s.lists[list].at(i)));
     }
-    write(u"unit", u"sysdb", s.dictionary);
+    write(SettingsKeys::Dictionary, s.dictionary);
     return log.finish();
 }
 
@@ -82,9 +77,9 @@ QString removeStoredListKeys(SettingsStore& store, const std::array<int, 3>& cou
 {
     WriteLog log(store);
     for (size_t list = 0; list < counts.size(); ++list) {
-        const NameListKeys& keys = nameListKeys()[list];
+        const SettingsKeys::NameListKeys& keys = nameListKeys()[list];
         for (int i = 0; i < counts[list]; ++i)
-            log.note(store.removeSetting(keys.section, keys.key(i)));
+            log.note(store.remove(keys.key(i)));
     }
     return log.finish();
 }

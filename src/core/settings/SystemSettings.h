@@ -1,23 +1,17 @@
 #pragma once
 
+#include "store/SettingsKeys.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
 
 class SettingsStore;
 
-// One of the three name lists: its section and the prefix of its keys
-// ("name 0", "name 1", ...).
-struct NameListKeys {
-    QString section;
-    QString keyPrefix;
-    QString key(int position) const { return keyPrefix + QLatin1Char(' ') + QString::number(position); }
-};
-
 enum NameList { ExaminingDoctors = 0, ReferringDoctors = 1, Departments = 2 };
 
-// namesilt/name, snamesilt/sname, keshilist/keshi, in that order.
-const std::array<NameListKeys, 3>& nameListKeys();
+// The keys of each list, indexed by NameList.
+const std::array<SettingsKeys::NameListKeys, 3>& nameListKeys();
 
 // Everything the settings dialog shows and stores.
 struct SystemSettings {

@@ -39,8 +39,13 @@ public:
     // The printer setup dialog: the printer (or a PDF file) and its paper; false when cancelled.
     virtual bool setupPrinter(QPrinter& printer) = 0;
 
-    // A plain OK box with the application's title and no icon.
+    // The usual boxes, all with the application's title: a plain OK box with no icon,
+    // a warning, an error, and a question with its buttons and default answer.
     void inform(const QString& text);
+    void warn(const QString& text);
+    void critical(const QString& text);
+    Answer ask(const QString& text, Buttons buttons = Buttons::YesNo, Answer defaultAnswer = Answer::Yes,
+               Icon icon = Icon::Question);
 };
 
 // The title every message box carries unless it names another.

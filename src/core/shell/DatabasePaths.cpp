@@ -35,9 +35,8 @@ bool fileExistsOrWarn(const QString& path, UserDialogs& dialogs)
 
 bool checkDatabasePaths(const SettingsStore& settings, UserDialogs& dialogs)
 {
-    const bool examDatabaseOk =
-        fileExistsOrWarn(settings.readSetting(QStringLiteral("mdb"), QStringLiteral("mdb")), dialogs);
-    const QString dictionary = settings.readSetting(QStringLiteral("unit"), QStringLiteral("sysdb"));
+    const bool examDatabaseOk = fileExistsOrWarn(settings.read(SettingsKeys::ExamDatabase), dialogs);
+    const QString dictionary = settings.read(SettingsKeys::Dictionary);
     const bool dictionaryOk = fileExistsOrWarn(dictionary, dialogs) &&
                               dictionary.endsWith(QStringLiteral("Systemdoc.mdb"), Qt::CaseSensitive);
     return examDatabaseOk && dictionaryOk;

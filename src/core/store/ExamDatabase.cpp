@@ -75,5 +75,5 @@ std::unique_ptr<ExamDatabase> ExamDatabase::open(const QString& fileName, QStrin
 
 std::unique_ptr<ExamDatabase> openExamDatabase(const SettingsStore& settings, QString& error)
 {
-    return ExamDatabase::open(settings.readSetting(QStringLiteral("mdb"), QStringLiteral("mdb")), error);
+    return ExamDatabase::open(settings.read(SettingsKeys::ExamDatabase), error);
 }

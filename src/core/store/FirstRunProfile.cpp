@@ -56,19 +56,15 @@ ProfileResult createFirstRunProfile(SettingsStore& settings, const QString& data
     if (!copyStarterDictionary(starterDictionary, dictionary, error))
         return ProfileResult::Failed;
 
-    const struct {
-        const char* section;
-        const char* key;
-        QString value;
-    } values[] = {
-        {"mdb", "mdb", QDir::toNativeSeparators(exam)},
-        {"unit", "sysdb", QDir::toNativeSeparators(dictionary)},
-        {"capicture", "savedir", QDir::toNativeSeparators(images)},
-        {"fonts", "MTitle", QStringLiteral(" 22")},
-        {"fonts", "LTitle", QStringLiteral(" 16")},
+    const std::pair<SettingKey, QString> values[] = {
+        {SettingsKeys::ExamDatabase, QDir::toNativeSeparators(exam)},
+        {SettingsKeys::Dictionary, QDir::toNativeSeparators(dictionary)},
+        {SettingsKeys::ImageFolder, QDir::toNativeSeparators(images)},
+        {SettingsKeys::MainTitleSize, QStringLiteral(" 22")},
+        {SettingsKeys::SubTitleSize, QStringLiteral(" 16")},
     };
-    for (const auto& v : values) {
-        if (!settings.writeSetting(QLatin1String(v.section), QLatin1String(v.key), v.value)) {
+    for (const auto& [key, value] : values) {
+        if (!settings.write(key, value)) {
             error = settings.lastError();
             return ProfileResult::Failed;
         }

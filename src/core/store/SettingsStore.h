@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/SettingsKeys.h"
+
 #include <QList>
 #include <QString>
 #include <utility>
@@ -23,6 +25,14 @@ public:
     bool writeSetting(const QString& section, const QString& key, const QString& value);
     bool removeSetting(const QString& section, const QString& key);
     QList<Entry> readSection(const QString& section) const;
+
+    // The same through the one table of keys (SettingsKeys).
+    QString read(const SettingKey& setting) const { return readSetting(setting.section, setting.key); }
+    bool write(const SettingKey& setting, const QString& value)
+    {
+        return writeSetting(setting.section, setting.key, value);
+    }
+    bool remove(const SettingKey& setting) { return removeSetting(setting.section, setting.key); }
 
     // Groups the writes and removals of one command into a single atomic disk write:
     // between the two calls they change the store in memory and return true;

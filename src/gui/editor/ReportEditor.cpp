@@ -329,9 +329,9 @@ void ReportEditor::open()
     m_sex->setEditText(QStringLiteral("男"));
 
     const SettingsStore& settings = m_session.settings();
-    fillList(m_examDoctor, settings.readSection(QStringLiteral("namesilt")));
-    fillList(m_referringDoctor, settings.readSection(QStringLiteral("snamesilt")));
-    fillList(m_department, settings.readSection(QStringLiteral("keshilist")));
+    fillList(m_examDoctor, settings.readSection(SettingsKeys::ExaminingDoctors.section));
+    fillList(m_referringDoctor, settings.readSection(SettingsKeys::ReferringDoctors.section));
+    fillList(m_department, settings.readSection(SettingsKeys::Departments.section));
 
     if (m_session.editorFillsFromReport) {
         fillFromRecord();
@@ -347,7 +347,7 @@ void ReportEditor::open()
 void ReportEditor::openDictionary()
 {
     // A missing or unusable dictionary was reported at start-up; the pickers stay empty.
-    const QString path = m_session.settings().readSetting(QStringLiteral("unit"), QStringLiteral("sysdb"));
+    const QString path = m_session.settings().read(SettingsKeys::Dictionary);
     if (path.isEmpty())
         return;
     QString error;

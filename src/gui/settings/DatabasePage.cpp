@@ -111,8 +111,7 @@ void DatabasePage::chooseOrCreateExamDatabase()
         // An existing file is refused and left as it was: it may hold every report of the department.
         QString error;
         if (!createExamDatabase(name, error)) {
-            dialogs.message({error, applicationTitle(), UserDialogs::Icon::Warning, UserDialogs::Buttons::Ok,
-                             UserDialogs::Answer::Ok});
+            dialogs.warn(error);
             return;
         }
     }

@@ -309,8 +309,7 @@ void DictionaryPage::deletePart()
 
 void DictionaryPage::warn(const QString& text)
 {
-    m_session.dialogs().message({text, applicationTitle(), UserDialogs::Icon::Warning,
-                                 UserDialogs::Buttons::Ok, UserDialogs::Answer::Ok});
+    m_session.dialogs().warn(text);
 }
 
 QString DictionaryPage::modelError() const

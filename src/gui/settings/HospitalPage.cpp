@@ -144,6 +144,5 @@ void HospitalPage::clearLists()
     for (QListWidget* list : m_lists)
         list->clear();
     if (!error.isEmpty())
-        m_session.dialogs().message({error, applicationTitle(), UserDialogs::Icon::Warning,
-                                     UserDialogs::Buttons::Ok, UserDialogs::Answer::Ok});
+        m_session.dialogs().warn(error);
 }

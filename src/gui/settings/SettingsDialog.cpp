@@ -124,9 +124,7 @@ bool SettingsDialog::storeSettings()
     const QString error = writeSystemSettings(m_session.settings(), values);
     if (error.isEmpty())
         return true;
-    m_session.dialogs().message({QStringLiteral("设置没有保存成功：\r") + error, applicationTitle(),
-                                 UserDialogs::Icon::Warning, UserDialogs::Buttons::Ok,
-                                 UserDialogs::Answer::Ok});
+    m_session.dialogs().warn(QStringLiteral("设置没有保存成功：\r") + error);
     return false;
 }
 

@@ -271,9 +271,9 @@ void MainWindow::startUp()
     QApplication::processEvents();
 
     const SettingsStore& settings = m_session.settings();
-    m_unitName = settings.readSetting(QStringLiteral("unit"), QStringLiteral("unit"));
-    m_subTitle = settings.readSetting(QStringLiteral("fonts"), QStringLiteral("SecTitle"));
-    m_numberLabel = settings.readSetting(QStringLiteral("fonts"), QStringLiteral("TXThao"));
+    m_unitName = settings.read(SettingsKeys::Unit);
+    m_subTitle = settings.read(SettingsKeys::SubTitle);
+    m_numberLabel = settings.read(SettingsKeys::NumberLabel);
 
     m_session.viewRatio = 0.75f;
     setWindowTitle(m_unitName + kCaptionSuffix);

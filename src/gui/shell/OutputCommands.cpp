@@ -19,21 +19,6 @@
 #include <QTemporaryFile>
 #include <QToolButton>
 
-namespace
-{
-UserDialogs::Message warning(const QString& text)
-{
-    return {text, applicationTitle(), UserDialogs::Icon::Warning, UserDialogs::Buttons::Ok,
-            UserDialogs::Answer::Ok};
-}
-
-UserDialogs::Message question(const QString& text, UserDialogs::Answer defaultAnswer)
-{
-    return {text, applicationTitle(), UserDialogs::Icon::Question, UserDialogs::Buttons::YesNo,
-            defaultAnswer};
-}
-} // namespace
-
 OutputCommands::OutputCommands(MainWindow& window, Session& session, QPrinter& printer, PreviewPages& pages)
     : QObject(&window), m_window(window), m_session(session), m_printer(printer), m_pages(pages)
 {
@@ -228,13 +213,12 @@ void OutputCommands::print()
                     ? QStringLiteral("无法写入 PDF 文件：\r%1").arg(target->outputFileName())
                     : QStringLiteral("打印失败：无法把文档送到打印机“%1”。\r请检查打印机是否已连接并开启。")
                           .arg(target->printerName());
-            m_session.dialogs().message(warning(text));
+            m_session.dialogs().warn(text);
         }
         return;
     }
-    const auto answer = m_session.dialogs().message(
-        question(QStringLiteral("本机没有安装打印机，无法打印。\r是否改为保存成 PDF 文件？"),
-                 UserDialogs::Answer::Yes));
+    const auto answer =
+        m_session.dialogs().ask(QStringLiteral("本机没有安装打印机，无法打印。\r是否改为保存成 PDF 文件？"));
     if (answer != UserDialogs::Answer::Yes)
         return;
     const QString path = askPdfFileName();
@@ -261,9 +245,9 @@ QString OutputCommands::askPdfFileName()
     if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
         path += QStringLiteral(".pdf");
     if (QFileInfo::exists(path)) {
-        const auto answer = m_session.dialogs().message(
-            question(QStringLiteral("文件已存在：\r%1\r是否替换？").arg(QDir::toNativeSeparators(path)),
-                     UserDialogs::Answer::No));
+        const auto answer = m_session.dialogs().ask(
+            QStringLiteral("文件已存在：\r%1\r是否替换？").arg(QDir::toNativeSeparators(path)),
+            UserDialogs::Buttons::YesNo, UserDialogs::Answer::No);
         if (answer != UserDialogs::Answer::Yes)
             return {};
     }
@@ -275,8 +259,8 @@ void OutputCommands::printToPdf(const QString& path)
     // Written beside the target first: a failing export never spoils an existing file.
     QTemporaryFile part(QFileInfo(path).absolutePath() + QStringLiteral("/.echo-XXXXXX.pdf"));
     if (!part.open()) {
-        m_session.dialogs().message(
-            warning(QStringLiteral("无法写入 PDF 文件：\r%1").arg(QDir::toNativeSeparators(path))));
+        m_session.dialogs().warn(
+            QStringLiteral("无法写入 PDF 文件：\r%1").arg(QDir::toNativeSeparators(path)));
         return;
     }
     part.close();
@@ -292,8 +276,8 @@ void OutputCommands::printToPdf(const QString& path)
     }
     if (!ok || QFileInfo(part.fileName()).size() == 0 || (QFile::exists(path) && !QFile::remove(path)) ||
         !QFile::rename(part.fileName(), path)) {
-        m_session.dialogs().message(
-            warning(QStringLiteral("无法写入 PDF 文件：\r%1").arg(QDir::toNativeSeparators(path))));
+        m_session.dialogs().warn(
+            QStringLiteral("无法写入 PDF 文件：\r%1").arg(QDir::toNativeSeparators(path)));
         return;
     }
     part.setAutoRemove(false);

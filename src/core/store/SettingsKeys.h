@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+// A setting's place in the store: its section and key, stored exactly so.
+struct SettingKey {
+    QString section;
+    QString key;
+};
+
+// Every setting the program reads or writes, in one place.
+namespace SettingsKeys
+{
+inline const SettingKey Unit{QStringLiteral("unit"), QStringLiteral("unit")};
+inline const SettingKey ExamDatabase{QStringLiteral("mdb"), QStringLiteral("mdb")};
+inline const SettingKey Dictionary{QStringLiteral("unit"), QStringLiteral("sysdb")};
+inline const SettingKey ImageFolder{QStringLiteral("capicture"), QStringLiteral("savedir")};
+inline const SettingKey CaptureSource{QStringLiteral("capicture"), QStringLiteral("source")};
+inline const SettingKey MainTitleFont{QStringLiteral("fonts"), QStringLiteral("MainTitle")};
+inline const SettingKey SubTitleFont{QStringLiteral("fonts"), QStringLiteral("LittleTitle")};
+inline const SettingKey SubTitle{QStringLiteral("fonts"), QStringLiteral("SecTitle")};
+inline const SettingKey MainTitleSize{QStringLiteral("fonts"), QStringLiteral("MTitle")};
+inline const SettingKey SubTitleSize{QStringLiteral("fonts"), QStringLiteral("LTitle")};
+inline const SettingKey NumberLabel{QStringLiteral("fonts"), QStringLiteral("TXThao")};
+
+// The three name lists: a section each, keys "name 0", "name 1", ... in list order.
+struct NameListKeys {
+    QString section;
+    QString keyPrefix;
+    SettingKey key(int position) const
+    {
+        return {section, keyPrefix + QLatin1Char(' ') + QString::number(position)};
+    }
+};
+inline const NameListKeys ExaminingDoctors{QStringLiteral("namesilt"), QStringLiteral("name")};
+inline const NameListKeys ReferringDoctors{QStringLiteral("snamesilt"), QStringLiteral("sname")};
+inline const NameListKeys Departments{QStringLiteral("keshilist"), QStringLiteral("keshi")};
+} // namespace SettingsKeys

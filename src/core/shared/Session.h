@@ -26,9 +26,12 @@ public:
     const Clock& clock() const { return m_clock; }
 
     ReportRecord currentReport;
-    QDate startupDate;                  // "today" from start-up to exit
-    float viewRatio = 0;                // preview scale: 1, 0.75, 0.5 or 0.25
-    int selectedSlot = 1;               // image slot 1..4
+    QDate startupDate;    // "today" from start-up to exit
+    float viewRatio = 0;  // preview scale: 1, 0.75, 0.5 or 0.25
+    int selectedSlot = 1; // image slot 1..4
+    // The four picture paths belong to the record last saved or reopened (set on save and
+    // reopen, cleared by any capture, load or clearing): a new report starts without them.
+    bool slotsHoldSavedRecord = false;
     bool editorFillsFromReport = false; // the next editor fills itself from currentReport
     OutputMode outputMode = OutputMode::Report;
     bool isPrinting = false; // output goes to the printer instead of a preview page

@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages echo needs (only the missing ones), then configures
-# and builds into build/.
+# Installs the Debian packages echo needs (only the missing ones), then configures and
+# builds.
+#   tools/build.sh app                  what ./run starts: the program, the profile tool and
+#                                       the starter dictionary, in build/
+#   tools/build.sh all [folder [cmake options...]]
+#                                       everything (tests, benchmarks), in build/ or folder
+#   tools/build.sh packages             only the packages
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+what="${1:-all}"
+folder="${2:-build}"
+shift $(( $# > 2 ? 2 : $# ))
+
 packages=(cmake g++ pkg-config qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n
           libsane-dev libsane1 sane-utils poppler-utils xvfb sqlite3
-          fonts-arphic-uming fonts-noto-cjk libbenchmark-dev)
+          fonts-arphic-uming fonts-noto-cjk libbenchmark-dev clang-format)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -15,9 +24,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "安装缺少的软件包 / installing: ${missing[*]}"
   as_root=()
   [ "$(id -u)" -ne 0 ] && as_root=(sudo)
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # Wait for another apt (an unattended upgrade, say) instead of failing on its lock.
+  apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -q)
+  "${apt[@]}" update
+  "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+[ "$what" = packages ] && exit 0
+
+cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+case "$what" in
+  app) cmake --build "$folder" -j"$(nproc)" --target echo echo-profile echo_starter_dictionary ;;
+  all) cmake --build "$folder" -j"$(nproc)" ;;
+  *) echo "usage: tools/build.sh app|all [folder [cmake options...]]" >&2; exit 2 ;;
+esac

@@ -159,7 +159,7 @@ private slots:
     {
         Session& session = *env->session;
         session.viewRatio = 0.25f;
-        window->previewFromEditor();
+        window->output().previewFromEditor();
         QCOMPARE(session.viewRatio, 0.75f);
         QCOMPARE(window->previewPages().count(), 1);
         QVERIFY(enabled("design") && !enabled("review") && enabled("closeview"));

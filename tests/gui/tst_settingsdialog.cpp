@@ -114,6 +114,9 @@ private slots:
         QCOMPARE(dialog.find<QPushButton>("cmkuname")->text(), QStringLiteral("选择"));
         QCOMPARE(dialog.find<QLineEdit>("fontslist")->font().family(), QStringLiteral("宋体"));
         QCOMPARE(dialog.find<QLineEdit>("fontslist")->font().pointSize(), 12);
+        // Enter belongs to the text boxes: no button of the dialog or its pages is a default.
+        for (const QPushButton* button : dialog.window->findChildren<QPushButton*>())
+            QVERIFY2(!button->autoDefault() && !button->isDefault(), qPrintable(button->objectName()));
     }
 
     void storedValuesAreShown()

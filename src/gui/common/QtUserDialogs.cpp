@@ -111,6 +111,7 @@ bool QtUserDialogs::setupPrinter(QPrinter& printer)
     QPrintDialog dialog(&printer, parentWidget());
     dialog.setWindowTitle(QStringLiteral("打印设置"));
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    // QPrintDialog offers no access to its buttons: its button box is found among its children.
     if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
         if (QPushButton* accept = buttons->button(QDialogButtonBox::Ok))
             accept->setText(QStringLiteral("确定"));

@@ -7,7 +7,6 @@
 #include "shared/Fonts.h"
 #include "shared/Session.h"
 #include "shared/TextRules.h"
-#include "shell/MainWindow.h"
 #include "store/PhraseDictionary.h"
 #include "store/SettingsStore.h"
 
@@ -108,8 +107,8 @@ void fillList(QComboBox* combo, const QList<SettingsStore::Entry>& entries)
 
 } // namespace
 
-ReportEditor::ReportEditor(Session& session, MainWindow& mainWindow)
-    : QMainWindow(&mainWindow, Qt::Window), m_session(session), m_mainWindow(mainWindow)
+ReportEditor::ReportEditor(Session& session, QWidget* mainWindow)
+    : QMainWindow(mainWindow, Qt::Window), m_session(session)
 {
     setObjectName(QStringLiteral("reporter"));
     setWindowTitle(QStringLiteral("报告设计"));
@@ -507,7 +506,7 @@ void ReportEditor::preview()
     // The preview shows what the editor holds now, the same texts a print made after
     // it would show; then the editor closes.
     ReportEntry::copyIntoRecord(form(), m_session.currentReport, ReportEntry::Copy::OnClose);
-    m_mainWindow.previewFromEditor();
+    emit previewRequested();
     close();
 }
 
@@ -515,7 +514,7 @@ void ReportEditor::drawPictures()
 {
     m_drawingPictures = true;
     drawReportImages(m_pictures->image(), m_session.currentReport, m_session.dialogs(),
-                     [this](const QString& text) { m_mainWindow.setStatusText(text); });
+                     [this](const QString& text) { emit statusTextChanged(text); });
     m_drawingPictures = false;
     m_pictures->update();
 }
@@ -543,7 +542,7 @@ bool ReportEditor::event(QEvent* event)
 
 void ReportEditor::closeEvent(QCloseEvent* event)
 {
-    m_mainWindow.setStatusText(QString());
+    emit statusTextChanged(QString());
     ReportEntry::copyIntoRecord(form(), m_session.currentReport, ReportEntry::Copy::OnClose);
     m_dictionary.reset();
     QMainWindow::closeEvent(event);

@@ -13,7 +13,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
 class QScrollBar;
-class MainWindow;
 class PictureBox;
 class PhraseDictionary;
 class Session;
@@ -25,7 +24,7 @@ class ReportEditor final : public QMainWindow
 {
     Q_OBJECT
 public:
-    ReportEditor(Session& session, MainWindow& mainWindow);
+    ReportEditor(Session& session, QWidget* mainWindow);
     ~ReportEditor() override;
 
     // Draws the four pictures of the report in hand into the panel `pic4`.
@@ -38,6 +37,13 @@ public:
     QAction* previewAction() const { return m_preview; }
     QAction* captureAction() const { return m_capture; }
     QAction* timesAction() const { return m_times; }
+
+signals:
+    // Text for the main window's status line (empty clears it).
+    void statusTextChanged(const QString& text);
+    // "预览": the record now holds what the editor shows; the main window previews it
+    // (at 0.75 with the title sizes as stored) before the editor closes.
+    void previewRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -71,7 +77,6 @@ private:
     QList<PartRow> partRows() const;
 
     Session& m_session;
-    MainWindow& m_mainWindow;
     // The phrase dictionary stays open while the editor lives.
     std::unique_ptr<PhraseDictionary> m_dictionary;
 

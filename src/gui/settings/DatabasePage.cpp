@@ -1,5 +1,6 @@
 #include "settings/DatabasePage.h"
 
+#include "common/NonDefaultButton.h"
 #include "shared/Session.h"
 #include "shared/UserDialogs.h"
 #include "store/ExamDatabase.h"
@@ -27,14 +28,14 @@ DatabasePage::DatabasePage(Session& session, QWidget* parent)
     : QWidget(parent), m_session(session), m_dictionary(new QLineEdit(this)),
       m_choose(new QRadioButton(QStringLiteral("选择"), this)),
       m_create(new QRadioButton(QStringLiteral("新建"), this)), m_examDatabase(new QLineEdit(this)),
-      m_examButton(new QPushButton(QStringLiteral("选择"), this))
+      m_examButton(makeNonDefaultButton(QStringLiteral("选择"), this))
 {
     m_dictionary->setObjectName(QStringLiteral("Sysdiect"));
     m_choose->setObjectName(QStringLiteral("Option3"));
     m_create->setObjectName(QStringLiteral("Option4"));
     m_examDatabase->setObjectName(QStringLiteral("txtkuname"));
     m_examButton->setObjectName(QStringLiteral("cmkuname"));
-    auto* browse = new QPushButton(QStringLiteral("浏览"), this);
+    auto* browse = makeNonDefaultButton(QStringLiteral("浏览"), this);
     browse->setObjectName(QStringLiteral("Command3"));
 
     auto* dictionaryGroup = new QGroupBox(QStringLiteral("选择用户辞典数据库"), this);

@@ -1,5 +1,6 @@
 #include "settings/DictionaryPage.h"
 
+#include "common/NonDefaultButton.h"
 #include "settings/PartTableModel.h"
 #include "settings/PhraseEditing.h"
 #include "shared/Session.h"
@@ -43,7 +44,7 @@ const QString& kPartColumn = PartColumns::Name;
 DictionaryPage::DictionaryPage(Session& session, QWidget* parent)
     : QWidget(parent), m_session(session), m_source(new QLabel(this)), m_grid(new QTableView(this)),
       m_tabs(new QTabWidget(this)), m_edit(new QPlainTextEdit(this)),
-      m_addPhrase(new QPushButton(QStringLiteral("添加(&A)"), this))
+      m_addPhrase(makeNonDefaultButton(QStringLiteral("添加(&A)"), this))
 {
     m_source->setObjectName(QStringLiteral("AdodcDataDic"));
     m_source->setFrameShape(QFrame::Panel);
@@ -62,15 +63,15 @@ DictionaryPage::DictionaryPage(Session& session, QWidget* parent)
     m_addPhrase->setObjectName(QStringLiteral("Comfresh"));
     m_addPhrase->setEnabled(false);
 
-    auto* addPart = new QPushButton(QStringLiteral("新增"), this);
+    auto* addPart = makeNonDefaultButton(QStringLiteral("新增"), this);
     addPart->setObjectName(QStringLiteral("comadd"));
-    auto* deletePart = new QPushButton(QStringLiteral("删除"), this);
+    auto* deletePart = makeNonDefaultButton(QStringLiteral("删除"), this);
     deletePart->setObjectName(QStringLiteral("comdel"));
-    auto* edit = new QPushButton(QStringLiteral("编辑(E)"), this);
+    auto* edit = makeNonDefaultButton(QStringLiteral("编辑(E)"), this);
     edit->setObjectName(QStringLiteral("Commandedit"));
-    auto* remove = new QPushButton(QStringLiteral("删除(&D)"), this);
+    auto* remove = makeNonDefaultButton(QStringLiteral("删除(&D)"), this);
     remove->setObjectName(QStringLiteral("CommandDel"));
-    auto* store = new QPushButton(QStringLiteral("保存(&S)"), this);
+    auto* store = makeNonDefaultButton(QStringLiteral("保存(&S)"), this);
     store->setObjectName(QStringLiteral("CommandSaveDB"));
 
     for (int i = 0; i < 4; ++i) {

@@ -1,5 +1,6 @@
 #include "settings/HospitalPage.h"
 
+#include "common/NonDefaultButton.h"
 #include "settings/SystemSettings.h"
 #include "shared/Session.h"
 #include "shared/UserDialogs.h"
@@ -73,7 +74,7 @@ HospitalPage::HospitalPage(Session& session, QWidget* parent)
         listsRow->addLayout(column);
     }
 
-    auto* clear = new QPushButton(QStringLiteral("清除列表内容"), this);
+    auto* clear = makeNonDefaultButton(QStringLiteral("清除列表内容"), this);
     clear->setObjectName(QStringLiteral("Command2"));
     auto* clearRow = new QHBoxLayout;
     clearRow->addStretch();

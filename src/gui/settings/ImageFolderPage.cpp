@@ -1,5 +1,7 @@
 #include "settings/ImageFolderPage.h"
 
+#include "common/NonDefaultButton.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFileSystemModel>
@@ -44,7 +46,7 @@ ImageFolderPage::ImageFolderPage(QWidget* parent)
         auto* row = new QGroupBox(QString::fromUtf16(caption), this);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->addWidget(new QLineEdit(row), 1);
-        rowLayout->addWidget(new QPushButton(QStringLiteral("浏览"), row));
+        rowLayout->addWidget(makeNonDefaultButton(QStringLiteral("浏览"), row));
         row->setEnabled(false);
         layout->addWidget(row);
     }

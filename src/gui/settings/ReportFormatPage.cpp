@@ -1,5 +1,6 @@
 #include "settings/ReportFormatPage.h"
 
+#include "common/NonDefaultButton.h"
 #include "shared/Fonts.h"
 #include "shared/Session.h"
 #include "shared/TextRules.h"
@@ -72,9 +73,9 @@ ReportFormatPage::ReportFormatPage(Session& session, QWidget* parent)
       m_subTitleSize(sizeBox(this, QStringLiteral("LTSize"))), m_numberLabel(new QLineEdit(this))
 {
     m_numberLabel->setObjectName(QStringLiteral("TextHao"));
-    auto* mainFont = new QPushButton(QStringLiteral("浏览字体"), this);
+    auto* mainFont = makeNonDefaultButton(QStringLiteral("浏览字体"), this);
     mainFont->setObjectName(QStringLiteral("CommFont"));
-    auto* subFont = new QPushButton(QStringLiteral("浏览字体"), this);
+    auto* subFont = makeNonDefaultButton(QStringLiteral("浏览字体"), this);
     subFont->setObjectName(QStringLiteral("CommsecFont"));
 
     const auto titleGroup = [this](const QString& caption, QLineEdit* preview, QPushButton* browse,

@@ -1,5 +1,6 @@
 #include "settings/SettingsDialog.h"
 
+#include "common/NonDefaultButton.h"
 #include "settings/DatabasePage.h"
 #include "settings/DictionaryPage.h"
 #include "settings/HospitalPage.h"
@@ -34,11 +35,11 @@ SettingsDialog::SettingsDialog(Session& session, QWidget* mainWindow)
     m_pages->addTab(m_databases, QStringLiteral("用户辞典"));
     m_pages->addTab(m_dictionary, QStringLiteral("辞典设置"));
 
-    auto* ok = new QPushButton(QStringLiteral("确定(&Y)"), this);
+    auto* ok = makeNonDefaultButton(QStringLiteral("确定(&Y)"), this);
     ok->setObjectName(QStringLiteral("cmdOK"));
-    auto* apply = new QPushButton(QStringLiteral("应用(&U)"), this);
+    auto* apply = makeNonDefaultButton(QStringLiteral("应用(&U)"), this);
     apply->setObjectName(QStringLiteral("cmdApply"));
-    auto* close = new QPushButton(QStringLiteral("关闭(&Q)"), this);
+    auto* close = makeNonDefaultButton(QStringLiteral("关闭(&Q)"), this);
     close->setObjectName(QStringLiteral("cmdClose"));
 
     auto* buttons = new QHBoxLayout;
@@ -54,11 +55,8 @@ SettingsDialog::SettingsDialog(Session& session, QWidget* mainWindow)
     connect(apply, &QPushButton::clicked, this, &SettingsDialog::storeSettings);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
 
-    // Enter belongs to the text boxes (a name list adds the entry); it must never
-    // press a button such as "清除列表内容" by being the dialog's default.
-    for (QPushButton* button : findChildren<QPushButton*>())
-        button->setAutoDefault(false);
-
+    // Every button of the dialog and its pages is made by makeNonDefaultButton: Enter
+    // belongs to the text boxes.
     load(mainWindow);
 }
 

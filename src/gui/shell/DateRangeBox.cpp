@@ -40,35 +40,28 @@ DateRangeBox::DateRangeBox(const Clock& clock, QWidget* parent)
     layout->setVerticalSpacing(0);
     layout->addWidget(label2, 0, 0, 2, 1);
     layout->addWidget(m_begin, 0, 1, 2, 1);
-    layout->addWidget(makeStepButton(QStringLiteral("CommandBUp"), Qt::UpArrow), 0, 2);
-    layout->addWidget(makeStepButton(QStringLiteral("CommandBDn"), Qt::DownArrow), 1, 2);
+    layout->addWidget(makeStepButton(QStringLiteral("CommandBUp"), m_begin, 1), 0, 2);
+    layout->addWidget(makeStepButton(QStringLiteral("CommandBDn"), m_begin, -1), 1, 2);
     layout->addWidget(label1, 0, 3, 2, 1);
     layout->addWidget(m_end, 0, 4, 2, 1);
-    layout->addWidget(makeStepButton(QStringLiteral("CommandEup"), Qt::UpArrow), 0, 5);
-    layout->addWidget(makeStepButton(QStringLiteral("CommandEdn"), Qt::DownArrow), 1, 5);
+    layout->addWidget(makeStepButton(QStringLiteral("CommandEup"), m_end, 1), 0, 5);
+    layout->addWidget(makeStepButton(QStringLiteral("CommandEdn"), m_end, -1), 1, 5);
 
-    connect(findChild<QToolButton*>(QStringLiteral("CommandBUp")), &QToolButton::clicked, this,
-            [this] { step(m_begin, 1); });
-    connect(findChild<QToolButton*>(QStringLiteral("CommandBDn")), &QToolButton::clicked, this,
-            [this] { step(m_begin, -1); });
-    connect(findChild<QToolButton*>(QStringLiteral("CommandEup")), &QToolButton::clicked, this,
-            [this] { step(m_end, 1); });
-    connect(findChild<QToolButton*>(QStringLiteral("CommandEdn")), &QToolButton::clicked, this,
-            [this] { step(m_end, -1); });
     connect(m_begin, &QLineEdit::textChanged, this, &DateRangeBox::beginChanged);
     connect(m_end, &QLineEdit::textChanged, this, &DateRangeBox::endChanged);
     m_begin->installEventFilter(this);
     m_end->installEventFilter(this);
 }
 
-QToolButton* DateRangeBox::makeStepButton(const QString& name, Qt::ArrowType arrow)
+QToolButton* DateRangeBox::makeStepButton(const QString& name, QLineEdit* box, int days)
 {
     auto* button = new QToolButton(this);
     button->setObjectName(name);
-    button->setArrowType(arrow);
+    button->setArrowType(days > 0 ? Qt::UpArrow : Qt::DownArrow);
     button->setFixedSize(17, 11);
     // Taking the focus on a click makes an incomplete box lose it, and be repaired, first.
     button->setFocusPolicy(Qt::ClickFocus);
+    connect(button, &QToolButton::clicked, this, [this, box, days] { step(box, days); });
     return button;
 }
 

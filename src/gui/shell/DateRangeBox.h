@@ -29,7 +29,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QToolButton* makeStepButton(const QString& name, Qt::ArrowType arrow);
+    // A button that moves the box's date by `days` (up for later, down for earlier).
+    QToolButton* makeStepButton(const QString& name, QLineEdit* box, int days);
     void step(QLineEdit* box, int days);
     void setBoxDate(QLineEdit* box, const QDate& date);
     void beginChanged();

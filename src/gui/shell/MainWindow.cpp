@@ -45,12 +45,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
     buildMenus();
     buildToolbar();
     m_previewPages = new PreviewPages(*this, *m_client, m_session, m_printer, *m_closeButtonAction);
-    m_output = new OutputCommands(*this, m_session, m_printer, *m_previewPages);
-}
-
-void MainWindow::previewFromEditor()
-{
-    m_output->previewFromEditor();
+    m_output = new OutputCommands(*this, m_outputActions, m_session, m_printer, *m_previewPages);
 }
 
 QAction* MainWindow::addMenuAction(QMenu* menu, const QString& name, const QString& caption,
@@ -73,10 +68,14 @@ void MainWindow::buildMenus()
                 showReportEditor();
             });
     file->addSeparator();
-    addMenuAction(file, QStringLiteral("printsetup"), QStringLiteral("打印设置..."));
-    addMenuAction(file, QStringLiteral("printpreview"), QStringLiteral("打印预览"));
-    addMenuAction(file, QStringLiteral("print"), QStringLiteral("打印"), QKeySequence(Qt::CTRL | Qt::Key_P));
-    addMenuAction(file, QStringLiteral("exportpdf"), QStringLiteral("导出PDF..."));
+    m_outputActions.printSetup =
+        addMenuAction(file, QStringLiteral("printsetup"), QStringLiteral("打印设置..."));
+    m_outputActions.printPreview =
+        addMenuAction(file, QStringLiteral("printpreview"), QStringLiteral("打印预览"));
+    m_outputActions.print = addMenuAction(file, QStringLiteral("print"), QStringLiteral("打印"),
+                                          QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_outputActions.exportPdf =
+        addMenuAction(file, QStringLiteral("exportpdf"), QStringLiteral("导出PDF..."));
     file->addSeparator();
     connect(addMenuAction(file, QStringLiteral("quit"), QStringLiteral("退出")), &QAction::triggered, this,
             &QWidget::close);
@@ -86,13 +85,14 @@ void MainWindow::buildMenus()
 
     QMenu* report = menuBar()->addMenu(QStringLiteral("报告(&R)"));
     report->setObjectName(QStringLiteral("menuReport"));
-    QAction* design = addMenuAction(report, QStringLiteral("design"), QStringLiteral("报告设计"));
-    QAction* review = addMenuAction(report, QStringLiteral("review"), QStringLiteral("预览报告"));
-    connect(design, &QAction::triggered, this, [this, review] {
+    m_outputActions.design = addMenuAction(report, QStringLiteral("design"), QStringLiteral("报告设计"));
+    m_outputActions.review = addMenuAction(report, QStringLiteral("review"), QStringLiteral("预览报告"));
+    connect(m_outputActions.design, &QAction::triggered, this, [this] {
         showReportEditor();
-        review->setEnabled(true);
+        m_outputActions.review->setEnabled(true);
     });
-    addMenuAction(report, QStringLiteral("closeview"), QStringLiteral("关闭预览"));
+    m_outputActions.closeView =
+        addMenuAction(report, QStringLiteral("closeview"), QStringLiteral("关闭预览"));
 
     QMenu* zoom = menuBar()->addMenu(QStringLiteral("预览比(&V)"));
     zoom->setObjectName(QStringLiteral("menuZoom"));
@@ -104,6 +104,7 @@ void MainWindow::buildMenus()
         QAction* item = addMenuAction(zoom, zoomNames[i], zoomCaptions[i]);
         item->setCheckable(true);
         item->setChecked(i == 1);
+        m_outputActions.zoom[i] = item;
     }
 
     QAction* settings = menuBar()->addAction(QStringLiteral("设置(&S)"));
@@ -159,7 +160,10 @@ void MainWindow::buildToolbar()
             bar->addAction(style()->standardIcon(button.icon), QString::fromUtf16(button.caption));
         action->setObjectName(QStringLiteral("tb_") + QLatin1String(button.key));
         action->setData(QLatin1String(button.key));
+        m_toolbarActions.insert(QLatin1String(button.key), action);
     }
+    m_outputActions.printButton = toolbarAction(QStringLiteral("print"));
+    m_outputActions.viewButton = toolbarAction(QStringLiteral("view"));
 
     connect(toolbarAction(QStringLiteral("new")), &QAction::triggered, this, &MainWindow::showReportEditor);
 
@@ -173,7 +177,7 @@ void MainWindow::buildToolbar()
     connect(reportMode, &QAction::triggered, this, [this] { m_session.outputMode = OutputMode::Report; });
     connect(tableMode, &QAction::triggered, this,
             [this] { m_session.outputMode = OutputMode::RegisterBook; });
-    QAction* view = toolbarAction(QStringLiteral("view"));
+    QAction* view = m_outputActions.viewButton;
     view->setMenu(modeMenu);
     if (auto* viewButton = qobject_cast<QToolButton*>(bar->widgetForAction(view)))
         viewButton->setPopupMode(QToolButton::MenuButtonPopup);
@@ -184,6 +188,7 @@ void MainWindow::buildToolbar()
     m_closeButton = new QToolButton(bar);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_closeButton->setText(QStringLiteral("关闭"));
+    m_outputActions.closeButton = m_closeButton;
     // Shown while preview pages are counted (PreviewPages).
     m_closeButtonAction = bar->addWidget(m_closeButton);
     m_closeButtonAction->setObjectName(QStringLiteral("closeButtonAction"));
@@ -192,7 +197,7 @@ void MainWindow::buildToolbar()
 
 QAction* MainWindow::toolbarAction(const QString& key) const
 {
-    return findChild<QAction*>(QStringLiteral("tb_") + key);
+    return m_toolbarActions.value(key);
 }
 
 void MainWindow::setStatusText(const QString& text)
@@ -203,7 +208,9 @@ void MainWindow::setStatusText(const QString& text)
 void MainWindow::showReportEditor()
 {
     if (!m_reporter) {
-        m_reporter = new ReportEditor(m_session, *this);
+        m_reporter = new ReportEditor(m_session, this);
+        connect(m_reporter, &ReportEditor::statusTextChanged, this, &MainWindow::setStatusText);
+        connect(m_reporter, &ReportEditor::previewRequested, m_output, &OutputCommands::previewFromEditor);
         showMaximizedOnScreen(m_reporter);
     } else {
         m_reporter->show();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "shell/OutputCommands.h"
+
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPrinter>
@@ -9,7 +12,6 @@ class QMdiArea;
 class QMenu;
 class QToolButton;
 class DateRangeBox;
-class OutputCommands;
 class PreviewPages;
 class Session;
 class ReportEditor;
@@ -46,17 +48,13 @@ public:
     void setUnitName(const QString& name) { m_unitName = name; }
 
     // Toolbar buttons are told apart by their key ("new", "open", "save", "print",
-    // "view", "captrue", "find", "delete").
+    // "view", "captrue", "find", "delete"); null for any other key.
     QAction* toolbarAction(const QString& key) const;
     QToolButton* closePreviewButton() const { return m_closeButton; }
 
     // The preview pages in the client area and the output commands that draw on them.
     PreviewPages& previewPages() const { return *m_previewPages; }
     OutputCommands& output() const { return *m_output; }
-    // The report editor's "预览": the report at 0.75 with the title sizes as stored;
-    // "关闭预览" on, "预览报告" off. The editor copies its controls into the record first.
-    void previewFromEditor();
-
     // Shows the settings dialog (one instance: an open one comes to the front),
     // on `page` when it is not negative.
     void showSettings(int page = -1);
@@ -80,6 +78,8 @@ private:
     DateRangeBox* m_dateRange = nullptr;
     QToolButton* m_closeButton = nullptr;
     QAction* m_closeButtonAction = nullptr;
+    QHash<QString, QAction*> m_toolbarActions; // by key
+    OutputActions m_outputActions;
     PreviewPages* m_previewPages = nullptr;
     OutputCommands* m_output = nullptr;
     QMenu* m_windowMenu = nullptr;

@@ -19,31 +19,25 @@
 #include <QTemporaryFile>
 #include <QToolButton>
 
-OutputCommands::OutputCommands(MainWindow& window, Session& session, QPrinter& printer, PreviewPages& pages)
-    : QObject(&window), m_window(window), m_session(session), m_printer(printer), m_pages(pages)
+OutputCommands::OutputCommands(MainWindow& window, const OutputActions& actions, Session& session,
+                               QPrinter& printer, PreviewPages& pages)
+    : QObject(&window), m_window(window), m_actions(actions), m_session(session), m_printer(printer),
+      m_pages(pages)
 {
-    connect(menuAction("printpreview"), &QAction::triggered, this, &OutputCommands::printPreview);
-    connect(window.toolbarAction(QStringLiteral("view")), &QAction::triggered, this,
-            &OutputCommands::printPreview);
-    connect(menuAction("print"), &QAction::triggered, this, &OutputCommands::print);
-    connect(window.toolbarAction(QStringLiteral("print")), &QAction::triggered, this, &OutputCommands::print);
-    connect(menuAction("exportpdf"), &QAction::triggered, this, &OutputCommands::exportPdf);
-    connect(menuAction("printsetup"), &QAction::triggered, this, &OutputCommands::printSetup);
-    connect(menuAction("review"), &QAction::triggered, this, &OutputCommands::reportPreview);
-    connect(menuAction("closeview"), &QAction::triggered, this, &OutputCommands::closePreview);
-    connect(window.closePreviewButton(), &QToolButton::clicked, this, &OutputCommands::closePreview);
-
-    const std::pair<const char*, float> zooms[] = {
-        {"zoom100", 1.0f}, {"zoom75", 0.75f}, {"zoom50", 0.5f}, {"zoom25", 0.25f}};
-    for (const auto& [name, ratio] : zooms) {
-        QAction* item = menuAction(name);
-        connect(item, &QAction::triggered, this, [this, item, ratio = ratio] { zoom(item, ratio); });
+    connect(actions.printPreview, &QAction::triggered, this, &OutputCommands::printPreview);
+    connect(actions.viewButton, &QAction::triggered, this, &OutputCommands::printPreview);
+    connect(actions.print, &QAction::triggered, this, &OutputCommands::print);
+    connect(actions.printButton, &QAction::triggered, this, &OutputCommands::print);
+    connect(actions.exportPdf, &QAction::triggered, this, &OutputCommands::exportPdf);
+    connect(actions.printSetup, &QAction::triggered, this, &OutputCommands::printSetup);
+    connect(actions.review, &QAction::triggered, this, &OutputCommands::reportPreview);
+    connect(actions.closeView, &QAction::triggered, this, &OutputCommands::closePreview);
+    connect(actions.closeButton, &QToolButton::clicked, this, &OutputCommands::closePreview);
+    for (size_t i = 0; i < actions.zoom.size(); ++i) {
+        QAction* item = actions.zoom[i];
+        connect(item, &QAction::triggered, this,
+                [this, item, ratio = OutputActions::zoomRatios[i]] { zoom(item, ratio); });
     }
-}
-
-QAction* OutputCommands::menuAction(const char* name) const
-{
-    return m_window.findChild<QAction*>(QLatin1String(name));
 }
 
 void OutputCommands::setOrientation(QPageLayout::Orientation orientation)
@@ -109,17 +103,17 @@ void OutputCommands::drawReportTitles()
 void OutputCommands::reportPreview()
 {
     drawReportTitles();
-    menuAction("closeview")->setEnabled(true);
-    menuAction("review")->setEnabled(false);
-    menuAction("design")->setEnabled(false);
+    m_actions.closeView->setEnabled(true);
+    m_actions.review->setEnabled(false);
+    m_actions.design->setEnabled(false);
 }
 
 void OutputCommands::previewFromEditor()
 {
     m_session.viewRatio = 0.75f;
     drawReport(readReportPageTitles(m_session.settings(), m_session.viewRatio, false));
-    menuAction("closeview")->setEnabled(true);
-    menuAction("review")->setEnabled(false);
+    m_actions.closeView->setEnabled(true);
+    m_actions.review->setEnabled(false);
 }
 
 void OutputCommands::drawCurrentMode(bool withMenuStates)
@@ -145,19 +139,17 @@ void OutputCommands::printPreview()
 
 void OutputCommands::zoom(QAction* item, float ratio)
 {
-    for (const char* name : {"zoom100", "zoom75", "zoom50", "zoom25"}) {
-        QAction* other = menuAction(name);
+    for (QAction* other : m_actions.zoom)
         other->setChecked(other == item);
-    }
     m_session.viewRatio = ratio;
     drawCurrentMode(false);
 }
 
 void OutputCommands::closePreview()
 {
-    menuAction("review")->setEnabled(true);
-    menuAction("design")->setEnabled(true);
-    menuAction("closeview")->setEnabled(false);
+    m_actions.review->setEnabled(true);
+    m_actions.design->setEnabled(true);
+    m_actions.closeView->setEnabled(false);
     m_pages.closePreviewPages();
 }
 

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPageLayout>
 #include <QPointer>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -16,7 +17,27 @@ class PreviewPages;
 class PrinterSurface;
 class QAction;
 class QPrinter;
+class QToolButton;
 class Session;
+
+// The main window's menu items and toolbar buttons the output commands answer and
+// switch on and off.
+struct OutputActions {
+    QAction* printSetup = nullptr;   // 打印设置...
+    QAction* printPreview = nullptr; // 打印预览
+    QAction* print = nullptr;        // 打印
+    QAction* exportPdf = nullptr;    // 导出PDF...
+    QAction* design = nullptr;       // 报告设计
+    QAction* review = nullptr;       // 预览报告
+    QAction* closeView = nullptr;    // 关闭预览
+    // 100%, 75%, 50% and 25% 视图, in the order of zoomRatios().
+    std::array<QAction*, 4> zoom{};
+    QAction* printButton = nullptr; // the toolbar's 打印
+    QAction* viewButton = nullptr;  // the toolbar's 预览
+    QToolButton* closeButton = nullptr;
+
+    static constexpr std::array<float, 4> zoomRatios{1.0f, 0.75f, 0.5f, 0.25f};
+};
 
 // The main window's output commands: preview and print in the current output mode
 // (1 report, 2 register book), the zoom items, report preview and closing it, printer
@@ -26,7 +47,8 @@ class OutputCommands final : public QObject
 {
     Q_OBJECT
 public:
-    OutputCommands(MainWindow& window, Session& session, QPrinter& printer, PreviewPages& pages);
+    OutputCommands(MainWindow& window, const OutputActions& actions, Session& session, QPrinter& printer,
+                   PreviewPages& pages);
 
     // The register book's renderer (output mode 2): it chooses its surface with
     // chooseOutputSurface(), draws on outputSurface() and adds pages as it needs them.
@@ -59,7 +81,6 @@ public:
     void exportPdf();
 
 private:
-    QAction* menuAction(const char* name) const;
     void setOrientation(QPageLayout::Orientation orientation);
     void drawReportTitles();
     void drawCurrentMode(bool withMenuStates);
@@ -72,6 +93,7 @@ private:
     void letEventsRun();
 
     MainWindow& m_window;
+    OutputActions m_actions;
     Session& m_session;
     QPrinter& m_printer;
     PreviewPages& m_pages;

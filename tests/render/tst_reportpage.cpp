@@ -484,7 +484,7 @@ private slots:
             if (item.text.startsWith(QStringLiteral("第")))
                 footers.append(item.text);
         QCOMPARE(footers, QStringList{QStringLiteral("第 1 页，共 1 页")});
-        const RecordingSurface::Item& footer = d.texts().last();
+        const RecordingSurface::Item footer = d.texts().last();
         QCOMPARE_NEAR(footer.x, 0.7 * kW);
         QCOMPARE_NEAR(footer.y, 0.9 * kH + s * 100);
         QVERIFY(!footer.bold);
@@ -544,7 +544,7 @@ private slots:
 
         QCOMPARE(d.sheets, 1);
         QCOMPARE_NEAR(textItem(d, QStringLiteral("第 1 页 , 共 2 页")).y, 0.9 * kH * s + 100);
-        const RecordingSurface::Item& last = d.texts().last();
+        const RecordingSurface::Item last = d.texts().last();
         QCOMPARE(last.text, QStringLiteral("第 2 页，共 2 页"));
         QCOMPARE_NEAR(last.y, 0.9 * kH * s + s * 100);
     }

@@ -52,8 +52,9 @@ QString examDatabase(qint64 rows)
     if (made.contains(rows))
         return made.value(rows);
     const QString path = folder().filePath(QStringLiteral("exam-%1.mdb").arg(rows));
-    QString error;
-    if (!createExamDatabase(path, error) || !fillExamDatabase(path, rows, error))
+    const Result<> created = createExamDatabase(path);
+    QString error = created ? QString() : created.error();
+    if (!created || !fillExamDatabase(path, rows, error))
         qFatal("cannot make the benchmark database: %s", qPrintable(error));
     made.insert(rows, path);
     return path;
@@ -62,10 +63,11 @@ QString examDatabase(qint64 rows)
 // An exam number the generated table holds, and one it does not.
 qint64 storedExamNumber(const QString& path)
 {
-    QString error;
-    auto exam = ExamDatabase::open(path, error);
-    TableCursor& rows = exam->records();
-    for (bool more = rows.moveFirst(); more; more = rows.moveNext()) {
+    auto exam = ExamDatabase::open(path);
+    if (!exam)
+        qFatal("cannot open the benchmark database: %s", qPrintable(exam.error()));
+    TableCursor& rows = (*exam)->records();
+    for (auto step = rows.moveFirst(); step && !rows.atEnd(); step = rows.moveNext()) {
         if (!rows.isNull(ExamColumns::ExamNo))
             return rows.value(ExamColumns::ExamNo).toLongLong();
     }
@@ -129,11 +131,10 @@ void BM_FullTableWalk(benchmark::State& state)
 {
     const QString path = examDatabase(state.range(0));
     for (auto _ : state) {
-        QString error;
-        auto exam = ExamDatabase::open(path, error);
-        TableCursor& rows = exam->records();
+        auto exam = ExamDatabase::open(path);
+        TableCursor& rows = (*exam)->records();
         qint64 matches = 0;
-        for (bool more = rows.moveFirst(); more; more = rows.moveNext())
+        for (auto step = rows.moveFirst(); step && !rows.atEnd(); step = rows.moveNext())
             matches += rows.value(ExamColumns::ExamNo).toLongLong() == kUnusedExamNumber;
         benchmark::DoNotOptimize(matches);
     }

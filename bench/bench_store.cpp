@@ -27,8 +27,9 @@ QString filledDatabase(qint64 rows)
     const QString path = folder().filePath(QStringLiteral("walk-%1.mdb").arg(rows));
     if (QFile::exists(path))
         return path;
-    QString error;
-    if (!createExamDatabase(path, error) || !fillExamDatabase(path, rows, error))
+    const Result<> created = createExamDatabase(path);
+    QString error = created ? QString() : created.error();
+    if (!created || !fillExamDatabase(path, rows, error))
         qFatal("cannot make the benchmark database: %s", qPrintable(error));
     return path;
 }
@@ -37,20 +38,20 @@ QString emptyDatabase()
 {
     static int made = 0;
     const QString path = folder().filePath(QStringLiteral("empty-%1.mdb").arg(made++));
-    QString error;
-    if (!createExamDatabase(path, error))
-        qFatal("cannot make the benchmark database: %s", qPrintable(error));
+    if (const Result<> created = createExamDatabase(path); !created)
+        qFatal("cannot make the benchmark database: %s", qPrintable(created.error()));
     return path;
 }
 
 void BM_CursorWalk(benchmark::State& state)
 {
-    QString error;
-    auto exam = ExamDatabase::open(filledDatabase(state.range(0)), error);
-    TableCursor& rows = exam->records();
+    auto exam = ExamDatabase::open(filledDatabase(state.range(0)));
+    if (!exam)
+        qFatal("cannot open the benchmark database: %s", qPrintable(exam.error()));
+    TableCursor& rows = (*exam)->records();
     for (auto _ : state) {
         qint64 sum = 0;
-        for (bool more = rows.moveFirst(); more; more = rows.moveNext())
+        for (auto step = rows.moveFirst(); step && !rows.atEnd(); step = rows.moveNext())
             sum += rows.value(ExamColumns::ExamNo).toLongLong() +
                    rows.value(ExamColumns::Name).toString().size();
         benchmark::DoNotOptimize(sum);

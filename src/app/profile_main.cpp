@@ -14,17 +14,13 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("echo"));
     SettingsStore settings(SettingsStore::defaultFilePath());
-    QString error;
-    switch (createFirstRunProfile(settings, defaultProfileFolder(),
-                                  dataFilePath(QStringLiteral("Systemdoc.mdb")), error)) {
-    case ProfileResult::AlreadySet:
-        return 0;
-    case ProfileResult::Created:
-        std::printf("已建立初始数据：%s\n", qPrintable(QDir::toNativeSeparators(defaultProfileFolder())));
-        return 0;
-    case ProfileResult::Failed:
-        std::fprintf(stderr, "echo-profile: %s\n", qPrintable(error));
+    const Result<ProfileOutcome> profile = createFirstRunProfile(
+        settings, defaultProfileFolder(), dataFilePath(QStringLiteral("Systemdoc.mdb")));
+    if (!profile) {
+        std::fprintf(stderr, "echo-profile: %s\n", qPrintable(profile.error()));
         return 1;
     }
-    return 1;
+    if (*profile == ProfileOutcome::Created)
+        std::printf("已建立初始数据：%s\n", qPrintable(QDir::toNativeSeparators(defaultProfileFolder())));
+    return 0;
 }

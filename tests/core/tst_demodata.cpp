@@ -25,18 +25,18 @@ private slots:
     {
         const QString path = dir.filePath(QStringLiteral("demo.mdb"));
         QString error;
-        QVERIFY(createExamDatabase(path, error));
+        QVERIFY(createExamDatabase(path));
         // Enough rows to cross a new year, so exam numbers repeat.
         QVERIFY2(fillExamDatabase(path, 50000, error), qPrintable(error));
 
-        auto exam = ExamDatabase::open(path, error);
+        auto exam = ExamDatabase::open(path);
         QVERIFY(exam);
-        TableCursor& records = exam->records();
-        QCOMPARE(records.rowCount(), qint64(50000));
+        TableCursor& records = (*exam)->records();
+        QCOMPARE(records.rowCount().value_or(-1), qint64(50000));
         QDate previous;
         int nullBeds = 0;
         int longFindings = 0;
-        for (bool more = records.moveFirst(); more; more = records.moveNext()) {
+        for (auto step = records.moveFirst(); step && !records.atEnd(); step = records.moveNext()) {
             const QDate date = records.value(ExamColumns::ExamDate).toDate();
             QVERIFY(date.isValid() && date >= previous);
             previous = date;
@@ -54,7 +54,7 @@ private slots:
         QVERIFY(nullBeds > 10000 && nullBeds < 50000);
         QVERIFY(longFindings > 0);
 
-        QSqlQuery query(exam->database().connection());
+        QSqlQuery query((*exam)->database().connection());
         QVERIFY(query.exec(QStringLiteral(
             "SELECT count(*) FROM (SELECT 1 FROM echosysset GROUP BY \"B超号\" HAVING count(*) > 1)")));
         QVERIFY(query.next());
@@ -66,7 +66,7 @@ private slots:
         QString error;
         const QString a = dir.filePath(QStringLiteral("a.mdb"));
         const QString b = dir.filePath(QStringLiteral("b.mdb"));
-        QVERIFY(createExamDatabase(a, error) && createExamDatabase(b, error));
+        QVERIFY(createExamDatabase(a) && createExamDatabase(b));
         QVERIFY(fillExamDatabase(a, 300, error, 7));
         QVERIFY(fillExamDatabase(b, 300, error, 7));
         QCOMPARE(digest(a), digest(b));

@@ -1,3 +1,4 @@
+#include "ResultChecks.h"
 #include "store/ExamDatabase.h"
 #include "store/PhraseDictionary.h"
 #include "store/SettingsStore.h"
@@ -17,8 +18,7 @@ private slots:
     void createdTableHasTheColumnsInOrder()
     {
         const QString path = dir.filePath(QStringLiteral("exam.mdb"));
-        QString error;
-        QVERIFY2(createExamDatabase(path, error), qPrintable(error));
+        VERIFY_SUCCEEDS(createExamDatabase(path));
 
         SqlDatabase db;
         QVERIFY(db.open(path));
@@ -50,74 +50,80 @@ private slots:
     void createRefusesAnExistingFile()
     {
         const QString path = dir.filePath(QStringLiteral("old.mdb"));
-        QString error;
-        QVERIFY(createExamDatabase(path, error));
+        VERIFY_SUCCEEDS(createExamDatabase(path));
         {
-            auto exam = ExamDatabase::open(path, error);
-            QVERIFY(exam);
-            exam->records().addNew();
-            QVERIFY(exam->records().setValue(ExamColumns::Name, QString::fromUtf8("张三")));
-            QVERIFY(exam->records().update());
+            auto exam = ExamDatabase::open(path);
+            VERIFY_SUCCEEDS(exam);
+            TableCursor& records = (*exam)->records();
+            records.addNew();
+            QVERIFY(records.setValue(ExamColumns::Name, QString::fromUtf8("张三")));
+            QVERIFY(records.update());
         }
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray before = file.readAll();
         file.close();
 
-        QVERIFY(!createExamDatabase(path, error));
-        QVERIFY2(error.contains(QString::fromUtf8("已经存在")), qPrintable(error));
+        const Result<> again = createExamDatabase(path);
+        QVERIFY(!again);
+        QVERIFY2(again.error().contains(QString::fromUtf8("已经存在")), qPrintable(again.error()));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
 
         // A folder that does not exist: refused, nothing left behind.
         const QString nowhere = dir.filePath(QStringLiteral("nofolder/new.mdb"));
-        QVERIFY(!createExamDatabase(nowhere, error));
-        QVERIFY(!error.isEmpty());
+        const Result<> nowhereMade = createExamDatabase(nowhere);
+        QVERIFY(!nowhereMade);
+        QVERIFY(!nowhereMade.error().isEmpty());
         QVERIFY(!QFile::exists(nowhere));
     }
 
     void openThroughTheSettings()
     {
         SettingsStore settings(dir.filePath(QStringLiteral("settings.json")));
-        QString error;
-        QVERIFY(!openExamDatabase(settings, error));
-        QVERIFY2(error.contains(QString::fromUtf8("没有指定")), qPrintable(error));
+        const auto unset = openExamDatabase(settings);
+        QVERIFY(!unset);
+        QVERIFY2(unset.error().contains(QString::fromUtf8("没有指定")), qPrintable(unset.error()));
 
         // An SQLite file of ours, but the phrase dictionary, is not an exam database.
         const QString dictionary = dir.filePath(QStringLiteral("Systemdoc.mdb"));
-        QVERIFY(createPhraseDictionary(dictionary, error));
+        VERIFY_SUCCEEDS(createPhraseDictionary(dictionary));
         settings.write(SettingsKeys::ExamDatabase, dictionary);
-        QVERIFY(!openExamDatabase(settings, error));
-        QVERIFY2(error.contains(QString::fromUtf8("不是检查记录数据库")), qPrintable(error));
+        const auto wrongKind = openExamDatabase(settings);
+        QVERIFY(!wrongKind);
+        QVERIFY2(wrongKind.error().contains(QString::fromUtf8("不是检查记录数据库")),
+                 qPrintable(wrongKind.error()));
 
         const QString path = dir.filePath(QStringLiteral("settings-exam.mdb"));
-        QVERIFY(createExamDatabase(path, error));
+        VERIFY_SUCCEEDS(createExamDatabase(path));
         settings.write(SettingsKeys::ExamDatabase, path);
-        auto exam = openExamDatabase(settings, error);
-        QVERIFY2(exam, qPrintable(error));
-        QCOMPARE(exam->database().path(), path);
-        QCOMPARE(exam->records().rowCount(), qint64(0));
+        auto exam = openExamDatabase(settings);
+        VERIFY_SUCCEEDS(exam);
+        QCOMPARE((*exam)->database().path(), path);
+        QCOMPARE((*exam)->records().rowCount().value_or(-1), qint64(0));
     }
 
     // A save that fills only some inputs: the other columns read as null.
     void unwrittenColumnsReadNull()
     {
         const QString path = dir.filePath(QStringLiteral("nulls.mdb"));
-        QString error;
-        QVERIFY(createExamDatabase(path, error));
-        auto exam = ExamDatabase::open(path, error);
-        QVERIFY(exam);
-        TableCursor& records = exam->records();
+        VERIFY_SUCCEEDS(createExamDatabase(path));
+        auto exam = ExamDatabase::open(path);
+        VERIFY_SUCCEEDS(exam);
+        TableCursor& records = (*exam)->records();
         records.addNew();
         QVERIFY(records.setValue(ExamColumns::ExamNo, 1214));
         QVERIFY(records.setValue(ExamColumns::Result, QString::fromUtf8("阴性")));
         QVERIFY(records.setValue(ExamColumns::Fee, 0));
         QVERIFY(records.setValue(ExamColumns::ExamDate, QDate(2002, 6, 9)));
-        QVERIFY(!records.setValue(ExamColumns::Name, QString::fromUtf8("一二三四五六七八九十一")));
-        QVERIFY(records.lastError().contains(ExamColumns::Name));
+        const Result<> tooLong =
+            records.setValue(ExamColumns::Name, QString::fromUtf8("一二三四五六七八九十一"));
+        QVERIFY(!tooLong);
+        QVERIFY(tooLong.error().contains(ExamColumns::Name));
         QVERIFY(records.update());
 
-        QVERIFY(records.findFirst(ExamColumns::ExamNo, 1214));
+        VERIFY_SUCCEEDS(records.findFirst(ExamColumns::ExamNo, 1214));
+        QVERIFY(!records.atEnd());
         for (const QString& column :
              {ExamColumns::Bed, ExamColumns::Department, ExamColumns::Doctor, ExamColumns::Referrer,
               ExamColumns::Name, ExamColumns::Film, ExamColumns::Image1})

@@ -1,3 +1,4 @@
+#include "ResultChecks.h"
 #include "store/PhraseDictionary.h"
 #include "store/PhraseList.h"
 
@@ -59,29 +60,31 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Systemdoc.mdb"));
-        QString error;
-        QVERIFY2(createPhraseDictionary(path, error), qPrintable(error));
-        QVERIFY(!createPhraseDictionary(path, error));
+        VERIFY_SUCCEEDS(createPhraseDictionary(path));
+        QVERIFY(!createPhraseDictionary(path));
         {
-            auto dictionary = PhraseDictionary::open(path, error);
-            QVERIFY2(dictionary, qPrintable(error));
-            const auto liver = dictionary->addRow(n("肝"));
-            const auto gall = dictionary->addRow(n("胆囊"));
-            const auto extra = dictionary->addRow(n("肝"));
+            auto opened = PhraseDictionary::open(path);
+            VERIFY_SUCCEEDS(opened);
+            PhraseDictionary& dictionary = **opened;
+            const auto liver = dictionary.addRow(n("肝"));
+            const auto gall = dictionary.addRow(n("胆囊"));
+            const auto extra = dictionary.addRow(n("肝"));
             QVERIFY(liver && gall && extra);
+            QVERIFY(*liver && *gall && *extra);
             QVERIFY(
-                dictionary->savePhraseList(liver, PhraseKind::Normal, {n("肝脏大小正常"), n("包膜光滑")}));
-            QVERIFY(dictionary->setPhrases(gall, PhraseKind::Impression, n("胆囊结石◣")));
-            QVERIFY(dictionary->savePhraseList(gall, PhraseKind::Basic, {}));
-            QVERIFY(dictionary->setName(extra, n("脾")));
-            QVERIFY(dictionary->deleteRow(liver));
-            QVERIFY(!dictionary->deleteRow(liver));
-            QVERIFY(!dictionary->lastError().isEmpty());
-            QVERIFY(dictionary->addRow(n("胰腺")));
+                dictionary.savePhraseList(*liver, PhraseKind::Normal, {n("肝脏大小正常"), n("包膜光滑")}));
+            QVERIFY(dictionary.setPhrases(*gall, PhraseKind::Impression, n("胆囊结石◣")));
+            QVERIFY(dictionary.savePhraseList(*gall, PhraseKind::Basic, {}));
+            QVERIFY(dictionary.setName(*extra, n("脾")));
+            QVERIFY(dictionary.deleteRow(*liver));
+            const Result<> again = dictionary.deleteRow(*liver);
+            QVERIFY(!again);
+            QVERIFY(!again.error().isEmpty());
+            QVERIFY(dictionary.addRow(n("胰腺")));
         }
-        auto dictionary = PhraseDictionary::open(path, error);
-        QVERIFY(dictionary);
-        const QList<PartRow> rows = dictionary->rows();
+        auto dictionary = PhraseDictionary::open(path);
+        VERIFY_SUCCEEDS(dictionary);
+        const QList<PartRow> rows = (*dictionary)->rows().value_or(QList<PartRow>());
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(0).nameText(), n("胆囊"));
         QCOMPARE(rows.at(1).nameText(), n("脾"));
@@ -95,18 +98,19 @@ private slots:
     void openRefusesOtherFiles()
     {
         QTemporaryDir dir;
-        QString error;
         const QString text = dir.filePath(QStringLiteral("Systemdoc.mdb"));
         QFile file(text);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("部位\t基本用语\n");
         file.close();
-        QVERIFY(!PhraseDictionary::open(text, error));
-        QVERIFY2(error.contains(n("不是本系统的数据库")), qPrintable(error));
+        const auto notOurs = PhraseDictionary::open(text);
+        QVERIFY(!notOurs);
+        QVERIFY2(notOurs.error().contains(n("不是本系统的数据库")), qPrintable(notOurs.error()));
 
         const QString missing = dir.filePath(QStringLiteral("none/Systemdoc.mdb"));
-        QVERIFY(!PhraseDictionary::open(missing, error));
-        QVERIFY(error.contains(n("不存在")));
+        const auto none = PhraseDictionary::open(missing);
+        QVERIFY(!none);
+        QVERIFY(none.error().contains(n("不存在")));
         QVERIFY(!QFile::exists(missing));
     }
 };

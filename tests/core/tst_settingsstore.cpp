@@ -91,8 +91,9 @@ private slots:
         blocker.close();
         const QString file = dir.filePath(QStringLiteral("echo/s.json"));
         SettingsStore store(file);
-        QVERIFY(!store.write(SettingsKeys::Unit, QStringLiteral("x")));
-        QVERIFY(!store.lastError().isEmpty());
+        const Result<> written = store.write(SettingsKeys::Unit, QStringLiteral("x"));
+        QVERIFY(!written);
+        QVERIFY(!written.error().isEmpty());
     }
 
     void batchWritesOnceAndReportsTheFailure()
@@ -116,8 +117,9 @@ private slots:
         SettingsStore blocked(blocker.fileName() + QStringLiteral("/s.json"));
         blocked.beginBatch();
         QVERIFY(blocked.write(SettingsKeys::Unit, QStringLiteral("医院")));
-        QVERIFY(!blocked.commitBatch());
-        QVERIFY(blocked.lastError().contains(QStringLiteral("blocker")));
+        const Result<> committed = blocked.commitBatch();
+        QVERIFY(!committed);
+        QVERIFY(committed.error().contains(QStringLiteral("blocker")));
     }
 };
 

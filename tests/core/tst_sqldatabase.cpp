@@ -1,3 +1,4 @@
+#include "ResultChecks.h"
 #include "store/SqlDatabase.h"
 
 #include <QDir>
@@ -33,6 +34,15 @@ class SqlDatabaseTest : public QObject
 
     QTemporaryDir dir;
 
+    // A cursor on table t, which every fixture has: without it the run cannot go on.
+    static TableCursor cursorOn(SqlDatabase& db)
+    {
+        Result<TableCursor> cursor = TableCursor::open(db, T);
+        if (!cursor)
+            qFatal("no table t: %s", qPrintable(cursor.error()));
+        return std::move(*cursor);
+    }
+
     // A database with table t and `rows` rows: 名 = "r<i>", 号 = i, 日 = 2002-01-01 + i days.
     QString makeDatabase(const QString& name, int rows)
     {
@@ -40,15 +50,17 @@ class SqlDatabaseTest : public QObject
         SqlDatabase db;
         if (!db.create(path) || !db.createTable(T, sampleColumns))
             qFatal("cannot make the fixture");
-        TableCursor cursor(db, T);
-        db.transaction();
+        TableCursor cursor = cursorOn(db);
+        if (!db.transaction())
+            qFatal("cannot fill the fixture");
         for (int i = 0; i < rows; ++i) {
             cursor.addNew();
             if (!cursor.setValue(n("名"), QStringLiteral("r%1").arg(i)) || !cursor.setValue(n("号"), i) ||
                 !cursor.setValue(n("日"), QDate(2002, 1, 1).addDays(i)) || !cursor.update())
                 qFatal("cannot fill the fixture");
         }
-        db.commit();
+        if (!db.commit())
+            qFatal("cannot fill the fixture");
         return path;
     }
 
@@ -65,9 +77,10 @@ private slots:
         QFETCH(QString, name);
         const QString path = dir.filePath(name);
         SqlDatabase db;
-        QVERIFY(!db.open(path));
+        const Result<> opened = db.open(path);
+        QVERIFY(!opened);
         QVERIFY(!db.isOpen());
-        QVERIFY2(db.lastError().contains(n("数据库文件不存在")), qPrintable(db.lastError()));
+        QVERIFY2(opened.error().contains(n("数据库文件不存在")), qPrintable(opened.error()));
         QVERIFY(!QFile::exists(path));
     }
 
@@ -90,9 +103,10 @@ private slots:
             file.write(content);
         }
         SqlDatabase db;
-        QVERIFY(!db.open(path));
+        const Result<> opened = db.open(path);
+        QVERIFY(!opened);
         QVERIFY(!db.isOpen());
-        QVERIFY2(db.lastError().contains(n("不是本系统的数据库")), qPrintable(db.lastError()));
+        QVERIFY2(opened.error().contains(n("不是本系统的数据库")), qPrintable(opened.error()));
         QCOMPARE(fileContent(path), content);
         QVERIFY(!QSqlDatabase::contains(db.connectionName()));
     }
@@ -106,8 +120,9 @@ private slots:
             file.write("keep me");
         }
         SqlDatabase db;
-        QVERIFY(!db.create(path));
-        QVERIFY2(db.lastError().contains(n("已经存在")), qPrintable(db.lastError()));
+        const Result<> created = db.create(path);
+        QVERIFY(!created);
+        QVERIFY2(created.error().contains(n("已经存在")), qPrintable(created.error()));
         QCOMPARE(fileContent(path), QByteArray("keep me"));
     }
 
@@ -120,13 +135,13 @@ private slots:
         const QString path = folder + n("/数据 库.mdb");
         {
             SqlDatabase db;
-            QVERIFY2(db.create(path), qPrintable(db.lastError()));
-            QVERIFY(db.createTable(T, sampleColumns));
+            VERIFY_SUCCEEDS(db.create(path));
+            VERIFY_SUCCEEDS(db.createTable(T, sampleColumns));
         }
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{n("数据 库.mdb")});
         SqlDatabase db;
-        QVERIFY2(db.open(path), qPrintable(db.lastError()));
-        QVERIFY(TableCursor(db, T).isValid());
+        VERIFY_SUCCEEDS(db.open(path));
+        VERIFY_SUCCEEDS(TableCursor::open(db, T));
     }
 
     void eachOpenHasItsOwnConnection()
@@ -140,13 +155,15 @@ private slots:
             QVERIFY(b.open(path));
             QVERIFY(a.connectionName() != b.connectionName());
             first = a.connectionName();
-            TableCursor cursor(a, T);
-            QVERIFY(cursor.moveFirst());
+            TableCursor cursor = cursorOn(a);
+            VERIFY_SUCCEEDS(cursor.moveFirst());
+            QVERIFY(!cursor.atEnd());
             a.close();
             QVERIFY(!QSqlDatabase::contains(first));
             // A cursor used after its database closed fails instead of crashing.
-            QVERIFY(!cursor.moveFirst());
-            QVERIFY(!cursor.lastError().isEmpty());
+            const Result<> afterClose = cursor.moveFirst();
+            QVERIFY(!afterClose);
+            QVERIFY(!afterClose.error().isEmpty());
             QVERIFY(b.isOpen());
         }
         QVERIFY(QSqlDatabase::connectionNames().isEmpty());
@@ -158,33 +175,36 @@ private slots:
         const QString path = makeDatabase(QStringLiteral("walk.mdb"), 1300);
         SqlDatabase db;
         QVERIFY(db.open(path));
-        TableCursor cursor(db, T);
-        QCOMPARE(cursor.rowCount(), qint64(1300));
+        TableCursor cursor = cursorOn(db);
+        QCOMPARE(cursor.rowCount().value_or(-1), qint64(1300));
         int seen = 0;
         TableCursor::Bookmark mark = 0;
-        for (bool more = cursor.moveFirst(); more; more = cursor.moveNext()) {
+        Result<> step = cursor.moveFirst();
+        for (; step && !cursor.atEnd(); step = cursor.moveNext()) {
             QCOMPARE(cursor.value(n("号")).toInt(), seen);
             if (seen == 700)
                 mark = cursor.bookmark();
             ++seen;
         }
+        VERIFY_SUCCEEDS(step);
         QCOMPARE(seen, 1300);
         QVERIFY(cursor.atEnd());
         QVERIFY(cursor.value(n("名")).isNull());
 
-        QVERIFY(cursor.setBookmark(mark));
+        VERIFY_SUCCEEDS(cursor.setBookmark(mark));
         QCOMPARE(cursor.value(n("名")).toString(), QStringLiteral("r700"));
         // The walk goes on from the restored position.
-        QVERIFY(cursor.moveNext());
+        VERIFY_SUCCEEDS(cursor.moveNext());
         QCOMPARE(cursor.value(n("号")).toInt(), 701);
 
-        QVERIFY(cursor.findFirst(n("号"), 1299));
+        VERIFY_SUCCEEDS(cursor.findFirst(n("号"), 1299));
         QCOMPARE(cursor.value(n("名")).toString(), QStringLiteral("r1299"));
-        QVERIFY(!cursor.moveNext());
-        QVERIFY(!cursor.setValue(n("号"), 1)); // leaves an error behind
-        QVERIFY(!cursor.findFirst(n("号"), 5000));
+        VERIFY_SUCCEEDS(cursor.moveNext());
         QVERIFY(cursor.atEnd());
-        QCOMPARE(cursor.lastError(), QString());
+        QVERIFY(!cursor.setValue(n("号"), 1));
+        // A find that meets no row is no failure: there is just no current row.
+        VERIFY_SUCCEEDS(cursor.findFirst(n("号"), 5000));
+        QVERIFY(cursor.atEnd());
     }
 
     void valuesKeepTheirKinds()
@@ -192,7 +212,7 @@ private slots:
         const QString path = makeDatabase(QStringLiteral("kinds.mdb"), 0);
         SqlDatabase db;
         QVERIFY(db.open(path));
-        TableCursor cursor(db, T);
+        TableCursor cursor = cursorOn(db);
         cursor.addNew();
         QVERIFY(cursor.setValue(n("费"), 12.3));
         QVERIFY(cursor.setValue(n("日"), QDate(2002, 2, 28)));
@@ -201,7 +221,7 @@ private slots:
         cursor.addNew();
         QVERIFY(cursor.update()); // nothing set: every column null
 
-        QVERIFY(cursor.moveFirst());
+        VERIFY_SUCCEEDS(cursor.moveFirst());
         QCOMPARE(cursor.value(n("费")).typeId(), int(QMetaType::Float));
         QCOMPARE(cursor.value(n("费")).toFloat(), 12.3f);
         QCOMPARE(cursor.value(n("日")).toDate(), QDate(2002, 2, 28));
@@ -211,7 +231,8 @@ private slots:
         QVERIFY(cursor.value(n("名")).isNull());
         QVERIFY(cursor.value(n("号")).isNull());
         QVERIFY(cursor.value(n("无此列")).isNull());
-        QVERIFY(cursor.moveNext());
+        VERIFY_SUCCEEDS(cursor.moveNext());
+        QVERIFY(!cursor.atEnd());
         for (const ColumnSpec& column : sampleColumns)
             QVERIFY2(cursor.isNull(column.name), qPrintable(column.name));
 
@@ -245,14 +266,15 @@ private slots:
                                           0);
         SqlDatabase db;
         QVERIFY(db.open(path));
-        TableCursor cursor(db, T);
+        TableCursor cursor = cursorOn(db);
         cursor.addNew();
         QVERIFY(cursor.setValue(n("文"), QStringLiteral("kept")));
-        QVERIFY(!cursor.setValue(column, value));
-        QVERIFY2(cursor.lastError().contains(QStringLiteral("“%1”").arg(column)),
-                 qPrintable(cursor.lastError()));
+        const Result<> refused = cursor.setValue(column, value);
+        QVERIFY(!refused);
+        QVERIFY2(refused.error().contains(QStringLiteral("“%1”").arg(column)), qPrintable(refused.error()));
         QVERIFY(cursor.update());
-        QVERIFY(cursor.moveFirst());
+        VERIFY_SUCCEEDS(cursor.moveFirst());
+        QCOMPARE(cursor.value(n("文")).toString(), QStringLiteral("kept"));
         QVERIFY(cursor.isNull(column));
         // Limits themselves are accepted.
         QVERIFY(cursor.edit());
@@ -267,7 +289,7 @@ private slots:
         const QString path = makeDatabase(QStringLiteral("edit.mdb"), 5);
         SqlDatabase db;
         QVERIFY(db.open(path));
-        TableCursor cursor(db, T);
+        TableCursor cursor = cursorOn(db);
         QVERIFY(cursor.moveFirst());
         QVERIFY(cursor.moveNext()); // r1
         QVERIFY(cursor.edit());
@@ -280,7 +302,7 @@ private slots:
         QVERIFY(cursor.atEnd());
         QVERIFY(cursor.moveNext());
         QCOMPARE(cursor.value(n("号")).toInt(), 3);
-        QCOMPARE(cursor.rowCount(), qint64(4));
+        QCOMPARE(cursor.rowCount().value_or(-1), qint64(4));
 
         // Appended rows come last in stored order; lastModified names them.
         cursor.addNew();
@@ -290,10 +312,12 @@ private slots:
         const auto added = cursor.lastModified();
         QStringList names;
         QList<int> numbers;
-        for (bool more = cursor.moveFirst(); more; more = cursor.moveNext()) {
+        Result<> step = cursor.moveFirst();
+        for (; step && !cursor.atEnd(); step = cursor.moveNext()) {
             names.append(cursor.value(n("名")).toString());
             numbers.append(cursor.value(n("号")).toInt());
         }
+        VERIFY_SUCCEEDS(step);
         QCOMPARE(numbers, (QList<int>{0, 1, 3, 4, 99}));
         QCOMPARE(names.at(1), QStringLiteral("new"));
         QVERIFY(cursor.setBookmark(added));
@@ -312,15 +336,18 @@ private slots:
         SqlDatabase db;
         QVERIFY(db.open(path));
         QVERIFY(db.exec(QStringLiteral("PRAGMA query_only = 1")));
-        TableCursor cursor(db, T);
+        TableCursor cursor = cursorOn(db);
         cursor.addNew();
         QVERIFY(cursor.setValue(n("号"), 5));
-        QVERIFY(!cursor.update());
-        QVERIFY2(cursor.lastError().contains(n("只读")), qPrintable(cursor.lastError()));
-        QVERIFY(cursor.moveFirst());
-        QVERIFY(!cursor.deleteCurrent());
-        QVERIFY2(cursor.lastError().contains(n("只读")), qPrintable(cursor.lastError()));
-        QCOMPARE(cursor.rowCount(), qint64(2));
+        const Result<> written = cursor.update();
+        QVERIFY(!written);
+        QVERIFY2(written.error().contains(n("只读")), qPrintable(written.error()));
+        VERIFY_SUCCEEDS(cursor.moveFirst());
+        QVERIFY(!cursor.atEnd());
+        const Result<> deleted = cursor.deleteCurrent();
+        QVERIFY(!deleted);
+        QVERIFY2(deleted.error().contains(n("只读")), qPrintable(deleted.error()));
+        QCOMPARE(cursor.rowCount().value_or(-1), qint64(2));
     }
 
     void dateRangeSelect()
@@ -331,7 +358,7 @@ private slots:
         QVERIFY(db.createIndex(T, n("日")));
         {
             // Make stored order differ from date order: rewrite r0 with a date inside the range.
-            TableCursor cursor(db, T);
+            TableCursor cursor = cursorOn(db);
             QVERIFY(cursor.moveFirst());
             QVERIFY(cursor.edit());
             QVERIFY(cursor.setValue(n("日"), QDate(2002, 1, 20)));
@@ -344,7 +371,7 @@ private slots:
             return result;
         };
         auto stored = db.selectDateRange(T, n("日"), QDate(2002, 1, 18), QDate(2002, 1, 21));
-        QVERIFY2(stored.has_value(), qPrintable(db.lastError()));
+        VERIFY_SUCCEEDS(stored);
         QCOMPARE(numbers(*stored, 1), (QList<int>{0, 17, 18, 19, 20}));
         auto ordered = db.selectDateRange(T, n("日"), QDate(2002, 1, 18), QDate(2002, 1, 21), n("日"), true);
         QVERIFY(ordered.has_value());
@@ -360,13 +387,14 @@ private slots:
             QCOMPARE(model.index(2, 1).data().toInt(), 0);
         }
 
-        QVERIFY(!db.selectDateRange(T, n("日"), QDate(2002, 1, 1), QDate(2002, 2, 1),
-                                    QStringLiteral("号; DROP TABLE t")));
-        QVERIFY(db.lastError().contains(QStringLiteral("号; DROP TABLE t")));
+        const auto injected = db.selectDateRange(T, n("日"), QDate(2002, 1, 1), QDate(2002, 2, 1),
+                                                 QStringLiteral("号; DROP TABLE t"));
+        QVERIFY(!injected);
+        QVERIFY(injected.error().contains(QStringLiteral("号; DROP TABLE t")));
         QVERIFY(!db.selectDateRange(T, QStringLiteral("date"), QDate(2002, 1, 1), QDate(2002, 2, 1)));
         QVERIFY(
             !db.selectDateRange(QStringLiteral("nothing"), n("日"), QDate(2002, 1, 1), QDate(2002, 2, 1)));
-        QCOMPARE(TableCursor(db, T).rowCount(), qint64(40));
+        QCOMPARE(cursorOn(db).rowCount().value_or(-1), qint64(40));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "ResultChecks.h"
 #include "shared/DataFiles.h"
 #include "store/PhraseDictionary.h"
 #include "store/PhraseList.h"
@@ -15,10 +16,9 @@ private slots:
     // The dictionary the build ships: every common part with phrases of all four kinds.
     void shippedDictionaryIsComplete()
     {
-        QString error;
-        auto dictionary = PhraseDictionary::open(dataFilePath(QStringLiteral("Systemdoc.mdb")), error);
-        QVERIFY2(dictionary, qPrintable(error));
-        const QList<PartRow> rows = dictionary->rows();
+        auto dictionary = PhraseDictionary::open(dataFilePath(QStringLiteral("Systemdoc.mdb")));
+        VERIFY_SUCCEEDS(dictionary);
+        const QList<PartRow> rows = (*dictionary)->rows().value_or(QList<PartRow>());
         QVERIFY(rows.size() >= 15);
         QStringList names;
         for (const PartRow& row : rows) {
@@ -53,11 +53,10 @@ private slots:
                   "# comment\n部位\t类别\t用语\n\n脾\t正常用语\t脾脏大小正常。\n肝\t提示用语\t脂肪肝\n"
                   "脾\t正常用语\t未见占位。\r\n");
         const QString out = dir.filePath(QStringLiteral("Systemdoc.mdb"));
-        QString error;
-        QVERIFY2(importPhraseDictionary(good, out, error), qPrintable(error));
-        auto dictionary = PhraseDictionary::open(out, error);
-        QVERIFY(dictionary);
-        const QList<PartRow> rows = dictionary->rows();
+        VERIFY_SUCCEEDS(importPhraseDictionary(good, out));
+        auto dictionary = PhraseDictionary::open(out);
+        VERIFY_SUCCEEDS(dictionary);
+        const QList<PartRow> rows = (*dictionary)->rows().value_or(QList<PartRow>());
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(0).nameText(), QString::fromUtf8("脾"));
         QCOMPARE(rows.at(0).phraseValue(PhraseKind::Normal).toString(),
@@ -67,8 +66,9 @@ private slots:
 
         const QString bad = write(QStringLiteral("bad.tsv"), "肝\t提示用语\t脂肪肝\n肝\t其他用语\t x\n");
         const QString badOut = dir.filePath(QStringLiteral("bad.mdb"));
-        QVERIFY(!importPhraseDictionary(bad, badOut, error));
-        QVERIFY2(error.contains(QString::fromUtf8("第 2 行")), qPrintable(error));
+        const Result<> refused = importPhraseDictionary(bad, badOut);
+        QVERIFY(!refused);
+        QVERIFY2(refused.error().contains(QString::fromUtf8("第 2 行")), qPrintable(refused.error()));
         QVERIFY(!QFile::exists(badOut));
     }
 };

@@ -1,3 +1,4 @@
+#include "ResultChecks.h"
 #include "TestEnvironment.h"
 #include "common/PictureBox.h"
 #include "editor/ReportEditor.h"
@@ -87,20 +88,23 @@ private:
     void writeDictionary(const QList<QStringList>& rows)
     {
         const QString path = env->path(QStringLiteral("Systemdoc.mdb"));
-        QString error;
-        QVERIFY2(createPhraseDictionary(path, error), qPrintable(error));
-        auto dictionary = PhraseDictionary::open(path, error);
-        QVERIFY2(dictionary, qPrintable(error));
+        VERIFY_SUCCEEDS(createPhraseDictionary(path));
+        auto opened = PhraseDictionary::open(path);
+        VERIFY_SUCCEEDS(opened);
+        PhraseDictionary& dictionary = **opened;
         for (const QStringList& row : rows) {
-            const auto id = dictionary->addRow(row.value(0));
-            QVERIFY(id != 0);
-            if (row.value(0).isNull())
-                QVERIFY(dictionary->cursor().setBookmark(id) && dictionary->cursor().edit() &&
-                        dictionary->cursor().setValue(PartColumns::Name, QVariant()) &&
-                        dictionary->cursor().update());
+            const auto id = dictionary.addRow(row.value(0));
+            VERIFY_SUCCEEDS(id);
+            if (row.value(0).isNull()) {
+                TableCursor& cursor = dictionary.cursor();
+                VERIFY_SUCCEEDS(cursor.setBookmark(*id));
+                VERIFY_SUCCEEDS(cursor.edit());
+                VERIFY_SUCCEEDS(cursor.setValue(PartColumns::Name, QVariant()));
+                VERIFY_SUCCEEDS(cursor.update());
+            }
             for (int kind = 0; kind < 4; ++kind) {
                 if (!row.value(kind + 1).isNull())
-                    QVERIFY(dictionary->setPhrases(id, PhraseKind(kind), row.value(kind + 1)));
+                    VERIFY_SUCCEEDS(dictionary.setPhrases(*id, PhraseKind(kind), row.value(kind + 1)));
             }
         }
         env->settings->write(SettingsKeys::Dictionary, path);
@@ -434,8 +438,7 @@ private slots:
     {
         writeLiverDictionary();
         const QString examPath = env->path(QStringLiteral("exam.mdb"));
-        QString error;
-        QVERIFY2(createExamDatabase(examPath, error), qPrintable(error));
+        VERIFY_SUCCEEDS(createExamDatabase(examPath));
         env->settings->write(SettingsKeys::ExamDatabase, examPath);
         ReportEditor* editor = openShownEditor();
         typeText(box(editor, "name_"), QStringLiteral("张三"));
@@ -446,10 +449,11 @@ private slots:
         QTest::keyClicks(box(editor, "Text4"), QStringLiteral("12.5"));
         QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
 
-        auto exam = ExamDatabase::open(examPath, error);
-        QVERIFY2(exam, qPrintable(error));
-        TableCursor& rows = exam->records();
-        QVERIFY(rows.moveFirst());
+        auto exam = ExamDatabase::open(examPath);
+        VERIFY_SUCCEEDS(exam);
+        TableCursor& rows = (*exam)->records();
+        VERIFY_SUCCEEDS(rows.moveFirst());
+        QVERIFY(!rows.atEnd());
         QCOMPARE(rows.value(ExamColumns::Name).toString(), QStringLiteral("张三"));
         QCOMPARE(rows.value(ExamColumns::Part).toString(), QStringLiteral("肝"));
         QCOMPARE(rows.value(ExamColumns::Findings).toString(), QStringLiteral("肝：包膜光整"));
@@ -458,7 +462,8 @@ private slots:
         QCOMPARE(rows.value(ExamColumns::BirthDate).toDate(), QDate(2002, 6, 9));
         QCOMPARE(rows.value(ExamColumns::Result).toString(), QStringLiteral("阳性"));
         QCOMPARE(rows.value(ExamColumns::Fee).toFloat(), 12.5f);
-        QVERIFY(!rows.moveNext());
+        VERIFY_SUCCEEDS(rows.moveNext());
+        QVERIFY(rows.atEnd());
         QVERIFY(env->dialogs.messages.isEmpty());
         QCOMPARE(env->session->currentReport.result, QStringLiteral("阳性"));
         QCOMPARE(box(editor, "name_")->text(), QStringLiteral("张三")); // the editor keeps its texts

@@ -1,3 +1,4 @@
+#include "ResultChecks.h"
 #include "TestEnvironment.h"
 #include "editor/ReportSaver.h"
 #include "store/ExamDatabase.h"
@@ -68,30 +69,31 @@ private:
     QList<QVariantMap> storedRows()
     {
         QList<QVariantMap> rows;
-        QString error;
-        auto exam = ExamDatabase::open(databasePath, error);
-        [&] { QVERIFY2(exam, qPrintable(error)); }();
+        auto exam = ExamDatabase::open(databasePath);
+        [&] { VERIFY_SUCCEEDS(exam); }();
         if (!exam)
             return rows;
-        TableCursor& cursor = exam->records();
-        for (bool more = cursor.moveFirst(); more; more = cursor.moveNext()) {
+        TableCursor& cursor = (*exam)->records();
+        Result<> step = cursor.moveFirst();
+        for (; step && !cursor.atEnd(); step = cursor.moveNext()) {
             QVariantMap row;
             for (const ColumnSpec& column : cursor.columns())
                 row.insert(column.name, cursor.value(column.name));
             rows.append(row);
         }
+        [&] { VERIFY_SUCCEEDS(step); }();
         return rows;
     }
 
     void addRow(const QList<std::pair<QString, QVariant>>& values)
     {
-        QString error;
-        auto exam = ExamDatabase::open(databasePath, error);
-        QVERIFY2(exam, qPrintable(error));
-        exam->records().addNew();
+        auto exam = ExamDatabase::open(databasePath);
+        VERIFY_SUCCEEDS(exam);
+        TableCursor& records = (*exam)->records();
+        records.addNew();
         for (const auto& [column, value] : values)
-            QVERIFY2(exam->records().setValue(column, value), qPrintable(exam->records().lastError()));
-        QVERIFY2(exam->records().update(), qPrintable(exam->records().lastError()));
+            VERIFY_SUCCEEDS(records.setValue(column, value));
+        VERIFY_SUCCEEDS(records.update());
     }
 
     ReportSaver::Outcome save(const ReportForm& form) { return ReportSaver::save(form, *env->session); }
@@ -101,8 +103,7 @@ private slots:
     {
         env = std::make_unique<TestEnvironment>();
         databasePath = env->path(QStringLiteral("exam.mdb"));
-        QString error;
-        QVERIFY2(createExamDatabase(databasePath, error), qPrintable(error));
+        VERIFY_SUCCEEDS(createExamDatabase(databasePath));
         env->settings->write(SettingsKeys::ExamDatabase, databasePath);
     }
     void cleanup() { env.reset(); }
@@ -352,8 +353,7 @@ private slots:
         if (!disk.isMounted())
             QSKIP("cannot mount a small file system here");
         databasePath = disk.path(QStringLiteral("exam.mdb"));
-        QString error;
-        QVERIFY2(createExamDatabase(databasePath, error), qPrintable(error));
+        VERIFY_SUCCEEDS(createExamDatabase(databasePath));
         QVERIFY(disk.makeReadOnly());
         env->settings->write(SettingsKeys::ExamDatabase, databasePath);
         QCOMPARE(save(sampleForm()), ReportSaver::Outcome::NotSaved);
@@ -368,8 +368,7 @@ private slots:
         if (!disk.isMounted())
             QSKIP("cannot mount a small file system here");
         databasePath = disk.path(QStringLiteral("exam.mdb"));
-        QString error;
-        QVERIFY2(createExamDatabase(databasePath, error), qPrintable(error));
+        VERIFY_SUCCEEDS(createExamDatabase(databasePath));
         env->settings->write(SettingsKeys::ExamDatabase, databasePath);
         {
             QFile filler(disk.path(QStringLiteral("filler")));

@@ -73,9 +73,8 @@ struct Fixture {
     Fixture()
     {
         dictionaryPath = env.path(QStringLiteral("Systemdoc.mdb"));
-        QString error;
-        if (!createPhraseDictionary(dictionaryPath, error))
-            qFatal("%s", qPrintable(error));
+        if (const Result<> created = createPhraseDictionary(dictionaryPath); !created)
+            qFatal("%s", qPrintable(created.error()));
         dictionary = std::make_unique<Dictionary>(dictionaryPath);
         dictionary->exec(QStringLiteral("insert into part values (?, ?, ?, ?, ?)"),
                          {QStringLiteral("肝"), QStringLiteral("肝脏形态正常") + kSeparator,

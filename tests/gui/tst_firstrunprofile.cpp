@@ -1,3 +1,4 @@
+#include "ResultChecks.h"
 #include "TestEnvironment.h"
 #include "shared/DataFiles.h"
 #include "shell/MainWindow.h"
@@ -24,8 +25,9 @@ private slots:
     {
         TestEnvironment env;
         const QString folder = env.path(QStringLiteral("data/echo"));
-        QString error;
-        QCOMPARE(createFirstRunProfile(*env.settings, folder, starter(), error), ProfileResult::Created);
+        const Result<ProfileOutcome> profile = createFirstRunProfile(*env.settings, folder, starter());
+        VERIFY_SUCCEEDS(profile);
+        QCOMPARE(*profile, ProfileOutcome::Created);
 
         const SettingsStore& s = *env.settings;
         const QString exam = s.read(SettingsKeys::ExamDatabase);
@@ -36,16 +38,18 @@ private slots:
         QCOMPARE(s.read(SettingsKeys::MainTitleSize), QStringLiteral(" 22"));
         QCOMPARE(s.read(SettingsKeys::SubTitleSize), QStringLiteral(" 16"));
 
-        auto records = ExamDatabase::open(exam, error);
-        QVERIFY2(records, qPrintable(error));
-        QCOMPARE(records->records().rowCount(), qint64(0));
+        auto records = ExamDatabase::open(exam);
+        VERIFY_SUCCEEDS(records);
+        QCOMPARE((*records)->records().rowCount().value_or(-1), qint64(0));
         // The doctor's copy of the dictionary takes changes; the installed one stays as it was.
-        auto phrases = PhraseDictionary::open(dictionary, error);
-        QVERIFY(phrases);
-        const auto rows = phrases->rows().size();
+        auto phrases = PhraseDictionary::open(dictionary);
+        VERIFY_SUCCEEDS(phrases);
+        const auto rows = (*phrases)->rows().value_or(QList<PartRow>()).size();
         QVERIFY(rows >= 15);
-        QVERIFY(phrases->addRow(QStringLiteral("心脏")));
-        QCOMPARE(PhraseDictionary::open(starter(), error)->rows().size(), rows);
+        VERIFY_SUCCEEDS((*phrases)->addRow(QStringLiteral("心脏")));
+        auto installed = PhraseDictionary::open(starter());
+        VERIFY_SUCCEEDS(installed);
+        QCOMPARE((*installed)->rows().value_or(QList<PartRow>()).size(), rows);
 
         // The main window then starts without a single message.
         MainWindow window(*env.session);
@@ -53,8 +57,10 @@ private slots:
         QCOMPARE(env.dialogs.messageTexts(), QStringList());
 
         // A second start changes nothing.
-        QCOMPARE(createFirstRunProfile(*env.settings, env.path(QStringLiteral("other")), starter(), error),
-                 ProfileResult::AlreadySet);
+        const Result<ProfileOutcome> second =
+            createFirstRunProfile(*env.settings, env.path(QStringLiteral("other")), starter());
+        VERIFY_SUCCEEDS(second);
+        QCOMPARE(*second, ProfileOutcome::AlreadySet);
         QVERIFY(!QFileInfo::exists(env.path(QStringLiteral("other"))));
     }
 
@@ -62,29 +68,34 @@ private slots:
     {
         TestEnvironment env;
         const QString folder = env.path(QStringLiteral("echo"));
-        QString error;
         QVERIFY(QDir().mkpath(folder));
         const QString exam = folder + QStringLiteral("/echodata.mdb");
-        QVERIFY(createExamDatabase(exam, error));
+        VERIFY_SUCCEEDS(createExamDatabase(exam));
         {
-            auto db = ExamDatabase::open(exam, error);
-            db->records().addNew();
-            QVERIFY(db->records().setValue(ExamColumns::ExamNo, 7));
-            QVERIFY(db->records().update());
+            auto db = ExamDatabase::open(exam);
+            VERIFY_SUCCEEDS(db);
+            TableCursor& records = (*db)->records();
+            records.addNew();
+            QVERIFY(records.setValue(ExamColumns::ExamNo, 7));
+            QVERIFY(records.update());
         }
-        QCOMPARE(createFirstRunProfile(*env.settings, folder, starter(), error), ProfileResult::Created);
+        const Result<ProfileOutcome> profile = createFirstRunProfile(*env.settings, folder, starter());
+        VERIFY_SUCCEEDS(profile);
+        QCOMPARE(*profile, ProfileOutcome::Created);
         QCOMPARE(env.settings->read(SettingsKeys::ExamDatabase), exam);
-        QCOMPARE(ExamDatabase::open(exam, error)->records().rowCount(), qint64(1));
+        auto kept = ExamDatabase::open(exam);
+        VERIFY_SUCCEEDS(kept);
+        QCOMPARE((*kept)->records().rowCount().value_or(-1), qint64(1));
     }
 
     void missingStarterFailsWithoutSettings()
     {
         TestEnvironment env;
-        QString error;
-        QCOMPARE(createFirstRunProfile(*env.settings, env.path(QStringLiteral("echo")),
-                                       env.path(QStringLiteral("nowhere/Systemdoc.mdb")), error),
-                 ProfileResult::Failed);
-        QVERIFY2(error.contains(QStringLiteral("找不到")), qPrintable(error));
+        const Result<ProfileOutcome> profile =
+            createFirstRunProfile(*env.settings, env.path(QStringLiteral("echo")),
+                                  env.path(QStringLiteral("nowhere/Systemdoc.mdb")));
+        QVERIFY(!profile);
+        QVERIFY2(profile.error().contains(QStringLiteral("找不到")), qPrintable(profile.error()));
         QVERIFY(env.settings->isEmpty());
     }
 

@@ -1,3 +1,4 @@
+#include "ResultChecks.h"
 #include "TestEnvironment.h"
 #include "settings/SettingsDialog.h"
 #include "shell/MainWindow.h"
@@ -408,11 +409,10 @@ private slots:
         QCOMPARE(env.dialogs.fileRequests.last().startPath, old);
         QVERIFY(env.dialogs.messages.isEmpty());
         QCOMPARE(dialog.find<QLineEdit>("txtkuname")->text(), created);
-        QString error;
-        const auto database = ExamDatabase::open(created, error);
-        QVERIFY2(database, qPrintable(error));
-        QCOMPARE(database->records().rowCount(), 0);
-        QCOMPARE(database->records().columns().size(), 21);
+        const auto database = ExamDatabase::open(created);
+        VERIFY_SUCCEEDS(database);
+        QCOMPARE((*database)->records().rowCount().value_or(-1), 0);
+        QCOMPARE((*database)->records().columns().size(), 21);
 
         QCOMPARE(read(env, u"mdb", u"mdb"), old);
         dialog.click("cmdApply");

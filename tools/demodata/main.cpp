@@ -22,11 +22,13 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QString file = args.at(1);
-    QString error;
-    if (!QFileInfo::exists(file) && !createExamDatabase(file, error)) {
-        std::fprintf(stderr, "echo-demodata: %s\n", qPrintable(error));
-        return 1;
+    if (!QFileInfo::exists(file)) {
+        if (const Result<> created = createExamDatabase(file); !created) {
+            std::fprintf(stderr, "echo-demodata: %s\n", qPrintable(created.error()));
+            return 1;
+        }
     }
+    QString error;
     QElapsedTimer timer;
     timer.start();
     if (!fillExamDatabase(file, rows, error, seed)) {

@@ -17,9 +17,8 @@ int main(int argc, char* argv[])
     const QString target = args.at(2);
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
-    QString error;
-    if (!importPhraseDictionary(args.at(1), partial, error)) {
-        std::fprintf(stderr, "echo-makedict: %s\n", qPrintable(error));
+    if (const Result<> imported = importPhraseDictionary(args.at(1), partial); !imported) {
+        std::fprintf(stderr, "echo-makedict: %s\n", qPrintable(imported.error()));
         return 1;
     }
     QFile::remove(target);

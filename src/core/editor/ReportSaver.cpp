@@ -82,27 +82,23 @@ Outcome save(const ReportForm& form, Session& session)
         return Outcome::NotSaved;
     }
 
-    QString error;
-    const std::unique_ptr<ExamDatabase> exam = ExamDatabase::open(path, error);
+    const Result<std::unique_ptr<ExamDatabase>> exam = ExamDatabase::open(path);
     if (!exam) {
-        tellNotSaved(dialogs, error);
+        tellNotSaved(dialogs, exam.error());
         return Outcome::NotSaved;
     }
-    TableCursor& rows = exam->records();
+    TableCursor& rows = (*exam)->records();
 
     // The first row in table order holding the same exam number; found through the
     // number's index, so the answer is the walk's answer without the walk.
     bool overwrite = false;
     const std::optional<qint64> examNumber = storableExamNumber(TextRules::leadingNumber(form.examNo));
     if (examNumber) {
-        // A fresh cursor has no error: one after a failed find is an engine failure,
-        // not "no such row".
-        const bool found = rows.findFirst(ExamColumns::ExamNo, *examNumber);
-        if (!found && !rows.lastError().isEmpty()) {
-            tellNotSaved(dialogs, rows.lastError());
+        if (Result<> found = rows.findFirst(ExamColumns::ExamNo, *examNumber); !found) {
+            tellNotSaved(dialogs, found.error());
             return Outcome::NotSaved;
         }
-        if (found) {
+        if (!rows.atEnd()) {
             const UserDialogs::Answer answer =
                 dialogs.ask(duplicateQuestion(), UserDialogs::Buttons::YesNoCancel, UserDialogs::Answer::No,
                             UserDialogs::Icon::Warning);
@@ -138,8 +134,8 @@ Outcome save(const ReportForm& form, Session& session)
     };
 
     if (overwrite) {
-        if (!rows.edit()) {
-            tellNotSaved(dialogs, rows.lastError());
+        if (Result<> editing = rows.edit(); !editing) {
+            tellNotSaved(dialogs, editing.error());
             return Outcome::NotSaved;
         }
     } else {
@@ -148,15 +144,14 @@ Outcome save(const ReportForm& form, Session& session)
     for (const Fill& fill : fills) {
         if (!fill.always && !fill.given)
             continue;
-        if (!rows.setValue(fill.column, fill.value)) {
-            const QString cause = rows.lastError();
+        if (Result<> set = rows.setValue(fill.column, fill.value); !set) {
             rows.cancelUpdate();
-            tellNotSaved(dialogs, cause);
+            tellNotSaved(dialogs, set.error());
             return Outcome::NotSaved;
         }
     }
-    if (!rows.update()) {
-        tellNotSaved(dialogs, rows.lastError());
+    if (Result<> written = rows.update(); !written) {
+        tellNotSaved(dialogs, written.error());
         return Outcome::NotSaved;
     }
     record.result = result;

@@ -35,21 +35,21 @@ namespace
 struct WriteLog {
     explicit WriteLog(SettingsStore& s) : store(s) { store.beginBatch(); }
     SettingsStore& store;
-    QString firstError;
-    void note(bool ok)
+    Result<> outcome;
+    void note(const Result<>& step)
     {
-        if (!ok && firstError.isEmpty())
-            firstError = store.lastError().isEmpty() ? QStringLiteral("设置无法写入。") : store.lastError();
+        if (outcome && !step)
+            outcome = step;
     }
-    QString finish()
+    Result<> finish()
     {
         note(store.commitBatch());
-        return firstError;
+        return outcome;
     }
 };
 } // namespace
 
-QString writeSystemSettings(SettingsStore& store, const SystemSettings& s)
+Result<> writeSystemSettings(SettingsStore& store, const SystemSettings& s)
 {
     WriteLog log(store);
     const auto write = [&](const SettingKey& key, const QString& value) {
@@ -73,7 +73,7 @@ QString writeSystemSettings(SettingsStore& store, const SystemSettings& s)
     return log.finish();
 }
 
-QString removeStoredListKeys(SettingsStore& store, const std::array<int, 3>& counts)
+Result<> removeStoredListKeys(SettingsStore& store, const std::array<int, 3>& counts)
 {
     WriteLog log(store);
     for (size_t list = 0; list < counts.size(); ++list) {

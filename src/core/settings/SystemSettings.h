@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/Result.h"
 #include "store/SettingsKeys.h"
 
 #include <QString>
@@ -32,10 +33,10 @@ SystemSettings readSystemSettings(const SettingsStore& store);
 
 // Stores every value in the dialog's fixed order: unit, exam database, image folder,
 // the fonts, the three lists (every entry under its position; keys beyond the list
-// stay), and the dictionary last. All of them reach the disk in one atomic write; the
-// failure's text is returned (empty when everything was stored).
-QString writeSystemSettings(SettingsStore& store, const SystemSettings& settings);
+// stay), and the dictionary last. All of them reach the disk in one atomic write; a
+// failure carries the first failure's text.
+Result<> writeSystemSettings(SettingsStore& store, const SystemSettings& settings);
 
 // "清除列表内容": removes the keys of positions 0 .. count-1 of each list (keys never
-// stored are skipped). Returns the first failure's text, empty on success.
-QString removeStoredListKeys(SettingsStore& store, const std::array<int, 3>& counts);
+// stored are skipped). A failure carries the first failure's text.
+Result<> removeStoredListKeys(SettingsStore& store, const std::array<int, 3>& counts);

@@ -45,16 +45,35 @@ QString pick(const QStringList& list, QRandomGenerator& random)
 
 bool fillExamDatabase(const QString& fileName, qint64 rows, QString& error, quint32 seed)
 {
-    auto exam = ExamDatabase::open(fileName, error);
-    if (!exam)
+    auto exam = ExamDatabase::open(fileName);
+    if (!exam) {
+        error = exam.error();
         return false;
-    SqlDatabase& db = exam->database();
+    }
+    SqlDatabase& db = (*exam)->database();
 
     using namespace ExamColumns;
-    const std::array<QString, 21> columns = {Name,       Sex,    BirthDate, ExamDate,   Bed,    Film,
-                                             Outpatient, ExamNo, Inpatient, Department, Result, Doctor,
-                                             Referrer,   Part,   Findings,  Impression, Image1, Image2,
-                                             Image3,     Image4, Fee};
+    const std::array<QString, 21> columns = {Name,
+                                             Sex,
+                                             BirthDate,
+                                             ExamDate,
+                                             Bed,
+                                             Film,
+                                             Outpatient,
+                                             ExamNo,
+                                             Inpatient,
+                                             Department,
+                                             ExamColumns::Result,
+                                             Doctor,
+                                             Referrer,
+                                             Part,
+                                             Findings,
+                                             Impression,
+                                             Image1,
+                                             Image2,
+                                             Image3,
+                                             Image4,
+                                             Fee};
     QStringList names;
     for (const QString& column : columns)
         names.append(quoteIdentifier(column));
@@ -63,10 +82,15 @@ bool fillExamDatabase(const QString& fileName, qint64 rows, QString& error, quin
 
     // A larger page cache keeps the two indexes in memory while they grow.
     QSqlQuery insert(db.connection());
-    if (!db.exec(QStringLiteral("PRAGMA cache_size = -65536")) || !db.transaction() ||
-        !db.prepare(insert, QStringLiteral("INSERT INTO echosysset (%1) VALUES (%2)")
-                                .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))))) {
-        error = db.lastError();
+    ::Result<> ready = db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    if (ready)
+        ready = db.transaction();
+    if (ready)
+        ready =
+            db.prepare(insert, QStringLiteral("INSERT INTO echosysset (%1) VALUES (%2)")
+                                   .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    if (!ready) {
+        error = ready.error();
         return false;
     }
 
@@ -145,14 +169,14 @@ bool fillExamDatabase(const QString& fileName, qint64 rows, QString& error, quin
         for (const QVariant& path : imagePaths)
             insert.bindValue(c++, path);
         insert.bindValue(c++, double(float(std::array{30.0, 45.5, 60.0, 80.0, 120.0}[random.bounded(5)])));
-        if (!db.exec(insert)) {
-            error = db.lastError();
+        if (::Result<> inserted = db.exec(insert); !inserted) {
+            error = inserted.error();
             db.rollback();
             return false;
         }
     }
-    if (!db.commit()) {
-        error = db.lastError();
+    if (::Result<> committed = db.commit(); !committed) {
+        error = committed.error();
         db.rollback();
         return false;
     }

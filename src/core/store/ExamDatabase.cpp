@@ -22,7 +22,7 @@ const QList<ColumnSpec>& examTableColumns()
         {ExamNo, ColumnKind::Long, 0},
         {Inpatient, ColumnKind::Long, 0},
         {Department, ColumnKind::Text, 20},
-        {Result, ColumnKind::Text, 4},
+        {ExamColumns::Result, ColumnKind::Text, 4},
         {Doctor, ColumnKind::Text, 10},
         {Referrer, ColumnKind::Text, 10},
         {Part, ColumnKind::Text, 50},
@@ -37,43 +37,41 @@ const QList<ColumnSpec>& examTableColumns()
     return columns;
 }
 
-bool createExamDatabase(const QString& fileName, QString& error)
+Result<> createExamDatabase(const QString& fileName)
 {
     SqlDatabase database;
-    if (!database.create(fileName)) {
-        error = database.lastError();
-        return false;
-    }
-    const bool made = database.transaction() &&
-                      database.createTable(ExamColumns::Table, examTableColumns()) &&
-                      database.createIndex(ExamColumns::Table, ExamColumns::ExamNo) &&
-                      database.createIndex(ExamColumns::Table, ExamColumns::ExamDate) && database.commit();
+    if (Result<> created = database.create(fileName); !created)
+        return created;
+    Result<> made = database.transaction();
+    if (made)
+        made = database.createTable(ExamColumns::Table, examTableColumns());
+    if (made)
+        made = database.createIndex(ExamColumns::Table, ExamColumns::ExamNo);
+    if (made)
+        made = database.createIndex(ExamColumns::Table, ExamColumns::ExamDate);
+    if (made)
+        made = database.commit();
     if (!made) {
-        error = database.lastError();
         database.close();
         QFile::remove(fileName);
-        return false;
     }
-    return true;
+    return made;
 }
 
-std::unique_ptr<ExamDatabase> ExamDatabase::open(const QString& fileName, QString& error)
+Result<std::unique_ptr<ExamDatabase>> ExamDatabase::open(const QString& fileName)
 {
     std::unique_ptr<ExamDatabase> exam(new ExamDatabase);
-    if (!exam->m_database.open(fileName)) {
-        error = exam->m_database.lastError();
-        return nullptr;
-    }
-    exam->m_records = std::make_unique<TableCursor>(exam->m_database, ExamColumns::Table);
-    if (!exam->m_records->hasColumns(examTableColumns())) {
-        error = QStringLiteral("文件不是检查记录数据库（缺少表 echosysset 或其中的列）：%1")
-                    .arg(QDir::toNativeSeparators(fileName));
-        return nullptr;
-    }
+    if (Result<> opened = exam->m_database.open(fileName); !opened)
+        return failure(opened.error());
+    Result<TableCursor> records = TableCursor::open(exam->m_database, ExamColumns::Table);
+    if (!records || !records->hasColumns(examTableColumns()))
+        return failure(QStringLiteral("文件不是检查记录数据库（缺少表 echosysset 或其中的列）：%1")
+                           .arg(QDir::toNativeSeparators(fileName)));
+    exam->m_records = std::move(*records);
     return exam;
 }
 
-std::unique_ptr<ExamDatabase> openExamDatabase(const SettingsStore& settings, QString& error)
+Result<std::unique_ptr<ExamDatabase>> openExamDatabase(const SettingsStore& settings)
 {
-    return ExamDatabase::open(settings.read(SettingsKeys::ExamDatabase), error);
+    return ExamDatabase::open(settings.read(SettingsKeys::ExamDatabase));
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class SettingsStore;
 
@@ -40,15 +41,15 @@ const QList<ColumnSpec>& examTableColumns();
 
 // Makes a new exam database file holding an empty `echosysset` (plus indexes on the exam
 // number and the exam date for quick lookups). An existing file is refused and left
-// untouched; a half-made file is removed again. False with a Chinese message in error.
-bool createExamDatabase(const QString& fileName, QString& error);
+// untouched; a half-made file is removed again.
+Result<> createExamDatabase(const QString& fileName);
 
 // An open exam database with a cursor on `echosysset`, released together.
 class ExamDatabase final
 {
 public:
     // Opens the file and checks that it holds `echosysset` with all its columns.
-    static std::unique_ptr<ExamDatabase> open(const QString& fileName, QString& error);
+    static Result<std::unique_ptr<ExamDatabase>> open(const QString& fileName);
 
     SqlDatabase& database() { return m_database; }
     TableCursor& records() { return *m_records; }
@@ -57,8 +58,8 @@ private:
     ExamDatabase() = default;
 
     SqlDatabase m_database;
-    std::unique_ptr<TableCursor> m_records;
+    std::optional<TableCursor> m_records;
 };
 
-// Opens the exam database named by the setting mdb/mdb; nothing (and a message) on failure.
-std::unique_ptr<ExamDatabase> openExamDatabase(const SettingsStore& settings, QString& error);
+// Opens the exam database named by the setting mdb/mdb.
+Result<std::unique_ptr<ExamDatabase>> openExamDatabase(const SettingsStore& settings);

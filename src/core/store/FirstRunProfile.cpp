@@ -15,21 +15,18 @@ const QString ExamFileName = QStringLiteral("echodata.mdb");
 const QString DictionaryFileName = QStringLiteral("Systemdoc.mdb");
 const QString ImageFolderName = QStringLiteral("images");
 
-bool copyStarterDictionary(const QString& starter, const QString& target, QString& error)
+Result<> copyStarterDictionary(const QString& starter, const QString& target)
 {
     if (QFileInfo::exists(target))
-        return true;
-    if (!QFileInfo::exists(starter)) {
-        error = QStringLiteral("找不到随程序安装的用户辞典：%1").arg(QDir::toNativeSeparators(starter));
-        return false;
-    }
-    if (!QFile::copy(starter, target)) {
-        error = QStringLiteral("无法复制用户辞典到：%1").arg(QDir::toNativeSeparators(target));
-        return false;
-    }
+        return {};
+    if (!QFileInfo::exists(starter))
+        return failure(
+            QStringLiteral("找不到随程序安装的用户辞典：%1").arg(QDir::toNativeSeparators(starter)));
+    if (!QFile::copy(starter, target))
+        return failure(QStringLiteral("无法复制用户辞典到：%1").arg(QDir::toNativeSeparators(target)));
     // The installed file may be read-only; the doctor's copy must take new phrases.
     QFile::setPermissions(target, QFile::permissions(target) | QFile::ReadOwner | QFile::WriteOwner);
-    return true;
+    return {};
 }
 } // namespace
 
@@ -38,23 +35,23 @@ QString defaultProfileFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/echo");
 }
 
-ProfileResult createFirstRunProfile(SettingsStore& settings, const QString& dataFolder,
-                                    const QString& starterDictionary, QString& error)
+Result<ProfileOutcome> createFirstRunProfile(SettingsStore& settings, const QString& dataFolder,
+                                             const QString& starterDictionary)
 {
     if (!settings.isEmpty())
-        return ProfileResult::AlreadySet;
+        return ProfileOutcome::AlreadySet;
     const QDir folder(dataFolder);
     const QString images = folder.filePath(ImageFolderName);
-    if (!QDir().mkpath(images)) {
-        error = QStringLiteral("无法建立文件夹：%1").arg(QDir::toNativeSeparators(images));
-        return ProfileResult::Failed;
-    }
+    if (!QDir().mkpath(images))
+        return failure(QStringLiteral("无法建立文件夹：%1").arg(QDir::toNativeSeparators(images)));
     const QString exam = folder.filePath(ExamFileName);
-    if (!QFileInfo::exists(exam) && !createExamDatabase(exam, error))
-        return ProfileResult::Failed;
+    if (!QFileInfo::exists(exam)) {
+        if (Result<> created = createExamDatabase(exam); !created)
+            return failure(created.error());
+    }
     const QString dictionary = folder.filePath(DictionaryFileName);
-    if (!copyStarterDictionary(starterDictionary, dictionary, error))
-        return ProfileResult::Failed;
+    if (Result<> copied = copyStarterDictionary(starterDictionary, dictionary); !copied)
+        return failure(copied.error());
 
     const std::pair<SettingKey, QString> values[] = {
         {SettingsKeys::ExamDatabase, QDir::toNativeSeparators(exam)},
@@ -64,10 +61,8 @@ ProfileResult createFirstRunProfile(SettingsStore& settings, const QString& data
         {SettingsKeys::SubTitleSize, QStringLiteral(" 16")},
     };
     for (const auto& [key, value] : values) {
-        if (!settings.write(key, value)) {
-            error = settings.lastError();
-            return ProfileResult::Failed;
-        }
+        if (Result<> written = settings.write(key, value); !written)
+            return failure(written.error());
     }
-    return ProfileResult::Created;
+    return ProfileOutcome::Created;
 }

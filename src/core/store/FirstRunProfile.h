@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/Result.h"
+
 #include <QString>
 
 class SettingsStore;
@@ -8,10 +10,10 @@ class SettingsStore;
 // a writable copy of the starter phrase dictionary and an image folder in dataFolder, and
 // the settings that name them (plus report title sizes that print well). Files already
 // in dataFolder are kept and used, never overwritten.
-enum class ProfileResult { AlreadySet, Created, Failed };
+enum class ProfileOutcome { AlreadySet, Created };
 
-ProfileResult createFirstRunProfile(SettingsStore& settings, const QString& dataFolder,
-                                    const QString& starterDictionary, QString& error);
+Result<ProfileOutcome> createFirstRunProfile(SettingsStore& settings, const QString& dataFolder,
+                                             const QString& starterDictionary);
 
 // The per-user data folder: ~/.local/share/echo (the XDG data folder's echo).
 QString defaultProfileFolder();

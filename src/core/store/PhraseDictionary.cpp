@@ -30,43 +30,38 @@ const QList<ColumnSpec>& partTableColumns()
     return columns;
 }
 
-bool createPhraseDictionary(const QString& fileName, QString& error)
+Result<> createPhraseDictionary(const QString& fileName)
 {
     SqlDatabase database;
-    if (!database.create(fileName)) {
-        error = database.lastError();
-        return false;
-    }
-    if (!database.createTable(PartColumns::Table, partTableColumns())) {
-        error = database.lastError();
+    if (Result<> created = database.create(fileName); !created)
+        return created;
+    Result<> made = database.createTable(PartColumns::Table, partTableColumns());
+    if (!made) {
         database.close();
         QFile::remove(fileName);
-        return false;
     }
-    return true;
+    return made;
 }
 
-std::unique_ptr<PhraseDictionary> PhraseDictionary::open(const QString& fileName, QString& error)
+Result<std::unique_ptr<PhraseDictionary>> PhraseDictionary::open(const QString& fileName)
 {
     std::unique_ptr<PhraseDictionary> dictionary(new PhraseDictionary);
-    if (!dictionary->m_database.open(fileName)) {
-        error = dictionary->m_database.lastError();
-        return nullptr;
-    }
-    dictionary->m_cursor = std::make_unique<TableCursor>(dictionary->m_database, PartColumns::Table);
-    if (!dictionary->m_cursor->hasColumns(partTableColumns())) {
-        error = QStringLiteral("文件不是用户辞典数据库（缺少表 part 或其中的列）：%1")
-                    .arg(QDir::toNativeSeparators(fileName));
-        return nullptr;
-    }
+    if (Result<> opened = dictionary->m_database.open(fileName); !opened)
+        return failure(opened.error());
+    Result<TableCursor> cursor = TableCursor::open(dictionary->m_database, PartColumns::Table);
+    if (!cursor || !cursor->hasColumns(partTableColumns()))
+        return failure(QStringLiteral("文件不是用户辞典数据库（缺少表 part 或其中的列）：%1")
+                           .arg(QDir::toNativeSeparators(fileName)));
+    dictionary->m_cursor = std::move(*cursor);
     return dictionary;
 }
 
-QList<PartRow> PhraseDictionary::rows()
+Result<QList<PartRow>> PhraseDictionary::rows()
 {
     QList<PartRow> result;
     TableCursor& cursor = *m_cursor;
-    for (bool more = cursor.moveFirst(); more; more = cursor.moveNext()) {
+    Result<> step = cursor.moveFirst();
+    for (; step && !cursor.atEnd(); step = cursor.moveNext()) {
         PartRow row;
         row.rowId = cursor.bookmark();
         row.name = cursor.value(PartColumns::Name);
@@ -74,53 +69,58 @@ QList<PartRow> PhraseDictionary::rows()
             row.phrases[kind] = cursor.value(phraseColumn(PhraseKind(kind)));
         result.append(row);
     }
-    m_lastError = cursor.lastError();
+    if (!step)
+        return failure(step.error());
     return result;
 }
 
-TableCursor::Bookmark PhraseDictionary::addRow(const QString& name)
+Result<TableCursor::Bookmark> PhraseDictionary::addRow(const QString& name)
 {
     m_cursor->addNew();
-    if (!m_cursor->setValue(PartColumns::Name, name) || !m_cursor->update()) {
-        m_lastError = m_cursor->lastError();
+    Result<> written = m_cursor->setValue(PartColumns::Name, name);
+    if (written)
+        written = m_cursor->update();
+    if (!written) {
         m_cursor->cancelUpdate();
-        return 0;
+        return failure(written.error());
     }
     return m_cursor->lastModified();
 }
 
-bool PhraseDictionary::deleteRow(TableCursor::Bookmark rowId)
+Result<> PhraseDictionary::deleteRow(TableCursor::Bookmark rowId)
 {
-    if (!m_cursor->setBookmark(rowId) || !m_cursor->deleteCurrent()) {
-        m_lastError = m_cursor->lastError();
-        return false;
-    }
-    return true;
+    if (Result<> found = m_cursor->setBookmark(rowId); !found)
+        return found;
+    return m_cursor->deleteCurrent();
 }
 
-bool PhraseDictionary::setColumn(TableCursor::Bookmark rowId, const QString& column, const QVariant& value)
+Result<> PhraseDictionary::setColumn(TableCursor::Bookmark rowId, const QString& column,
+                                     const QVariant& value)
 {
-    if (!m_cursor->setBookmark(rowId) || !m_cursor->edit() || !m_cursor->setValue(column, value) ||
-        !m_cursor->update()) {
-        m_lastError = m_cursor->lastError();
+    Result<> written = m_cursor->setBookmark(rowId);
+    if (written)
+        written = m_cursor->edit();
+    if (written)
+        written = m_cursor->setValue(column, value);
+    if (written)
+        written = m_cursor->update();
+    if (!written)
         m_cursor->cancelUpdate();
-        return false;
-    }
-    return true;
+    return written;
 }
 
-bool PhraseDictionary::setName(TableCursor::Bookmark rowId, const QString& name)
+Result<> PhraseDictionary::setName(TableCursor::Bookmark rowId, const QString& name)
 {
     return setColumn(rowId, PartColumns::Name, name);
 }
 
-bool PhraseDictionary::setPhrases(TableCursor::Bookmark rowId, PhraseKind kind, const QString& stored)
+Result<> PhraseDictionary::setPhrases(TableCursor::Bookmark rowId, PhraseKind kind, const QString& stored)
 {
     return setColumn(rowId, phraseColumn(kind), stored);
 }
 
-bool PhraseDictionary::savePhraseList(TableCursor::Bookmark rowId, PhraseKind kind,
-                                      const QStringList& phrases)
+Result<> PhraseDictionary::savePhraseList(TableCursor::Bookmark rowId, PhraseKind kind,
+                                          const QStringList& phrases)
 {
     return setPhrases(rowId, kind, encodePhraseList(phrases));
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 // The phrase dictionary (file Systemdoc.mdb): table `part`, one row per examined part.
 namespace PartColumns
@@ -36,35 +37,33 @@ struct PartRow {
 };
 
 // Makes a new dictionary file with an empty `part`; an existing file is refused.
-bool createPhraseDictionary(const QString& fileName, QString& error);
+Result<> createPhraseDictionary(const QString& fileName);
 
 // An open phrase dictionary. Reading gives the rows in stored order; writes go to the
-// file at once. Every failing call returns false (or an empty list) with lastError().
+// file at once.
 class PhraseDictionary final
 {
 public:
     // Opens the file and checks that it holds `part` with its five columns.
-    static std::unique_ptr<PhraseDictionary> open(const QString& fileName, QString& error);
+    static Result<std::unique_ptr<PhraseDictionary>> open(const QString& fileName);
 
-    QList<PartRow> rows();
-    // Appends a row with this name (the other columns null); its rowId, or 0 on failure.
-    TableCursor::Bookmark addRow(const QString& name);
-    bool deleteRow(TableCursor::Bookmark rowId);
-    bool setName(TableCursor::Bookmark rowId, const QString& name);
+    Result<QList<PartRow>> rows();
+    // Appends a row with this name (the other columns null); its rowId.
+    Result<TableCursor::Bookmark> addRow(const QString& name);
+    Result<> deleteRow(TableCursor::Bookmark rowId);
+    Result<> setName(TableCursor::Bookmark rowId, const QString& name);
     // Stores one phrase column as given (the raw PhraseList text).
-    bool setPhrases(TableCursor::Bookmark rowId, PhraseKind kind, const QString& stored);
+    Result<> setPhrases(TableCursor::Bookmark rowId, PhraseKind kind, const QString& stored);
     // The dictionary editor's store: the list encoded with encodePhraseList.
-    bool savePhraseList(TableCursor::Bookmark rowId, PhraseKind kind, const QStringList& phrases);
+    Result<> savePhraseList(TableCursor::Bookmark rowId, PhraseKind kind, const QStringList& phrases);
 
     SqlDatabase& database() { return m_database; }
     TableCursor& cursor() { return *m_cursor; }
-    QString lastError() const { return m_lastError; }
 
 private:
     PhraseDictionary() = default;
-    bool setColumn(TableCursor::Bookmark rowId, const QString& column, const QVariant& value);
+    Result<> setColumn(TableCursor::Bookmark rowId, const QString& column, const QVariant& value);
 
     SqlDatabase m_database;
-    std::unique_ptr<TableCursor> m_cursor;
-    QString m_lastError;
+    std::optional<TableCursor> m_cursor;
 };

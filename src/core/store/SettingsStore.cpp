@@ -59,22 +59,22 @@ void SettingsStore::load()
     }
 }
 
-bool SettingsStore::keepCopyOfUnreadableFile()
+Result<> SettingsStore::keepCopyOfUnreadableFile()
 {
     const QString copy = m_filePath + QStringLiteral(".unreadable-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    if (!QFile::copy(m_filePath, copy) && !QFile::rename(m_filePath, copy)) {
-        m_lastError = QStringLiteral("设置文件 %1 无法读取，也无法备份，设置未保存。").arg(m_filePath);
-        return false;
-    }
+    if (!QFile::copy(m_filePath, copy) && !QFile::rename(m_filePath, copy))
+        return failure(QStringLiteral("设置文件 %1 无法读取，也无法备份，设置未保存。").arg(m_filePath));
     m_fileUnreadable = false;
-    return true;
+    return {};
 }
 
-bool SettingsStore::save()
+Result<> SettingsStore::save()
 {
-    if (m_fileUnreadable && !keepCopyOfUnreadableFile())
-        return false;
+    if (m_fileUnreadable) {
+        if (Result<> kept = keepCopyOfUnreadableFile(); !kept)
+            return kept;
+    }
 
     QJsonArray sections;
     for (const Section& section : std::as_const(m_sections)) {
@@ -88,29 +88,29 @@ bool SettingsStore::save()
 
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
-        m_lastError = QStringLiteral("设置无法写入 %1：%2").arg(m_filePath, file.errorString());
-        return false;
-    }
-    return true;
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit())
+        return failure(QStringLiteral("设置无法写入 %1：%2").arg(m_filePath, file.errorString()));
+    return {};
 }
 
-bool SettingsStore::changed()
+Result<> SettingsStore::changed()
 {
     if (m_batchDepth > 0) {
         m_batchChanged = true;
-        return true;
+        return {};
     }
     return save();
 }
 
-bool SettingsStore::commitBatch()
+Result<> SettingsStore::commitBatch()
 {
     if (m_batchDepth > 0 && --m_batchDepth > 0)
-        return true;
+        return {};
     const bool write = m_batchChanged;
     m_batchChanged = false;
-    return !write || save();
+    if (!write)
+        return {};
+    return save();
 }
 
 SettingsStore::Section* SettingsStore::findSection(const QString& name)
@@ -135,7 +135,7 @@ QString SettingsStore::readSetting(const QString& section, const QString& key) c
     return {};
 }
 
-bool SettingsStore::writeSetting(const QString& section, const QString& key, const QString& value)
+Result<> SettingsStore::writeSetting(const QString& section, const QString& key, const QString& value)
 {
     Section* found = findSection(section);
     if (!found) {
@@ -151,13 +151,15 @@ bool SettingsStore::writeSetting(const QString& section, const QString& key, con
     return changed();
 }
 
-bool SettingsStore::removeSetting(const QString& section, const QString& key)
+Result<> SettingsStore::removeSetting(const QString& section, const QString& key)
 {
     Section* found = findSection(section);
     if (!found)
-        return true;
+        return {};
     const auto removed = found->entries.removeIf([&](const Entry& e) { return sameName(e.first, key); });
-    return removed == 0 || changed();
+    if (removed == 0)
+        return {};
+    return changed();
 }
 
 QList<SettingsStore::Entry> SettingsStore::readSection(const QString& section) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/Result.h"
 #include "store/SettingsKeys.h"
 
 #include <QList>
@@ -21,29 +22,28 @@ public:
     static QString defaultFilePath();
 
     QString readSetting(const QString& section, const QString& key) const;
-    // False when the store could not be written; lastError() says why.
-    bool writeSetting(const QString& section, const QString& key, const QString& value);
-    bool removeSetting(const QString& section, const QString& key);
+    // A failure when the store could not be written.
+    Result<> writeSetting(const QString& section, const QString& key, const QString& value);
+    Result<> removeSetting(const QString& section, const QString& key);
     QList<Entry> readSection(const QString& section) const;
 
     // The same through the one table of keys (SettingsKeys).
     QString read(const SettingKey& setting) const { return readSetting(setting.section, setting.key); }
-    bool write(const SettingKey& setting, const QString& value)
+    Result<> write(const SettingKey& setting, const QString& value)
     {
         return writeSetting(setting.section, setting.key, value);
     }
-    bool remove(const SettingKey& setting) { return removeSetting(setting.section, setting.key); }
+    Result<> remove(const SettingKey& setting) { return removeSetting(setting.section, setting.key); }
 
     // Groups the writes and removals of one command into a single atomic disk write:
-    // between the two calls they change the store in memory and return true;
-    // commitBatch() writes once and returns false (with lastError()) when it cannot.
+    // between the two calls they change the store in memory and succeed;
+    // commitBatch() writes once and fails when it cannot.
     void beginBatch() { ++m_batchDepth; }
-    bool commitBatch();
+    Result<> commitBatch();
 
     // True when the store holds nothing at all for application `echo`.
     bool isEmpty() const { return m_sections.isEmpty(); }
     QString filePath() const { return m_filePath; }
-    QString lastError() const { return m_lastError; }
 
 private:
     struct Section {
@@ -52,9 +52,9 @@ private:
     };
 
     void load();
-    bool save();
-    bool changed();
-    bool keepCopyOfUnreadableFile();
+    Result<> save();
+    Result<> changed();
+    Result<> keepCopyOfUnreadableFile();
     Section* findSection(const QString& name);
     const Section* findSection(const QString& name) const;
 
@@ -63,5 +63,4 @@ private:
     bool m_fileUnreadable = false;
     int m_batchDepth = 0;
     bool m_batchChanged = false;
-    QString m_lastError;
 };

@@ -32,19 +32,15 @@ QString sqliteUri(const QString& path)
            QStringLiteral("?mode=rw");
 }
 
-bool hasSqliteHeader(const QString& path, QString& error)
+Result<> checkSqliteHeader(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("无法读取数据库文件：%1").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(QStringLiteral("无法读取数据库文件：%1").arg(QDir::toNativeSeparators(path)));
     // An empty file is a valid empty database to SQLite, but never one of ours.
-    if (file.read(16) != QByteArray("SQLite format 3\0", 16)) {
-        error = QStringLiteral("文件不是本系统的数据库：%1").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    return true;
+    if (file.read(16) != QByteArray("SQLite format 3\0", 16))
+        return failure(QStringLiteral("文件不是本系统的数据库：%1").arg(QDir::toNativeSeparators(path)));
+    return {};
 }
 
 // Text bound as '' rather than NULL: Qt binds a null QString as NULL.
@@ -132,79 +128,66 @@ SqlDatabase::~SqlDatabase()
     close();
 }
 
-bool SqlDatabase::open(const QString& path)
+std::unexpected<QString> SqlDatabase::engineFailure(const QSqlError& error) const
 {
-    close();
-    m_lastError.clear();
-    if (path.trimmed().isEmpty()) {
-        m_lastError = QStringLiteral("没有指定数据库文件。");
-        return false;
-    }
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        m_lastError = QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    if (!info.isFile()) {
-        m_lastError = QStringLiteral("这不是一个数据库文件：%1").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    if (!hasSqliteHeader(path, m_lastError))
-        return false;
-    if (!openConnection(path))
-        return false;
-    // The header can lie; reading the schema proves the file is a database.
-    if (!exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-        close();
-        return false;
-    }
-    return true;
+    return failure(describeSqlError(error, m_path));
 }
 
-bool SqlDatabase::create(const QString& path)
+Result<> SqlDatabase::open(const QString& path)
 {
     close();
-    m_lastError.clear();
-    if (path.trimmed().isEmpty()) {
-        m_lastError = QStringLiteral("没有指定数据库文件。");
-        return false;
-    }
+    if (path.trimmed().isEmpty())
+        return failure(QStringLiteral("没有指定数据库文件。"));
+    const QFileInfo info(path);
+    if (!info.exists())
+        return failure(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(path)));
+    if (!info.isFile())
+        return failure(QStringLiteral("这不是一个数据库文件：%1").arg(QDir::toNativeSeparators(path)));
+    if (Result<> header = checkSqliteHeader(path); !header)
+        return header;
+    if (Result<> opened = openConnection(path); !opened)
+        return opened;
+    // The header can lie; reading the schema proves the file is a database.
+    Result<> schema = exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    if (!schema)
+        close();
+    return schema;
+}
+
+Result<> SqlDatabase::create(const QString& path)
+{
+    close();
+    if (path.trimmed().isEmpty())
+        return failure(QStringLiteral("没有指定数据库文件。"));
     const QString shown = QDir::toNativeSeparators(path);
-    if (QFileInfo::exists(path)) {
-        m_lastError = QStringLiteral("文件已经存在，不能在它上面新建数据库：%1").arg(shown);
-        return false;
-    }
-    if (!QFileInfo(path).absoluteDir().exists()) {
-        m_lastError = QStringLiteral("文件夹不存在，无法新建数据库：%1").arg(shown);
-        return false;
-    }
+    if (QFileInfo::exists(path))
+        return failure(QStringLiteral("文件已经存在，不能在它上面新建数据库：%1").arg(shown));
+    if (!QFileInfo(path).absoluteDir().exists())
+        return failure(QStringLiteral("文件夹不存在，无法新建数据库：%1").arg(shown));
     // NewOnly claims the name atomically, so a file that appears meanwhile is not overwritten.
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        m_lastError = QStringLiteral("无法新建数据库文件：%1\n%2").arg(shown, file.errorString());
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return failure(QStringLiteral("无法新建数据库文件：%1\n%2").arg(shown, file.errorString()));
     file.close();
-    if (!openConnection(path)) {
+    Result<> opened = openConnection(path);
+    if (!opened)
         QFile::remove(path);
-        return false;
-    }
-    return true;
+    return opened;
 }
 
-bool SqlDatabase::openConnection(const QString& path)
+Result<> SqlDatabase::openConnection(const QString& path)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=3000"));
     db.setDatabaseName(sqliteUri(path));
     if (!db.open()) {
-        m_lastError = describeSqlError(db.lastError(), path);
+        const QString error = describeSqlError(db.lastError(), path);
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
-        return false;
+        return failure(error);
     }
     m_path = path;
-    return true;
+    return {};
 }
 
 void SqlDatabase::close()
@@ -230,54 +213,44 @@ QSqlDatabase SqlDatabase::connection() const
     return QSqlDatabase::database(m_connectionName, false);
 }
 
-bool SqlDatabase::exec(const QString& statement)
+Result<> SqlDatabase::exec(const QString& statement)
 {
     QSqlQuery query(connection());
-    if (!query.exec(statement)) {
-        m_lastError = describeSqlError(query.lastError(), m_path);
-        return false;
-    }
-    return true;
+    if (!query.exec(statement))
+        return engineFailure(query.lastError());
+    return {};
 }
 
-bool SqlDatabase::prepare(QSqlQuery& query, const QString& statement)
+Result<> SqlDatabase::prepare(QSqlQuery& query, const QString& statement)
 {
-    if (!query.prepare(statement)) {
-        m_lastError = describeSqlError(query.lastError(), m_path);
-        return false;
-    }
-    return true;
+    if (!query.prepare(statement))
+        return engineFailure(query.lastError());
+    return {};
 }
 
-bool SqlDatabase::exec(QSqlQuery& query)
+Result<> SqlDatabase::exec(QSqlQuery& query)
 {
-    if (!query.exec()) {
-        m_lastError = describeSqlError(query.lastError(), m_path);
-        return false;
-    }
-    return true;
+    if (!query.exec())
+        return engineFailure(query.lastError());
+    return {};
 }
 
-QList<ColumnSpec> SqlDatabase::columns(const QString& table)
+Result<QList<ColumnSpec>> SqlDatabase::columns(const QString& table)
 {
+    if (!isOpen())
+        return failure(QStringLiteral("数据库没有打开。"));
+    QSqlQuery query(connection());
+    if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table))))
+        return engineFailure(query.lastError());
     QList<ColumnSpec> result;
-    if (!isOpen()) {
-        m_lastError = QStringLiteral("数据库没有打开。");
-        return result;
-    }
-    QSqlQuery query(connection());
-    if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table)))) {
-        m_lastError = describeSqlError(query.lastError(), m_path);
-        return result;
-    }
     while (query.next())
         result.append(ColumnSpec::fromDeclared(query.value(1).toString(), query.value(2).toString()));
     if (result.isEmpty())
-        m_lastError = QStringLiteral("数据库中没有表“%1”：%2").arg(table, QDir::toNativeSeparators(m_path));
+        return failure(QStringLiteral("数据库中没有表“%1”：%2").arg(table, QDir::toNativeSeparators(m_path)));
     return result;
 }
 
-bool SqlDatabase::createTable(const QString& table, const QList<ColumnSpec>& columns)
+Result<> SqlDatabase::createTable(const QString& table, const QList<ColumnSpec>& columns)
 {
     QStringList definitions;
     for (const ColumnSpec& column : columns)
@@ -286,100 +259,97 @@ bool SqlDatabase::createTable(const QString& table, const QList<ColumnSpec>& col
                     .arg(quoteIdentifier(table), definitions.join(QStringLiteral(", "))));
 }
 
-bool SqlDatabase::createIndex(const QString& table, const QString& column)
+Result<> SqlDatabase::createIndex(const QString& table, const QString& column)
 {
     return exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
                     .arg(quoteIdentifier(table + QLatin1Char('_') + column), quoteIdentifier(table),
                          quoteIdentifier(column)));
 }
 
-bool SqlDatabase::transaction()
+Result<> SqlDatabase::transaction()
 {
-    if (connection().transaction())
-        return true;
-    m_lastError = describeSqlError(connection().lastError(), m_path);
-    return false;
+    if (!connection().transaction())
+        return engineFailure(connection().lastError());
+    return {};
 }
 
-bool SqlDatabase::commit()
+Result<> SqlDatabase::commit()
 {
-    if (connection().commit())
-        return true;
-    m_lastError = describeSqlError(connection().lastError(), m_path);
-    return false;
+    if (!connection().commit())
+        return engineFailure(connection().lastError());
+    return {};
 }
 
-bool SqlDatabase::rollback()
+Result<> SqlDatabase::rollback()
 {
-    if (connection().rollback())
-        return true;
-    m_lastError = describeSqlError(connection().lastError(), m_path);
-    return false;
+    if (!connection().rollback())
+        return engineFailure(connection().lastError());
+    return {};
 }
 
-std::optional<QSqlQuery> SqlDatabase::selectDateRange(const QString& table, const QString& dateColumn,
-                                                      const QDate& from, const QDate& to,
-                                                      const QString& orderColumn, bool withRowId)
+Result<QSqlQuery> SqlDatabase::selectDateRange(const QString& table, const QString& dateColumn,
+                                               const QDate& from, const QDate& to, const QString& orderColumn,
+                                               bool withRowId)
 {
-    const QList<ColumnSpec> known = columns(table);
-    if (known.isEmpty())
-        return std::nullopt;
+    const Result<QList<ColumnSpec>> known = columns(table);
+    if (!known)
+        return failure(known.error());
     const auto isColumn = [&known](const QString& name) {
-        return std::any_of(known.begin(), known.end(),
+        return std::any_of(known->begin(), known->end(),
                            [&name](const ColumnSpec& c) { return c.name == name; });
     };
     for (const QString& name : {dateColumn, orderColumn}) {
-        if (!name.isEmpty() && !isColumn(name)) {
-            m_lastError = QStringLiteral("表“%1”中没有“%2”这一列。").arg(table, name);
-            return std::nullopt;
-        }
+        if (!name.isEmpty() && !isColumn(name))
+            return failure(QStringLiteral("表“%1”中没有“%2”这一列。").arg(table, name));
     }
-    if (!from.isValid() || !to.isValid()) {
-        m_lastError = QStringLiteral("查询的起止日期无效。");
-        return std::nullopt;
-    }
+    if (!from.isValid() || !to.isValid())
+        return failure(QStringLiteral("查询的起止日期无效。"));
     // Without an explicit order SQLite may return the rows in index order; rowid is stored order.
     QString order = QStringLiteral("rowid");
     if (!orderColumn.isEmpty())
         order = quoteIdentifier(orderColumn) + QStringLiteral(", rowid");
     QSqlQuery query(connection());
-    if (!prepare(query, QStringLiteral("SELECT %1* FROM %2 WHERE %3 BETWEEN ? AND ? ORDER BY %4")
-                            .arg(withRowId ? QStringLiteral("rowid, ") : QString(), quoteIdentifier(table),
-                                 quoteIdentifier(dateColumn), order)))
-        return std::nullopt;
+    if (Result<> prepared =
+            prepare(query, QStringLiteral("SELECT %1* FROM %2 WHERE %3 BETWEEN ? AND ? ORDER BY %4")
+                               .arg(withRowId ? QStringLiteral("rowid, ") : QString(), quoteIdentifier(table),
+                                    quoteIdentifier(dateColumn), order));
+        !prepared)
+        return failure(prepared.error());
     // Not forward-only: Qt's SQL models need to move back and forth in the result.
     query.addBindValue(from.toString(Qt::ISODate));
     query.addBindValue(to.toString(Qt::ISODate));
-    if (!exec(query))
-        return std::nullopt;
+    if (Result<> executed = exec(query); !executed)
+        return failure(executed.error());
     return query;
 }
 
 // ---------------------------------------------------------------------------------------
 
-TableCursor::TableCursor(SqlDatabase& database, QString table)
-    : m_connection(database.connectionName()), m_path(database.path()), m_table(std::move(table))
+Result<TableCursor> TableCursor::open(SqlDatabase& database, const QString& table)
 {
-    m_columns = database.columns(m_table);
-    m_valid = !m_columns.isEmpty();
-    if (!m_valid)
-        m_lastError = database.lastError();
+    Result<QList<ColumnSpec>> columns = database.columns(table);
+    if (!columns)
+        return failure(columns.error());
+    return TableCursor(database, table, std::move(*columns));
 }
 
-std::optional<QSqlQuery> TableCursor::newQuery()
+TableCursor::TableCursor(const SqlDatabase& database, QString table, QList<ColumnSpec> columns)
+    : m_connection(database.connectionName()), m_path(database.path()), m_table(std::move(table)),
+      m_columns(std::move(columns))
+{
+}
+
+std::unexpected<QString> TableCursor::engineFailure(const QSqlError& error) const
+{
+    return failure(describeSqlError(error, m_path));
+}
+
+Result<QSqlQuery> TableCursor::newQuery() const
 {
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.isOpen()) {
-        m_lastError = QStringLiteral("数据库已经关闭。");
-        return std::nullopt;
-    }
+    if (!db.isOpen())
+        return failure(QStringLiteral("数据库已经关闭。"));
     return QSqlQuery(db);
-}
-
-bool TableCursor::fail(const QString& message)
-{
-    m_lastError = message;
-    return false;
 }
 
 int TableCursor::columnIndex(const QString& name) const
@@ -391,45 +361,42 @@ int TableCursor::columnIndex(const QString& name) const
     return -1;
 }
 
-qint64 TableCursor::rowCount()
+Result<qint64> TableCursor::rowCount()
 {
-    auto made = newQuery();
-    if (!made)
-        return -1;
-    QSqlQuery& query = *made;
-    if (!query.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(m_table))) ||
-        !query.next()) {
-        m_lastError = describeSqlError(query.lastError(), m_path);
-        return -1;
-    }
-    return query.value(0).toLongLong();
+    Result<QSqlQuery> query = newQuery();
+    if (!query)
+        return failure(query.error());
+    if (!query->exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(m_table))) ||
+        !query->next())
+        return engineFailure(query->lastError());
+    return query->value(0).toLongLong();
 }
 
-bool TableCursor::readFrom(const QString& condition, const QVariant& bound, int limit)
+void TableCursor::clearBlock()
 {
     m_block.clear();
     m_position = -1;
-    // Finding no row is not an error: lastError() then tells an engine failure apart.
-    m_lastError.clear();
-    if (!m_valid)
-        return fail(QStringLiteral("数据库中没有表“%1”。").arg(m_table));
+}
+
+Result<> TableCursor::readFrom(const QString& condition, const QVariant& bound, int limit)
+{
+    clearBlock();
     QStringList names;
     for (const ColumnSpec& column : std::as_const(m_columns))
         names.append(quoteIdentifier(column.name));
-    auto made = newQuery();
+    Result<QSqlQuery> made = newQuery();
     if (!made)
-        return false;
+        return failure(made.error());
     QSqlQuery& query = *made;
     query.setForwardOnly(true);
     if (!query.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 ORDER BY rowid LIMIT %4")
                            .arg(names.join(QStringLiteral(", ")), quoteIdentifier(m_table), condition)
-                           .arg(limit))) {
-        return fail(describeSqlError(query.lastError(), m_path));
-    }
+                           .arg(limit)))
+        return engineFailure(query.lastError());
     if (bound.isValid())
         query.addBindValue(bound);
     if (!query.exec())
-        return fail(describeSqlError(query.lastError(), m_path));
+        return engineFailure(query.lastError());
     while (query.next()) {
         Row row;
         row.id = query.value(0).toLongLong();
@@ -442,25 +409,25 @@ bool TableCursor::readFrom(const QString& condition, const QVariant& bound, int 
         m_position = 0;
         m_walkFrom = m_block.last().id;
     }
-    return !m_block.isEmpty();
+    return {};
 }
 
-bool TableCursor::moveFirst()
+Result<> TableCursor::moveFirst()
 {
     cancelUpdate();
     m_deleted = false;
     return readFrom(QStringLiteral("1"), QVariant(), BlockSize);
 }
 
-bool TableCursor::moveNext()
+Result<> TableCursor::moveNext()
 {
     cancelUpdate();
     m_deleted = false;
     if (m_block.isEmpty())
-        return false;
+        return {};
     if (m_position + 1 < m_block.size()) {
         ++m_position;
-        return true;
+        return {};
     }
     return readFrom(QStringLiteral("rowid > ?"), m_walkFrom, BlockSize);
 }
@@ -478,37 +445,34 @@ TableCursor::Bookmark TableCursor::bookmark() const
     return atEnd() ? 0 : m_block.at(m_position).id;
 }
 
-bool TableCursor::setBookmark(Bookmark bookmark)
+Result<> TableCursor::setBookmark(Bookmark bookmark)
 {
     cancelUpdate();
     m_deleted = false;
-    if (readFrom(QStringLiteral("rowid = ?"), bookmark, 1))
-        return true;
-    if (m_lastError.isEmpty())
-        m_lastError = QStringLiteral("要找的记录已经不存在。");
-    return false;
+    if (Result<> read = readFrom(QStringLiteral("rowid = ?"), bookmark, 1); !read)
+        return read;
+    if (atEnd())
+        return failure(QStringLiteral("要找的记录已经不存在。"));
+    return {};
 }
 
-bool TableCursor::findFirst(const QString& column, const QVariant& value)
+Result<> TableCursor::findFirst(const QString& column, const QVariant& value)
 {
     cancelUpdate();
     m_deleted = false;
     const int index = columnIndex(column);
     if (index < 0) {
-        m_block.clear();
-        m_position = -1;
-        return fail(QStringLiteral("表“%1”中没有“%2”这一列。").arg(m_table, column));
+        clearBlock();
+        return failure(QStringLiteral("表“%1”中没有“%2”这一列。").arg(m_table, column));
     }
-    QString error;
-    const QVariant stored = toStored(index, value, error);
-    if (!error.isEmpty()) {
-        m_block.clear();
-        m_position = -1;
-        return fail(error);
+    const Result<QVariant> stored = toStored(index, value);
+    if (!stored) {
+        clearBlock();
+        return failure(stored.error());
     }
-    if (stored.isNull())
+    if (stored->isNull())
         return readFrom(quoteIdentifier(column) + QStringLiteral(" IS NULL"), QVariant(), 1);
-    return readFrom(quoteIdentifier(column) + QStringLiteral(" = ?"), stored, 1);
+    return readFrom(quoteIdentifier(column) + QStringLiteral(" = ?"), *stored, 1);
 }
 
 QVariant TableCursor::fromStored(int column, const QVariant& stored) const
@@ -535,21 +499,19 @@ QVariant TableCursor::fromStored(int column, const QVariant& stored) const
     return nonNullText(stored.toString());
 }
 
-QVariant TableCursor::toStored(int column, const QVariant& value, QString& error) const
+Result<QVariant> TableCursor::toStored(int column, const QVariant& value) const
 {
     const ColumnSpec& spec = m_columns.at(column);
     if (!value.isValid() || value.isNull())
-        return {};
+        return QVariant();
     switch (spec.kind) {
     case ColumnKind::Text: {
         const QString text = value.toString();
-        if (text.size() > spec.width) {
-            error = QStringLiteral("“%1”最多只能有 %2 个字，现在有 %3 个字。")
-                        .arg(spec.name)
-                        .arg(spec.width)
-                        .arg(text.size());
-            return {};
-        }
+        if (text.size() > spec.width)
+            return failure(QStringLiteral("“%1”最多只能有 %2 个字，现在有 %3 个字。")
+                               .arg(spec.name)
+                               .arg(spec.width)
+                               .arg(text.size()));
         return nonNullText(text);
     }
     case ColumnKind::Memo:
@@ -557,29 +519,21 @@ QVariant TableCursor::toStored(int column, const QVariant& value, QString& error
     case ColumnKind::Long: {
         bool ok = false;
         const qlonglong number = value.toLongLong(&ok);
-        if (!ok) {
-            error = QStringLiteral("“%1”需要一个整数。").arg(spec.name);
-            return {};
-        }
-        if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) {
-            error = QStringLiteral("“%1”的数值 %2 超出了范围（-2147483648 至 2147483647）。")
-                        .arg(spec.name)
-                        .arg(number);
-            return {};
-        }
+        if (!ok)
+            return failure(QStringLiteral("“%1”需要一个整数。").arg(spec.name));
+        if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+            return failure(QStringLiteral("“%1”的数值 %2 超出了范围（-2147483648 至 2147483647）。")
+                               .arg(spec.name)
+                               .arg(number));
         return number;
     }
     case ColumnKind::Single: {
         bool ok = false;
         const double number = value.toDouble(&ok);
-        if (!ok || !std::isfinite(number)) {
-            error = QStringLiteral("“%1”需要一个数值。").arg(spec.name);
-            return {};
-        }
-        if (std::fabs(number) > double(FLT_MAX)) {
-            error = QStringLiteral("“%1”的数值超出了范围。").arg(spec.name);
-            return {};
-        }
+        if (!ok || !std::isfinite(number))
+            return failure(QStringLiteral("“%1”需要一个数值。").arg(spec.name));
+        if (std::fabs(number) > double(FLT_MAX))
+            return failure(QStringLiteral("“%1”的数值超出了范围。").arg(spec.name));
         return double(float(number));
     }
     case ColumnKind::Date: {
@@ -590,14 +544,12 @@ QVariant TableCursor::toStored(int column, const QVariant& value, QString& error
             date = value.toDateTime().date();
         else
             date = QDate::fromString(value.toString(), Qt::ISODate);
-        if (!date.isValid()) {
-            error = QStringLiteral("“%1”不是有效的日期。").arg(spec.name);
-            return {};
-        }
+        if (!date.isValid())
+            return failure(QStringLiteral("“%1”不是有效的日期。").arg(spec.name));
         return date.toString(Qt::ISODate);
     }
     }
-    return {};
+    return QVariant();
 }
 
 void TableCursor::addNew()
@@ -606,43 +558,42 @@ void TableCursor::addNew()
     m_mode = Mode::Adding;
 }
 
-bool TableCursor::edit()
+Result<> TableCursor::edit()
 {
     cancelUpdate();
     if (atEnd())
-        return fail(QStringLiteral("没有当前记录，无法修改。"));
+        return failure(QStringLiteral("没有当前记录，无法修改。"));
     m_mode = Mode::Editing;
-    return true;
+    return {};
 }
 
-bool TableCursor::setValue(const QString& column, const QVariant& value)
+Result<> TableCursor::setValue(const QString& column, const QVariant& value)
 {
     if (m_mode == Mode::None)
-        return fail(QStringLiteral("写入前需要先新增或编辑一条记录。"));
+        return failure(QStringLiteral("写入前需要先新增或编辑一条记录。"));
     const int index = columnIndex(column);
     if (index < 0)
-        return fail(QStringLiteral("表“%1”中没有“%2”这一列。").arg(m_table, column));
-    QString error;
-    const QVariant stored = toStored(index, value, error);
-    if (!error.isEmpty())
-        return fail(error);
+        return failure(QStringLiteral("表“%1”中没有“%2”这一列。").arg(m_table, column));
+    const Result<QVariant> stored = toStored(index, value);
+    if (!stored)
+        return failure(stored.error());
     const int pending = m_pendingColumns.indexOf(index);
     if (pending >= 0) {
-        m_pendingValues[pending] = stored;
+        m_pendingValues[pending] = *stored;
     } else {
         m_pendingColumns.append(index);
-        m_pendingValues.append(stored);
+        m_pendingValues.append(*stored);
     }
-    return true;
+    return {};
 }
 
-bool TableCursor::update()
+Result<> TableCursor::update()
 {
     if (m_mode == Mode::None)
-        return fail(QStringLiteral("没有要保存的记录。"));
-    auto made = newQuery();
+        return failure(QStringLiteral("没有要保存的记录。"));
+    Result<QSqlQuery> made = newQuery();
     if (!made)
-        return false;
+        return failure(made.error());
     QSqlQuery& query = *made;
     QStringList names;
     for (const int index : std::as_const(m_pendingColumns))
@@ -661,24 +612,24 @@ bool TableCursor::update()
         if (names.isEmpty()) {
             m_lastModified = bookmark();
             cancelUpdate();
-            return true;
+            return {};
         }
         statement = QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
                         .arg(quoteIdentifier(m_table), names.join(QStringLiteral(" = ?, ")));
     }
     if (!query.prepare(statement))
-        return fail(describeSqlError(query.lastError(), m_path));
+        return engineFailure(query.lastError());
     for (const QVariant& value : std::as_const(m_pendingValues))
         query.addBindValue(value);
     if (!adding)
         query.addBindValue(bookmark());
     if (!query.exec())
-        return fail(describeSqlError(query.lastError(), m_path));
+        return engineFailure(query.lastError());
     if (adding) {
         m_lastModified = query.lastInsertId().toLongLong();
     } else {
         if (query.numRowsAffected() == 0)
-            return fail(QStringLiteral("这条记录已经被删除，无法保存修改。"));
+            return failure(QStringLiteral("这条记录已经被删除，无法保存修改。"));
         m_lastModified = bookmark();
         // The current row shows what was written.
         Row& row = m_block[m_position];
@@ -686,7 +637,7 @@ bool TableCursor::update()
             row.values[m_pendingColumns.at(i)] = m_pendingValues.at(i);
     }
     cancelUpdate();
-    return true;
+    return {};
 }
 
 void TableCursor::cancelUpdate()
@@ -696,26 +647,26 @@ void TableCursor::cancelUpdate()
     m_pendingValues.clear();
 }
 
-bool TableCursor::deleteCurrent()
+Result<> TableCursor::deleteCurrent()
 {
     cancelUpdate();
     if (atEnd())
-        return fail(QStringLiteral("没有当前记录，无法删除。"));
-    auto made = newQuery();
+        return failure(QStringLiteral("没有当前记录，无法删除。"));
+    Result<QSqlQuery> made = newQuery();
     if (!made)
-        return false;
+        return failure(made.error());
     QSqlQuery& query = *made;
     if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(m_table))))
-        return fail(describeSqlError(query.lastError(), m_path));
+        return engineFailure(query.lastError());
     query.addBindValue(bookmark());
     if (!query.exec())
-        return fail(describeSqlError(query.lastError(), m_path));
+        return engineFailure(query.lastError());
     m_deleted = true;
-    return true;
+    return {};
 }
 
 bool TableCursor::hasColumns(const QList<ColumnSpec>& expected) const
 {
-    return m_valid && std::all_of(expected.begin(), expected.end(),
-                                  [this](const ColumnSpec& column) { return hasColumn(column.name); });
+    return std::all_of(expected.begin(), expected.end(),
+                       [this](const ColumnSpec& column) { return hasColumn(column.name); });
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "shared/Result.h"
+
 #include <QDate>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
-#include <optional>
 
 // The database files of echo are SQLite files reached through Qt SQL. This header
 // holds the one connection class and a cursor that walks and writes one table.
@@ -30,8 +32,8 @@ struct ColumnSpec {
 };
 
 // One open SQLite file. Each instance owns a connection of its own, removed when the
-// instance is closed or destroyed. Nothing here throws: a failing call returns false
-// (or nothing) and lastError() holds a Chinese message for the user.
+// instance is closed or destroyed. Nothing here throws: a failing call returns a failed
+// Result holding a Chinese message for the user.
 class SqlDatabase final
 {
 public:
@@ -42,52 +44,49 @@ public:
 
     // Opens an existing SQLite file for reading and writing. A path that names no file
     // creates nothing; a file that is not an SQLite database is refused.
-    bool open(const QString& path);
+    Result<> open(const QString& path);
     // Makes a new, empty SQLite file and opens it; an existing file is never touched.
-    bool create(const QString& path);
+    Result<> create(const QString& path);
     void close();
 
     bool isOpen() const;
     QString path() const { return m_path; }
-    QString lastError() const { return m_lastError; }
     QString connectionName() const { return m_connectionName; }
     // For Qt's SQL models (grids). Models must be destroyed before this database closes.
     QSqlDatabase connection() const;
 
-    // The table's columns in their stored order; empty (with lastError) when there is no such table.
-    QList<ColumnSpec> columns(const QString& table);
-    bool createTable(const QString& table, const QList<ColumnSpec>& columns);
+    // The table's columns in their stored order; a failure when there is no such table.
+    Result<QList<ColumnSpec>> columns(const QString& table);
+    Result<> createTable(const QString& table, const QList<ColumnSpec>& columns);
     // A plain index on one column; invisible to readers, it only speeds up lookups.
-    bool createIndex(const QString& table, const QString& column);
+    Result<> createIndex(const QString& table, const QString& column);
 
-    bool transaction();
-    bool commit();
-    bool rollback();
+    Result<> transaction();
+    Result<> commit();
+    Result<> rollback();
 
     // select * from table where dateColumn between from and to (both days included),
     // in stored order or ordered by orderColumn (then by stored order). Column names are
     // checked against the table's own columns. With withRowId the bookmark of each row
-    // comes first, as column "rowid". Returns an executed query (usable by QSqlQueryModel),
-    // or nothing on failure.
-    std::optional<QSqlQuery> selectDateRange(const QString& table, const QString& dateColumn,
-                                             const QDate& from, const QDate& to,
-                                             const QString& orderColumn = {}, bool withRowId = false);
+    // comes first, as column "rowid". Returns an executed query (usable by QSqlQueryModel).
+    Result<QSqlQuery> selectDateRange(const QString& table, const QString& dateColumn, const QDate& from,
+                                      const QDate& to, const QString& orderColumn = {},
+                                      bool withRowId = false);
 
-    // Runs a statement of ours (no user values in it); false with lastError on failure.
-    bool exec(const QString& statement);
-    // Prepares a query made on connection(); false with lastError when it cannot be prepared.
-    bool prepare(QSqlQuery& query, const QString& statement);
-    // Executes a prepared query, turning an engine error into lastError.
-    bool exec(QSqlQuery& query);
-
-    void setError(const QString& message) { m_lastError = message; }
+    // Runs a statement of ours (no user values in it).
+    Result<> exec(const QString& statement);
+    // Prepares a query made on connection().
+    Result<> prepare(QSqlQuery& query, const QString& statement);
+    // Executes a prepared query, turning an engine error into a Chinese message.
+    Result<> exec(QSqlQuery& query);
 
 private:
-    bool openConnection(const QString& path);
+    Result<> openConnection(const QString& path);
+    // The engine's last error on this connection, for the user.
+    std::unexpected<QString> engineFailure(const QSqlError& error) const;
 
     QString m_connectionName;
     QString m_path;
-    QString m_lastError;
 };
 
 // SQL text for a table or column name.
@@ -98,27 +97,27 @@ QString describeSqlError(const QSqlError& error, const QString& path);
 // Walks one table in stored (rowid) order and writes it, one current row at a time.
 // Rows are read in blocks, so a walk over a million rows stays quick. The cursor keeps
 // only the connection's name: used after its database has closed, it fails cleanly.
+// Moving and finding fail only when the engine does; atEnd() then tells whether a row
+// was reached.
 class TableCursor final
 {
 public:
     using Bookmark = qint64;
 
-    // Reads the table's columns; isValid() is false (with lastError) when the table is missing.
-    TableCursor(SqlDatabase& database, QString table);
+    // A cursor on the table; a failure when the table is missing.
+    static Result<TableCursor> open(SqlDatabase& database, const QString& table);
 
-    bool isValid() const { return m_valid; }
     QString table() const { return m_table; }
     const QList<ColumnSpec>& columns() const { return m_columns; }
     bool hasColumn(const QString& name) const { return columnIndex(name) >= 0; }
-    // True when the table exists and has every one of these columns: a file is "one of ours".
+    // True when the table has every one of these columns: a file is "one of ours".
     bool hasColumns(const QList<ColumnSpec>& expected) const;
-    QString lastError() const { return m_lastError; }
 
-    // Exact number of rows; -1 on failure.
-    qint64 rowCount();
+    // Exact number of rows.
+    Result<qint64> rowCount();
 
-    bool moveFirst();
-    bool moveNext();
+    Result<> moveFirst();
+    Result<> moveNext();
     // True when there is no current row (past the last row, empty table, deleted row).
     bool atEnd() const { return m_deleted || m_position < 0 || m_position >= m_block.size(); }
 
@@ -128,26 +127,25 @@ public:
     bool isNull(const QString& column) const { return value(column).isNull(); }
 
     Bookmark bookmark() const;
-    // Makes the row with this bookmark current again; false when it no longer exists.
-    bool setBookmark(Bookmark bookmark);
+    // Makes the row with this bookmark current again; a failure when it no longer exists.
+    Result<> setBookmark(Bookmark bookmark);
     // Makes the first row in stored order whose column equals value current (through an
-    // index where the table has one); false with no current row when there is none, and
-    // then lastError() is empty unless the engine failed.
-    bool findFirst(const QString& column, const QVariant& value);
+    // index where the table has one); no row found is no failure: atEnd() is then true.
+    Result<> findFirst(const QString& column, const QVariant& value);
 
     // Writing: addNew() or edit(), setValue() per column, then update() writes the row in
     // one statement. Columns not set keep their value (a new row: null).
     void addNew();
-    bool edit();
-    bool setValue(const QString& column, const QVariant& value);
-    bool update();
+    Result<> edit();
+    Result<> setValue(const QString& column, const QVariant& value);
+    Result<> update();
     void cancelUpdate();
     // The row written by the last successful update().
     Bookmark lastModified() const { return m_lastModified; }
 
     // Removes the current row from the table at once; afterwards there is no current row
     // and moveNext() goes on with the row after it.
-    bool deleteCurrent();
+    Result<> deleteCurrent();
 
 private:
     struct Row {
@@ -156,20 +154,21 @@ private:
     };
     enum class Mode { None, Adding, Editing };
 
+    TableCursor(const SqlDatabase& database, QString table, QList<ColumnSpec> columns);
     int columnIndex(const QString& name) const;
-    // A query on the cursor's connection; nothing (with lastError) when the database has closed.
-    std::optional<QSqlQuery> newQuery();
-    bool readFrom(const QString& condition, const QVariant& bound, int limit);
-    QVariant toStored(int column, const QVariant& value, QString& error) const;
+    // A query on the cursor's connection; a failure when the database has closed.
+    Result<QSqlQuery> newQuery() const;
+    // Reads up to `limit` rows meeting the condition into the block; the first becomes current.
+    Result<> readFrom(const QString& condition, const QVariant& bound, int limit);
+    void clearBlock();
+    Result<QVariant> toStored(int column, const QVariant& value) const;
     QVariant fromStored(int column, const QVariant& stored) const;
-    bool fail(const QString& message);
+    std::unexpected<QString> engineFailure(const QSqlError& error) const;
 
     QString m_connection;
     QString m_path;
     QString m_table;
     QList<ColumnSpec> m_columns;
-    bool m_valid = false;
-    QString m_lastError;
 
     QList<Row> m_block;
     int m_position = -1;

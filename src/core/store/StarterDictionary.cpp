@@ -22,15 +22,12 @@ int kindOf(const QString& column)
     }
     return -1;
 }
-} // namespace
 
-bool importPhraseDictionary(const QString& textFile, const QString& dictionaryFile, QString& error)
+Result<QList<Part>> readParts(const QString& textFile)
 {
     QFile file(textFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error = QStringLiteral("无法读取辞典文本：%1").arg(QDir::toNativeSeparators(textFile));
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return failure(QStringLiteral("无法读取辞典文本：%1").arg(QDir::toNativeSeparators(textFile)));
     QList<Part> parts;
     int lineNumber = 0;
     while (!file.atEnd()) {
@@ -42,10 +39,8 @@ bool importPhraseDictionary(const QString& textFile, const QString& dictionaryFi
             continue;
         const QStringList fields = line.split(QLatin1Char('\t'));
         const int kind = fields.size() == 3 ? kindOf(fields.at(1)) : -1;
-        if (kind < 0 || fields.at(0).isEmpty() || fields.at(2).contains(PhraseSeparator)) {
-            error = QStringLiteral("辞典文本第 %1 行格式不对：%2").arg(lineNumber).arg(line);
-            return false;
-        }
+        if (kind < 0 || fields.at(0).isEmpty() || fields.at(2).contains(PhraseSeparator))
+            return failure(QStringLiteral("辞典文本第 %1 行格式不对：%2").arg(lineNumber).arg(line));
         auto part =
             std::find_if(parts.begin(), parts.end(), [&](const Part& p) { return p.name == fields.at(0); });
         if (part == parts.end()) {
@@ -54,33 +49,43 @@ bool importPhraseDictionary(const QString& textFile, const QString& dictionaryFi
         }
         part->phrases[kind].append(fields.at(2));
     }
+    return parts;
+}
 
-    if (!createPhraseDictionary(dictionaryFile, error))
-        return false;
-    bool written = false;
-    {
-        auto dictionary = PhraseDictionary::open(dictionaryFile, error);
-        if (dictionary && dictionary->database().transaction()) {
-            written = true;
-            for (const Part& part : std::as_const(parts)) {
-                const auto row = dictionary->addRow(part.name);
-                written = written && row != 0;
-                for (int kind = 0; written && kind < 4; ++kind) {
-                    // A part without phrases of a kind keeps a null column.
-                    if (!part.phrases[kind].isEmpty())
-                        written = dictionary->savePhraseList(row, PhraseKind(kind), part.phrases[kind]);
-                }
-                if (!written)
-                    break;
-            }
-            written = written && dictionary->database().commit();
-            if (!written)
-                error = dictionary->lastError().isEmpty() ? dictionary->database().lastError()
-                                                          : dictionary->lastError();
-        } else if (dictionary) {
-            error = dictionary->database().lastError();
+// One transaction for every row; the dictionary closes again before the caller goes on.
+Result<> writeParts(const QString& dictionaryFile, const QList<Part>& parts)
+{
+    const Result<std::unique_ptr<PhraseDictionary>> opened = PhraseDictionary::open(dictionaryFile);
+    if (!opened)
+        return failure(opened.error());
+    PhraseDictionary& dictionary = **opened;
+    if (Result<> begun = dictionary.database().transaction(); !begun)
+        return begun;
+    for (const Part& part : parts) {
+        const Result<TableCursor::Bookmark> row = dictionary.addRow(part.name);
+        if (!row)
+            return failure(row.error());
+        for (int kind = 0; kind < 4; ++kind) {
+            // A part without phrases of a kind keeps a null column.
+            if (part.phrases[kind].isEmpty())
+                continue;
+            if (Result<> saved = dictionary.savePhraseList(*row, PhraseKind(kind), part.phrases[kind]);
+                !saved)
+                return saved;
         }
     }
+    return dictionary.database().commit();
+}
+} // namespace
+
+Result<> importPhraseDictionary(const QString& textFile, const QString& dictionaryFile)
+{
+    const Result<QList<Part>> parts = readParts(textFile);
+    if (!parts)
+        return failure(parts.error());
+    if (Result<> created = createPhraseDictionary(dictionaryFile); !created)
+        return created;
+    Result<> written = writeParts(dictionaryFile, *parts);
     if (!written)
         QFile::remove(dictionaryFile);
     return written;

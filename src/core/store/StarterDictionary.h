@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/Result.h"
+
 #include <QString>
 
 // The starter phrase dictionary is kept as readable text (data/Systemdoc.tsv): one phrase
@@ -8,5 +10,5 @@
 // skipped, as is the heading line "部位	类别	用语".
 //
 // Builds a new dictionary file from such a text. An existing file is refused; on failure
-// nothing is left behind. False with a Chinese message (naming the line) in error.
-bool importPhraseDictionary(const QString& textFile, const QString& dictionaryFile, QString& error);
+// nothing is left behind; a badly formed line is named in the failure.
+Result<> importPhraseDictionary(const QString& textFile, const QString& dictionaryFile);

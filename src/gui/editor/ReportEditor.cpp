@@ -349,11 +349,11 @@ void ReportEditor::openDictionary()
     const QString path = m_session.settings().read(SettingsKeys::Dictionary);
     if (path.isEmpty())
         return;
-    QString error;
-    m_dictionary = PhraseDictionary::open(path, error);
-    if (!m_dictionary)
+    Result<std::unique_ptr<PhraseDictionary>> dictionary = PhraseDictionary::open(path);
+    if (!dictionary)
         return;
-    for (const PartRow& row : m_dictionary->rows()) {
+    m_dictionary = std::move(*dictionary);
+    for (const PartRow& row : partRows()) {
         if (!row.nameText().isEmpty())
             m_partPicker->addItem(row.nameText());
     }
@@ -461,7 +461,7 @@ void ReportEditor::selectPart()
 
 QList<PartRow> ReportEditor::partRows() const
 {
-    return m_dictionary ? m_dictionary->rows() : QList<PartRow>();
+    return m_dictionary ? m_dictionary->rows().value_or(QList<PartRow>()) : QList<PartRow>();
 }
 
 void ReportEditor::kindClicked()

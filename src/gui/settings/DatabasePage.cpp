@@ -110,9 +110,8 @@ void DatabasePage::chooseOrCreateExamDatabase()
         if (QFileInfo(name).suffix().isEmpty())
             name += QStringLiteral(".mdb");
         // An existing file is refused and left as it was: it may hold every report of the department.
-        QString error;
-        if (!createExamDatabase(name, error)) {
-            dialogs.warn(error);
+        if (const Result<> created = createExamDatabase(name); !created) {
+            dialogs.warn(created.error());
             return;
         }
     }

@@ -124,12 +124,12 @@ DictionaryPage::~DictionaryPage()
 void DictionaryPage::bind(const QString& dictionaryPath)
 {
     m_source->setText(QDir::toNativeSeparators(dictionaryPath));
-    QString error;
-    m_dictionary = PhraseDictionary::open(dictionaryPath, error);
-    if (!m_dictionary) {
-        warn(QStringLiteral("用户辞典无法打开：\r%1").arg(error));
+    Result<std::unique_ptr<PhraseDictionary>> dictionary = PhraseDictionary::open(dictionaryPath);
+    if (!dictionary) {
+        warn(QStringLiteral("用户辞典无法打开：\r%1").arg(dictionary.error()));
         return;
     }
+    m_dictionary = std::move(*dictionary);
     m_model = new PartTableModel(this, m_dictionary->database().connection());
     if (!m_model->open()) {
         warn(QStringLiteral("用户辞典无法读取：\r%1").arg(modelError()));

@@ -140,10 +140,10 @@ void HospitalPage::addEnteredName()
 void HospitalPage::clearLists()
 {
     // The stored keys go at once, not at the next 确定/应用.
-    const QString error = removeStoredListKeys(
+    const Result<> removed = removeStoredListKeys(
         m_session.settings(), {m_lists[0]->count(), m_lists[1]->count(), m_lists[2]->count()});
     for (QListWidget* list : m_lists)
         list->clear();
-    if (!error.isEmpty())
-        m_session.dialogs().warn(error);
+    if (!removed)
+        m_session.dialogs().warn(removed.error());
 }

@@ -119,10 +119,10 @@ bool SettingsDialog::storeSettings()
     values.lists = m_hospital->lists();
     values.dictionary = m_databases->dictionaryPath();
 
-    const QString error = writeSystemSettings(m_session.settings(), values);
-    if (error.isEmpty())
+    const Result<> stored = writeSystemSettings(m_session.settings(), values);
+    if (stored)
         return true;
-    m_session.dialogs().warn(QStringLiteral("设置没有保存成功：\r") + error);
+    m_session.dialogs().warn(QStringLiteral("设置没有保存成功：\r") + stored.error());
     return false;
 }
 

@@ -101,23 +101,34 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("s.json"));
         SettingsStore store(file);
-        store.beginBatch();
+        SettingsBatch batch(store);
         QVERIFY(store.write(SettingsKeys::Unit, QStringLiteral("医院")));
         QVERIFY(
             store.writeSetting(QStringLiteral("namesilt"), QStringLiteral("name 0"), QStringLiteral("张")));
         QVERIFY(!QFile::exists(file));
         QCOMPARE(store.read(SettingsKeys::Unit), QStringLiteral("医院"));
-        QVERIFY(store.commitBatch());
+        QVERIFY(batch.commit());
         QCOMPARE(SettingsStore(file).readSection(SettingsKeys::ExaminingDoctors.section).size(), 1);
+
+        // Batches nest and the outermost one writes; one that ends without commit() writes too.
+        {
+            SettingsBatch outer(store);
+            {
+                SettingsBatch inner(store);
+                QVERIFY(store.write(SettingsKeys::SubTitle, QStringLiteral("超声报告")));
+            }
+            QCOMPARE(SettingsStore(file).read(SettingsKeys::SubTitle), QString());
+        }
+        QCOMPARE(SettingsStore(file).read(SettingsKeys::SubTitle), QStringLiteral("超声报告"));
 
         // Below an ordinary file the store cannot be written: the batch says so at its end.
         QFile blocker(dir.filePath(QStringLiteral("blocker")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         SettingsStore blocked(blocker.fileName() + QStringLiteral("/s.json"));
-        blocked.beginBatch();
+        SettingsBatch blockedBatch(blocked);
         QVERIFY(blocked.write(SettingsKeys::Unit, QStringLiteral("医院")));
-        const Result<> committed = blocked.commitBatch();
+        const Result<> committed = blockedBatch.commit();
         QVERIFY(!committed);
         QVERIFY(committed.error().contains(QStringLiteral("blocker")));
     }

@@ -49,72 +49,59 @@ struct Fill {
     bool given = true;   // the input is not empty
 };
 
-} // namespace
+struct Dates {
+    QDate birth;
+    std::optional<QDate> exam; // nothing when the box is empty
+};
 
-QString duplicateQuestion()
+// Where the report goes: a new row, over the first row with the same exam number, or
+// nowhere because the doctor cancelled.
+enum class Placement { NewRow, Overwrite, Cancelled };
+
+Result<Dates> readDates(const ReportForm& form)
 {
-    return QStringLiteral("表中已有B超号相同的记录,是否作为新记录保存？");
+    const std::optional<QDate> birthDate = ReportEntry::birthDate(form);
+    if (!birthDate)
+        return failure(
+            QStringLiteral("出生日期“%1”不是完整、有效的日期，请改正后再保存。").arg(form.birthDateText));
+    const std::optional<QDate> examDate = ReportEntry::examDate(form);
+    if (!examDate && !form.examDateText.isEmpty())
+        return failure(QStringLiteral("就诊日期“%1”不是有效的日期。").arg(form.examDateText));
+    return Dates{*birthDate, examDate};
 }
 
-Outcome save(const ReportForm& form, Session& session)
+// The first row in table order holding the same exam number is found through the
+// number's index, so the answer is the walk's answer without the walk. With such a
+// row the doctor chooses; the cursor then stands on it.
+Result<Placement> choosePlacement(TableCursor& rows, const ReportForm& form, UserDialogs& dialogs)
 {
-    UserDialogs& dialogs = session.dialogs();
-    ReportRecord& record = session.currentReport;
-    ReportEntry::copyIntoRecord(form, record, ReportEntry::Copy::OnSave);
-
-    const std::optional<QDate> birthDate = ReportEntry::birthDate(form);
-    if (!birthDate) {
-        tellNotSaved(
-            dialogs,
-            QStringLiteral("出生日期“%1”不是完整、有效的日期，请改正后再保存。").arg(form.birthDateText));
-        return Outcome::NotSaved;
-    }
-    const std::optional<QDate> examDate = ReportEntry::examDate(form);
-    if (!examDate && !form.examDateText.isEmpty()) {
-        tellNotSaved(dialogs, QStringLiteral("就诊日期“%1”不是有效的日期。").arg(form.examDateText));
-        return Outcome::NotSaved;
-    }
-
-    const QString path = session.settings().read(SettingsKeys::ExamDatabase);
-    if (path.isEmpty()) {
-        dialogs.ask(QStringLiteral("请设置用于保存的数据库"), UserDialogs::Buttons::OkCancel,
-                    UserDialogs::Answer::Ok, UserDialogs::Icon::Critical);
-        return Outcome::NotSaved;
-    }
-
-    const Result<std::unique_ptr<ExamDatabase>> exam = ExamDatabase::open(path);
-    if (!exam) {
-        tellNotSaved(dialogs, exam.error());
-        return Outcome::NotSaved;
-    }
-    TableCursor& rows = (*exam)->records();
-
-    // The first row in table order holding the same exam number; found through the
-    // number's index, so the answer is the walk's answer without the walk.
-    bool overwrite = false;
     const std::optional<qint64> examNumber = storableExamNumber(TextRules::leadingNumber(form.examNo));
-    if (examNumber) {
-        if (Result<> found = rows.findFirst(ExamColumns::ExamNo, *examNumber); !found) {
-            tellNotSaved(dialogs, found.error());
-            return Outcome::NotSaved;
-        }
-        if (!rows.atEnd()) {
-            const UserDialogs::Answer answer =
-                dialogs.ask(duplicateQuestion(), UserDialogs::Buttons::YesNoCancel, UserDialogs::Answer::No,
-                            UserDialogs::Icon::Warning);
-            if (answer == UserDialogs::Answer::Cancel)
-                return Outcome::Cancelled;
-            overwrite = answer == UserDialogs::Answer::No;
-        }
+    if (!examNumber)
+        return Placement::NewRow;
+    if (Result<> found = rows.findFirst(ExamColumns::ExamNo, *examNumber); !found)
+        return failure(found.error());
+    if (rows.atEnd())
+        return Placement::NewRow;
+    switch (dialogs.ask(duplicateQuestion(), UserDialogs::Buttons::YesNoCancel, UserDialogs::Answer::No,
+                        UserDialogs::Icon::Warning)) {
+    case UserDialogs::Answer::Cancel:
+        return Placement::Cancelled;
+    case UserDialogs::Answer::No:
+        return Placement::Overwrite;
+    default:
+        return Placement::NewRow;
     }
+}
 
-    const QString result = form.negative ? QStringLiteral("阴性") : QStringLiteral("阳性");
+QList<Fill> rowValues(const ReportForm& form, const ReportRecord& record, const Dates& dates,
+                      const QString& result)
+{
     const double fee = form.fee.isEmpty() ? 0.0 : TextRules::leadingNumber(form.fee);
-    const QList<Fill> fills{
+    return {
         {ExamColumns::Name, form.patientName, false, !form.patientName.isEmpty()},
         {ExamColumns::Sex, form.sex, false, !form.sex.isEmpty()},
-        {ExamColumns::BirthDate, *birthDate, false, true},
-        {ExamColumns::ExamDate, examDate.value_or(QDate()), false, examDate.has_value()},
+        {ExamColumns::BirthDate, dates.birth, false, true},
+        {ExamColumns::ExamDate, dates.exam.value_or(QDate()), false, dates.exam.has_value()},
         {ExamColumns::Bed, wholeNumber(form.bedNo), false, !form.bedNo.isEmpty()},
         {ExamColumns::ExamNo, wholeNumber(form.examNo), false, !form.examNo.isEmpty()},
         {ExamColumns::Department, form.department, false, !form.department.isEmpty()},
@@ -132,12 +119,14 @@ Outcome save(const ReportForm& form, Session& session)
         {ExamColumns::Image3, record.imagePath3, false, !record.imagePath3.isEmpty()},
         {ExamColumns::Image4, record.imagePath4, false, !record.imagePath4.isEmpty()},
     };
+}
 
-    if (overwrite) {
-        if (Result<> editing = rows.edit(); !editing) {
-            tellNotSaved(dialogs, editing.error());
-            return Outcome::NotSaved;
-        }
+// One statement writes the row; a value the column refuses writes nothing.
+Result<> writeRow(TableCursor& rows, Placement placement, const QList<Fill>& fills)
+{
+    if (placement == Placement::Overwrite) {
+        if (Result<> editing = rows.edit(); !editing)
+            return editing;
     } else {
         rows.addNew();
     }
@@ -146,16 +135,59 @@ Outcome save(const ReportForm& form, Session& session)
             continue;
         if (Result<> set = rows.setValue(fill.column, fill.value); !set) {
             rows.cancelUpdate();
-            tellNotSaved(dialogs, set.error());
-            return Outcome::NotSaved;
+            return set;
         }
     }
-    if (Result<> written = rows.update(); !written) {
+    return rows.update();
+}
+
+} // namespace
+
+QString duplicateQuestion()
+{
+    return QStringLiteral("表中已有B超号相同的记录,是否作为新记录保存？");
+}
+
+Outcome save(const ReportForm& form, Session& session)
+{
+    UserDialogs& dialogs = session.dialogs();
+    ReportRecord& record = session.currentReport;
+    ReportEntry::copyIntoRecord(form, record, ReportEntry::Copy::OnSave);
+
+    const Result<Dates> dates = readDates(form);
+    if (!dates) {
+        tellNotSaved(dialogs, dates.error());
+        return Outcome::NotSaved;
+    }
+
+    const QString path = session.settings().read(SettingsKeys::ExamDatabase);
+    if (path.isEmpty()) {
+        dialogs.ask(QStringLiteral("请设置用于保存的数据库"), UserDialogs::Buttons::OkCancel,
+                    UserDialogs::Answer::Ok, UserDialogs::Icon::Critical);
+        return Outcome::NotSaved;
+    }
+    const Result<std::unique_ptr<ExamDatabase>> exam = ExamDatabase::open(path);
+    if (!exam) {
+        tellNotSaved(dialogs, exam.error());
+        return Outcome::NotSaved;
+    }
+    TableCursor& rows = (*exam)->records();
+
+    const Result<Placement> placement = choosePlacement(rows, form, dialogs);
+    if (!placement) {
+        tellNotSaved(dialogs, placement.error());
+        return Outcome::NotSaved;
+    }
+    if (*placement == Placement::Cancelled)
+        return Outcome::Cancelled;
+
+    const QString result = form.negative ? QStringLiteral("阴性") : QStringLiteral("阳性");
+    if (Result<> written = writeRow(rows, *placement, rowValues(form, record, *dates, result)); !written) {
         tellNotSaved(dialogs, written.error());
         return Outcome::NotSaved;
     }
     record.result = result;
-    return overwrite ? Outcome::Overwritten : Outcome::Added;
+    return *placement == Placement::Overwrite ? Outcome::Overwritten : Outcome::Added;
 }
 
 } // namespace ReportSaver

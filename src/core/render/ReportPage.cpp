@@ -8,7 +8,6 @@
 
 #include <QStringList>
 #include <algorithm>
-#include <exception>
 
 namespace
 {
@@ -61,13 +60,12 @@ public:
     {
         heading();
         patientRows();
-        // From the pictures on, a step that fails is skipped and drawing goes on.
-        guarded([this] { pictures(); });
-        guarded([this] { findingsLabel(); });
-        guarded([this] { findings(); });
-        guarded([this] { impressionLabel(); });
-        guarded([this] { impression(); });
-        guarded([this] { closingBlock(); });
+        pictures();
+        findingsLabel();
+        findings();
+        impressionLabel();
+        impression();
+        closingBlock();
     }
 
 private:
@@ -83,15 +81,6 @@ private:
         d.setFontName(name.isEmpty() ? Fonts::songName() : name);
         d.setFontSize(points);
         d.setFontBold(bold);
-    }
-
-    template <typename Step> static void guarded(Step step)
-    {
-        try {
-            step();
-        } catch (const std::exception&) {
-            // the step is lost; the rest of the page is still drawn
-        }
     }
 
     void letEventsRun()
@@ -165,7 +154,7 @@ private:
     }
 
     // Steps 18-23: the two-by-two picture grid; a row is taken by any picture given for
-    // it, drawable or not.
+    // it, drawable or not (a file that is no readable picture leaves its cell empty).
     void pictures()
     {
         setY(y() + s * 100);
@@ -178,7 +167,7 @@ private:
         const auto cell = [this](const QString& path, double cellX, double cellY, double nextY) {
             if (path.isEmpty())
                 return;
-            guarded([&] { d.paintPicture(path, cellX, cellY, s * 4480, s * 3360); });
+            d.paintPicture(path, cellX, cellY, s * 4480, s * 3360);
             setY(nextY);
         };
         cell(r.imagePath1, leftCell, top1, second);

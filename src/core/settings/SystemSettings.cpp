@@ -33,8 +33,8 @@ namespace
 {
 // The writes of one command reach the disk together, once; the first failure is kept.
 struct WriteLog {
-    explicit WriteLog(SettingsStore& s) : store(s) { store.beginBatch(); }
-    SettingsStore& store;
+    explicit WriteLog(SettingsStore& store) : batch(store) {}
+    SettingsBatch batch;
     Result<> outcome;
     void note(const Result<>& step)
     {
@@ -43,7 +43,7 @@ struct WriteLog {
     }
     Result<> finish()
     {
-        note(store.commitBatch());
+        note(batch.commit());
         return outcome;
     }
 };

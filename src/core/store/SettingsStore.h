@@ -35,17 +35,13 @@ public:
     }
     Result<> remove(const SettingKey& setting) { return removeSetting(setting.section, setting.key); }
 
-    // Groups the writes and removals of one command into a single atomic disk write:
-    // between the two calls they change the store in memory and succeed;
-    // commitBatch() writes once and fails when it cannot.
-    void beginBatch() { ++m_batchDepth; }
-    Result<> commitBatch();
-
     // True when the store holds nothing at all for application `echo`.
     bool isEmpty() const { return m_sections.isEmpty(); }
     QString filePath() const { return m_filePath; }
 
 private:
+    friend class SettingsBatch;
+
     struct Section {
         QString name;
         QList<Entry> entries;
@@ -55,6 +51,8 @@ private:
     Result<> save();
     Result<> changed();
     Result<> keepCopyOfUnreadableFile();
+    void beginBatch() { ++m_batchDepth; }
+    Result<> commitBatch();
     Section* findSection(const QString& name);
     const Section* findSection(const QString& name) const;
 
@@ -63,4 +61,31 @@ private:
     bool m_fileUnreadable = false;
     int m_batchDepth = 0;
     bool m_batchChanged = false;
+};
+
+// Groups the writes and removals of one command into a single atomic disk write: while
+// the batch lives they change the store in memory and succeed; commit() writes once and
+// fails when it cannot. A batch that ends without commit() writes then, so no change is
+// left in memory only. Batches nest: the outermost one writes.
+class SettingsBatch final
+{
+public:
+    explicit SettingsBatch(SettingsStore& store) : m_store(store) { m_store.beginBatch(); }
+    ~SettingsBatch()
+    {
+        if (!m_committed)
+            (void)m_store.commitBatch();
+    }
+    SettingsBatch(const SettingsBatch&) = delete;
+    SettingsBatch& operator=(const SettingsBatch&) = delete;
+
+    Result<> commit()
+    {
+        m_committed = true;
+        return m_store.commitBatch();
+    }
+
+private:
+    SettingsStore& m_store;
+    bool m_committed = false;
 };

@@ -107,7 +107,6 @@ public:
     // A cursor on the table; a failure when the table is missing.
     static Result<TableCursor> open(SqlDatabase& database, const QString& table);
 
-    QString table() const { return m_table; }
     const QList<ColumnSpec>& columns() const { return m_columns; }
     bool hasColumn(const QString& name) const { return columnIndex(name) >= 0; }
     // True when the table has every one of these columns: a file is "one of ours".

@@ -114,12 +114,7 @@ DictionaryPage::DictionaryPage(Session& session, QWidget* parent)
     tabChanged(0);
 }
 
-DictionaryPage::~DictionaryPage()
-{
-    // The model holds queries on the dictionary's connection: it goes first.
-    delete m_model;
-    m_model = nullptr;
-}
+DictionaryPage::~DictionaryPage() = default;
 
 void DictionaryPage::bind(const QString& dictionaryPath)
 {
@@ -130,25 +125,19 @@ void DictionaryPage::bind(const QString& dictionaryPath)
         return;
     }
     m_dictionary = std::move(*dictionary);
-    m_model = new PartTableModel(this, m_dictionary->database().connection());
+    m_model = std::make_unique<PartTableModel>(nullptr, m_dictionary->database().connection());
     if (!m_model->open()) {
         warn(QStringLiteral("用户辞典无法读取：\r%1").arg(modelError()));
-        delete m_model;
-        m_model = nullptr;
+        m_model.reset();
         return;
     }
     const int partColumn = m_model->fieldIndex(kPartColumn);
     m_model->setHeaderData(partColumn, Qt::Horizontal, QStringLiteral("检查部位"));
-    m_grid->setModel(m_model);
+    m_grid->setModel(m_model.get());
     for (int column = 0; column < m_model->columnCount(); ++column)
         m_grid->setColumnHidden(column, column != partColumn);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { showPartPhrases(current.row()); });
-}
-
-bool DictionaryPage::isBound() const
-{
-    return m_model != nullptr;
 }
 
 QListWidget* DictionaryPage::currentList() const

@@ -27,10 +27,8 @@ public:
     // Opens the dictionary file and shows its parts; a file that cannot be opened
     // leaves the page empty, after saying why.
     void bind(const QString& dictionaryPath);
-    bool isBound() const;
 
     // The list position of the phrase being edited, -1 when none.
-    int editIndex() const { return m_editIndex; }
     void setEditIndex(int index) { m_editIndex = index; }
 
 protected:
@@ -57,7 +55,8 @@ private:
 
     Session& m_session;
     std::unique_ptr<PhraseDictionary> m_dictionary;
-    PartTableModel* m_model = nullptr;
+    // Holds queries on the dictionary's connection: declared after it, so it goes first.
+    std::unique_ptr<PartTableModel> m_model;
     QLabel* m_source;
     QTableView* m_grid;
     QTabWidget* m_tabs;

@@ -89,9 +89,3 @@ void ImageFolderPage::showFolderInTree(const QString& folder)
     m_folders->expand(index);
     m_folders->scrollTo(index);
 }
-
-QString ImageFolderPage::treeFolder() const
-{
-    const QModelIndex current = m_folders->currentIndex();
-    return current.isValid() ? m_model->filePath(current) : QString();
-}

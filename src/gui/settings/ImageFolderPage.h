@@ -19,8 +19,6 @@ public:
     void setFolderText(const QString& folder);
     // Moves the folder tree to `folder`; the tree's change copies it into the text box.
     void showFolderInTree(const QString& folder);
-    // The folder the tree stands on (empty when none).
-    QString treeFolder() const;
 
 private:
     void fillDrives();

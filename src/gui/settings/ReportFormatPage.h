@@ -29,9 +29,6 @@ public:
     // " 20" … " 40" into both size lists, keeping the sizes already shown.
     void fillSizeLists();
 
-    QLineEdit* mainTitlePreview() const { return m_mainTitle; }
-    QLineEdit* subTitlePreview() const { return m_subTitle; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -29,7 +29,6 @@ public:
     // read the titles, set the caption, the date range and the output state.
     void startUp();
 
-    Session& session() const { return m_session; }
     QMdiArea* clientArea() const { return m_client; }
     DateRangeBox* dateRange() const { return m_dateRange; }
     QPrinter& printer() { return m_printer; }

@@ -40,7 +40,7 @@ struct OutputActions {
 };
 
 // The main window's output commands: preview and print in the current output mode
-// (1 report, 2 register book), the zoom items, report preview and closing it, printer
+// (report or register book), the zoom items, report preview and closing it, printer
 // setup and the PDF export. ("报告设计" is the main window's: it shows the editor.) Printing goes to the
 // chosen printer, the default CUPS printer, or, when none is installed and the user agrees, to a PDF file.
 class OutputCommands final : public QObject
@@ -50,9 +50,9 @@ public:
     OutputCommands(MainWindow& window, const OutputActions& actions, Session& session, QPrinter& printer,
                    PreviewPages& pages);
 
-    // The register book's renderer (output mode 2): it chooses its surface with
+    // The register book's renderer (OutputMode::RegisterBook): it chooses its surface with
     // chooseOutputSurface(), draws on outputSurface() and adds pages as it needs them.
-    // Until one is set, mode 2 draws nothing.
+    // Until one is set, that mode draws nothing.
     using Renderer = std::function<void()>;
     void setRegisterBookRenderer(Renderer renderer) { m_registerBook = std::move(renderer); }
 

@@ -1,6 +1,7 @@
 // The report page with four 1024 x 768 pictures drawn into a preview page and into a
 // PDF, beside the time to decode the four pictures alone (the baseline).
 
+#include "SampleReport.h"
 #include "render/ImageSurface.h"
 #include "render/PictureLoader.h"
 #include "render/PrinterSurface.h"
@@ -42,35 +43,15 @@ QString makePicture(const QString& name)
 
 void prepareReport()
 {
-    report.patientName = QStringLiteral("王小明");
-    report.sex = QStringLiteral("男");
-    report.examNo = QStringLiteral("1214");
-    report.examPart = QStringLiteral("肝、胆、胰、脾");
+    report = sampleReport();
     report.imagePath1 = makePicture(QStringLiteral("1.bmp"));
     report.imagePath2 = makePicture(QStringLiteral("2.jpg"));
     report.imagePath3 = makePicture(QStringLiteral("3.jpg"));
     report.imagePath4 = makePicture(QStringLiteral("4.bmp"));
-    QStringList paragraphs;
-    for (int i = 0; i < 6; ++i)
-        paragraphs.append(
-            QStringLiteral("肝脏形态大小正常，包膜光整，实质回声均匀细密，肝内管道结构清晰，门静脉内径正常，"
-                           "未见明显占位性病变，血流信号分布正常。"));
-    report.findingsText = paragraphs.join(QStringLiteral("\r\n"));
-    report.impressionText = QStringLiteral("1.肝、胆、胰、脾未见明显异常。\r\n");
-    report.examDoctor = QStringLiteral("李医生");
+    report.findingsText = longFindings(6);
 }
 
-ReportPageTitles titles(float scale)
-{
-    ReportPageTitles t;
-    t.scale = scale;
-    t.hospital = QStringLiteral("人民医院");
-    t.mainTitleSize = 20;
-    t.subTitleSize = 14;
-    return t;
-}
-
-const ReportPageLabels labels{QStringLiteral("超声检查报告"), QStringLiteral("B超号")};
+const ReportPageLabels labels = sampleLabels();
 
 void BM_DecodeFourPictures(benchmark::State& state)
 {
@@ -102,7 +83,7 @@ void BM_ReportLayoutOnly(benchmark::State& state)
         ReportRecord noPictures = report;
         for (int slot = 1; slot <= 4; ++slot)
             noPictures.imagePath(slot).clear();
-        drawReportPage(surface, noPictures, titles(1), labels);
+        drawReportPage(surface, noPictures, sampleTitles(1), labels);
         benchmark::DoNotOptimize(surface.items.size());
     }
 }
@@ -113,7 +94,7 @@ void BM_ReportIntoPreviewPage(benchmark::State& state)
     const float scale = state.range(0) / 100.0f;
     for (auto _ : state) {
         ImageSurface page(11906 * scale, 16838 * scale, 96);
-        drawReportPage(page, report, titles(scale), labels);
+        drawReportPage(page, report, sampleTitles(scale), labels);
         benchmark::DoNotOptimize(page.image().constBits());
     }
 }
@@ -128,7 +109,7 @@ void BM_ReportIntoPdf(benchmark::State& state)
         printer.setOutputFileName(path);
         printer.setPageSize(QPageSize(QPageSize::A4));
         PrinterSurface surface(printer);
-        drawReportPage(surface, report, titles(1), labels);
+        drawReportPage(surface, report, sampleTitles(1), labels);
         surface.endDoc();
     }
     state.counters["pdf_bytes"] = double(QFileInfo(path).size());

@@ -23,6 +23,9 @@
 
 // Shows each message as a window of its own that takes the activation while it is
 // open, as a real message box does, then gives the activation back.
+// How long a test waits to see that something does not happen again.
+constexpr int kSettleTime = 200;
+
 class ActivatingDialogs final : public UserDialogs
 {
 public:
@@ -61,16 +64,15 @@ private:
 
     ReportEditor* openEditor()
     {
-        mainWindow->findChild<QAction*>(QStringLiteral("newreport"))->trigger();
+        child<QAction>(mainWindow.get(), "newreport")->trigger();
         ReportEditor* editor = mainWindow->reportEditor();
-        [&] { QVERIFY(editor); }();
+        if (!editor)
+            qFatal("新建报告 opened no report editor");
         return editor;
     }
     template <typename T> T* control(ReportEditor* editor, const char* name)
     {
-        T* found = editor->findChild<T*>(QLatin1String(name));
-        [&] { QVERIFY2(found, name); }();
-        return found;
+        return child<T>(editor, name);
     }
     QLineEdit* box(ReportEditor* editor, const char* name) { return control<QLineEdit>(editor, name); }
     QString statusText() const { return mainWindow->statusBar()->currentMessage(); }
@@ -302,12 +304,12 @@ private slots:
         env->session->editorFillsFromReport = true; // the toolbar's 新建 leaves editorFillsFromReport alone
         mainWindow->toolbarAction(QStringLiteral("new"))->trigger();
         QVERIFY(env->session->editorFillsFromReport);
-        mainWindow->findChild<QAction*>(QStringLiteral("design"))->trigger();
-        mainWindow->findChild<QAction*>(QStringLiteral("newreport"))->trigger();
+        child<QAction>(mainWindow.get(), "design")->trigger();
+        child<QAction>(mainWindow.get(), "newreport")->trigger();
         QVERIFY(!env->session->editorFillsFromReport);
         QCOMPARE(mainWindow->reportEditor(), editor);
         QCOMPARE(box(editor, "name_")->text(), QStringLiteral("张三"));
-        QVERIFY(mainWindow->findChild<QAction*>(QStringLiteral("review"))->isEnabled());
+        QVERIFY(child<QAction>(mainWindow.get(), "review")->isEnabled());
     }
 
     void partPickerFromDictionary()
@@ -498,8 +500,8 @@ private slots:
         QCOMPARE(env->session->currentReport.patientName, QStringLiteral("王五"));
         QCOMPARE(env->session->viewRatio, 0.75f);
         QCOMPARE(mainWindow->previewPages().count(), 1);
-        QVERIFY(mainWindow->findChild<QAction*>(QStringLiteral("closeview"))->isEnabled());
-        QVERIFY(!mainWindow->findChild<QAction*>(QStringLiteral("review"))->isEnabled());
+        QVERIFY(child<QAction>(mainWindow.get(), "closeview")->isEnabled());
+        QVERIFY(!child<QAction>(mainWindow.get(), "review")->isEnabled());
     }
 
     void fileMessageDoesNotReturnForEver()
@@ -515,7 +517,9 @@ private slots:
         frame.showReportEditor();
         ReportEditor* editor = frame.reportEditor();
         QVERIFY(QTest::qWaitForWindowActive(editor));
-        QTest::qWait(200);
+        // What is checked is that nothing more happens, which no QTRY_ can wait for: the
+        // window system gets time to hand the activation back once more.
+        QTest::qWait(kSettleTime);
         QCOMPARE(dialogs.texts.size(), 1);
         // A real return to the editor draws again.
         frame.activateWindow();
@@ -523,7 +527,7 @@ private slots:
         editor->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(editor));
         QTRY_COMPARE(dialogs.texts.size(), 2);
-        QTest::qWait(200);
+        QTest::qWait(kSettleTime);
         QCOMPARE(dialogs.texts.size(), 2);
         QVERIFY(!dialogs.activationFailed);
     }

@@ -65,15 +65,15 @@ private:
         return form;
     }
 
-    // Each stored row as column -> value, rows in table order.
+    // Each stored row as column -> value, rows in table order. The test's own database
+    // that cannot be read ends the run.
     QList<QVariantMap> storedRows()
     {
-        QList<QVariantMap> rows;
         auto exam = ExamDatabase::open(databasePath);
-        [&] { VERIFY_SUCCEEDS(exam); }();
         if (!exam)
-            return rows;
+            qFatal("cannot open the exam database: %s", qPrintable(exam.error()));
         TableCursor& cursor = (*exam)->records();
+        QList<QVariantMap> rows;
         Result<> step = cursor.moveFirst();
         for (; step && !cursor.atEnd(); step = cursor.moveNext()) {
             QVariantMap row;
@@ -81,7 +81,8 @@ private:
                 row.insert(column.name, cursor.value(column.name));
             rows.append(row);
         }
-        [&] { VERIFY_SUCCEEDS(step); }();
+        if (!step)
+            qFatal("cannot read the exam database: %s", qPrintable(step.error()));
         return rows;
     }
 

@@ -20,7 +20,7 @@ class DateRangeBoxTest : public QObject
     }
     void click(const char* button)
     {
-        QTest::mouseClick(box->findChild<QToolButton*>(QLatin1String(button)), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(box.get(), button), Qt::LeftButton);
     }
     QString begin() const { return box->beginBox()->text(); }
     QString end() const { return box->endBox()->text(); }

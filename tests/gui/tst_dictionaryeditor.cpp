@@ -94,13 +94,7 @@ struct Fixture {
     }
     ~Fixture() { delete dialog; }
 
-    template <typename T> T* find(const char* name) const
-    {
-        T* child = dialog->findChild<T*>(QLatin1String(name));
-        if (!child)
-            qFatal("no control %s", name);
-        return child;
-    }
+    template <typename T> T* find(const char* name) const { return child<T>(dialog, name); }
     void click(const char* button) const { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
     void selectPart(int row) const { grid->setCurrentIndex(grid->model()->index(row, 0)); }
     QListWidget* list(int tab) const

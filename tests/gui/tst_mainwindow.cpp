@@ -130,13 +130,13 @@ private slots:
             bar << action->text();
         QCOMPARE(bar, list({"文件(&F)", "采集图像(&C)", "报告(&R)", "预览比(&V)", "设置(&S)", "查询(&X)",
                             "窗口(&W)", "帮助(&H)"}));
-        auto menu = [&](const char* name) { return window.findChild<QMenu*>(QLatin1String(name)); };
+        auto menu = [&](const char* name) { return child<QMenu>(&window, name); };
         QCOMPARE(captionsOf(menu("menuFile")),
                  list({"新建报告", "-", "打印设置...", "打印预览", "打印", "导出PDF...", "-", "退出"}));
         QCOMPARE(captionsOf(menu("menuReport")), list({"报告设计", "预览报告", "关闭预览"}));
         QCOMPARE(captionsOf(menu("menuZoom")), list({"100%视图", "75%视图", "50%视图", "25%视图"}));
         QCOMPARE(captionsOf(menu("menuHelp")), list({"帮助主题...", "-", "关于..."}));
-        auto action = [&](const char* name) { return window.findChild<QAction*>(QLatin1String(name)); };
+        auto action = [&](const char* name) { return child<QAction>(&window, name); };
         QCOMPARE(action("newreport")->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
         QCOMPARE(action("print")->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
         QCOMPARE(action("helptopics")->shortcut(), QKeySequence(QStringLiteral("F1")));
@@ -145,7 +145,7 @@ private slots:
                 !action("zoom25")->isChecked());
 
         // Buttons in order, separators at positions 4 and 7.
-        auto* toolbar = window.findChild<QToolBar*>(QStringLiteral("Toolbar1"));
+        auto* toolbar = child<QToolBar>(&window, "Toolbar1");
         QStringList buttons;
         for (const QAction* item : toolbar->actions()) {
             if (item->isSeparator())
@@ -175,9 +175,8 @@ private slots:
     {
         TestEnvironment env;
         MainWindow window(*env.session);
-        window.findChild<QAction*>(QStringLiteral("helptopics"))->trigger();
-        auto* help = window.findChild<HelpWindow*>(QStringLiteral("HelpWindow"));
-        QVERIFY(help);
+        child<QAction>(&window, "helptopics")->trigger();
+        auto* help = child<HelpWindow>(&window, "HelpWindow");
         QVERIFY(help->isVisible());
         QVERIFY(help->toPlainText().contains(QStringLiteral("B超图文管理系统 使用手册")));
     }
@@ -187,16 +186,15 @@ private slots:
         TestEnvironment env;
         AboutBox about(env.dialogs);
         QCOMPARE(about.windowTitle(), QStringLiteral("关于 Tiranvel"));
-        QCOMPARE(about.findChild<QLabel*>(QStringLiteral("lblTitle"))->text(), QStringLiteral("Tiranvel"));
-        QCOMPARE(about.findChild<QLabel*>(QStringLiteral("lblVersion"))->text(),
-                 QStringLiteral("版本 %1.%2.%3")
-                     .arg(ECHO_VERSION_MAJOR)
-                     .arg(ECHO_VERSION_MINOR)
-                     .arg(ECHO_VERSION_PATCH));
+        QCOMPARE(child<QLabel>(&about, "lblTitle")->text(), QStringLiteral("Tiranvel"));
+        QCOMPARE(child<QLabel>(&about, "lblVersion")->text(), QStringLiteral("版本 %1.%2.%3")
+                                                                  .arg(ECHO_VERSION_MAJOR)
+                                                                  .arg(ECHO_VERSION_MINOR)
+                                                                  .arg(ECHO_VERSION_PATCH));
         // With no system information program on the path, the button says so.
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", "/nonexistent");
-        QTest::mouseClick(about.findChild<QPushButton*>(QStringLiteral("cmdSysInfo")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(&about, "cmdSysInfo"), Qt::LeftButton);
         qputenv("PATH", path);
         QCOMPARE(env.dialogs.messageTexts(), QStringList{QStringLiteral("此时系统信息无效")});
     }

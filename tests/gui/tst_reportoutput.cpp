@@ -1,3 +1,4 @@
+#include "SampleReport.h"
 #include "TestEnvironment.h"
 #include "common/Twips.h"
 #include "editor/ReportEditor.h"
@@ -64,11 +65,7 @@ private slots:
         window->startUp();
         window->resize(1200, 900);
         env->dialogs.messages.clear();
-        ReportRecord& report = env->session->currentReport;
-        report.patientName = QStringLiteral("张三");
-        report.examNo = QStringLiteral("1214");
-        report.findingsText = QStringLiteral("肝脏大小正常。");
-        report.impressionText = QStringLiteral("1.肝脏未见异常。\n");
+        env->session->currentReport = sampleReport();
     }
     void cleanup()
     {
@@ -112,11 +109,7 @@ private slots:
 
     void longReportPreviewsOnTwoPages()
     {
-        QStringList paragraphs;
-        for (int i = 0; i < 24; ++i)
-            paragraphs.append(QStringLiteral(
-                "肝脏形态大小正常，包膜光整，实质回声均匀细密，肝内管道结构清晰，门静脉内径正常。"));
-        env->session->currentReport.findingsText = paragraphs.join(QStringLiteral("\r\n"));
+        env->session->currentReport.findingsText = longFindings(16);
         trigger("review");
         PreviewPages& pages = window->previewPages();
         QCOMPARE(pages.count(), 2);
@@ -177,8 +170,7 @@ private slots:
         QVERIFY(editor);
         editor->show();
         QVERIFY(QTest::qWaitForWindowExposed(editor));
-        auto* name = editor->findChild<QLineEdit*>(QStringLiteral("name_"));
-        QVERIFY(name);
+        auto* name = child<QLineEdit>(editor, "name_");
         name->selectAll();
         for (const QChar c : QStringLiteral("王五"))
             QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(c), Qt::NoModifier);
@@ -357,14 +349,9 @@ private slots:
     }
 
 private:
-    QAction* action(const char* name) const { return window->findChild<QAction*>(QLatin1String(name)); }
+    QAction* action(const char* name) const { return child<QAction>(window.get(), name); }
     bool enabled(const char* name) const { return action(name)->isEnabled(); }
-    void trigger(const char* name) const
-    {
-        QAction* item = action(name);
-        QVERIFY2(item, name);
-        item->trigger();
-    }
+    void trigger(const char* name) const { action(name)->trigger(); }
     QPrinter& printer() const { return window->printer(); }
 
     std::unique_ptr<TestEnvironment> env;

@@ -65,13 +65,7 @@ struct Dialog {
         window->show();
     }
     ~Dialog() { delete window; }
-    template <typename T> T* find(const char* name) const
-    {
-        T* child = window->findChild<T*>(QLatin1String(name));
-        if (!child)
-            qFatal("no control %s", name);
-        return child;
-    }
+    template <typename T> T* find(const char* name) const { return child<T>(window.data(), name); }
     void click(const char* button) const { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
     QPointer<SettingsDialog> window;
 };
@@ -258,7 +252,7 @@ private slots:
         Dialog dialog(env);
         // Start from another option so that choosing this one is a change.
         dialog.find<QRadioButton>(list == 2 ? "Option1" : "ke")->click();
-        dialog.window->findChild<QRadioButton*>(option)->click();
+        dialog.find<QRadioButton>(qPrintable(option))->click();
         auto* label = dialog.find<QLabel>("Label1");
         QCOMPARE(label->text(), prompt);
         QCOMPARE(label->palette().color(QPalette::WindowText), colour);
@@ -458,14 +452,14 @@ private slots:
         auto* window = new SettingsDialog(session, nullptr);
         QPointer<SettingsDialog> guard(window);
         window->show();
-        typeText(window->findChild<QLineEdit*>(QStringLiteral("Text2")), QStringLiteral("人民医院"));
-        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        typeText(child<QLineEdit>(window, "Text2"), QStringLiteral("人民医院"));
+        QTest::mouseClick(child<QPushButton>(window, "cmdOK"), Qt::LeftButton);
         QVERIFY(guard);
         QVERIFY(window->isVisible());
         QCOMPARE(env.dialogs.messages.size(), 1);
         QVERIFY(env.dialogs.messages.first().text.startsWith(QStringLiteral("设置没有保存成功")));
         QVERIFY(env.dialogs.messages.first().text.contains(QStringLiteral("blocker")));
-        QCOMPARE(window->findChild<QLineEdit*>(QStringLiteral("Text2"))->text(), QStringLiteral("人民医院"));
+        QCOMPARE(child<QLineEdit>(window, "Text2")->text(), QStringLiteral("人民医院"));
         delete window;
     }
 
@@ -498,7 +492,7 @@ private slots:
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
         QVERIFY(!dialog->isModal());
-        QCOMPARE(dialog->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->currentIndex(), 3);
+        QCOMPARE(child<QTabWidget>(dialog, "SSTab1")->currentIndex(), 3);
         // Start-up went on past the dialog.
         QCOMPARE(env.session->viewRatio, 0.75f);
     }
@@ -510,12 +504,11 @@ private slots:
         write(env, u"mdb", u"mdb", exams);
         MainWindow window(*env.session);
         window.show();
-        QAction* settings = window.findChild<QAction*>(QStringLiteral("settings"));
-        QVERIFY(settings);
+        QAction* settings = child<QAction>(&window, "settings");
         settings->trigger();
         QPointer<SettingsDialog> first = window.settingsDialog();
         QVERIFY(first && first->isVisible());
-        QCOMPARE(first->findChild<QLineEdit*>(QStringLiteral("txtkuname"))->text(), exams);
+        QCOMPARE(child<QLineEdit>(first.data(), "txtkuname")->text(), exams);
         settings->trigger();
         QCOMPARE(window.settingsDialog(), first.data());
         QCOMPARE(window.findChildren<SettingsDialog*>().size(), 1);

@@ -1,3 +1,4 @@
+#include "SampleReport.h"
 #include "TestEnvironment.h"
 #include "render/RecordingSurface.h"
 #include "render/ReportPage.h"
@@ -50,56 +51,7 @@ struct Measure {
     }
 };
 
-ReportRecord sampleReport()
-{
-    ReportRecord r;
-    r.patientName = QStringLiteral("张三");
-    r.sex = QStringLiteral("男");
-    r.birthDate = QDate(1970, 1, 5);
-    r.examDate = QDate(2002, 6, 9);
-    r.bedNo = QStringLiteral("12");
-    r.outpatientNo = QStringLiteral("3456");
-    r.examNo = QStringLiteral("1214");
-    r.inpatientNo = QStringLiteral("789");
-    r.department = QStringLiteral("内科");
-    r.examPart = QStringLiteral("肝、胆");
-    r.findingsText = QStringLiteral("肝脏大小正常。");
-    r.impressionText = QStringLiteral("1.肝胆未见异常。\n");
-    r.examDoctor = QStringLiteral("李医生");
-    return r;
-}
-
-ReportPageTitles sampleTitles(float scale)
-{
-    ReportPageTitles t;
-    t.scale = scale;
-    t.hospital = QStringLiteral("人民医院");
-    t.mainTitleSize = 20;
-    t.subTitleSize = 14;
-    return t;
-}
-
-const ReportPageLabels kLabels{QStringLiteral("超声检查报告"), QStringLiteral("B超号")};
-
-// A findings paragraph that takes a few lines.
-QString longParagraph(int sentences)
-{
-    QString text;
-    for (int i = 0; i < sentences; ++i)
-        text += QStringLiteral(
-                    "肝脏形态大小正常，包膜光整，实质回声均匀细密，肝内管道结构清晰，门静脉内径%1毫米。")
-                    .arg(10 + i);
-    return text;
-}
-
-// Findings of several paragraphs of two sentences each, beyond one page.
-QString longFindings(int paragraphs)
-{
-    QStringList parts;
-    for (int i = 0; i < paragraphs; ++i)
-        parts.append(longParagraph(2));
-    return parts.join(QLatin1Char('\n'));
-}
+const ReportPageLabels kLabels = sampleLabels();
 
 const RecordingSurface::Item& textItem(const RecordingSurface& d, const QString& text)
 {

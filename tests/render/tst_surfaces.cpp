@@ -1,3 +1,4 @@
+#include "SampleReport.h"
 #include "TestEnvironment.h"
 #include "render/ImageSurface.h"
 #include "render/PictureLoader.h"
@@ -227,37 +228,20 @@ private slots:
     void reportPdfEndToEnd()
     {
         QTemporaryDir folder;
-        ReportRecord report;
-        report.patientName = QStringLiteral("王小明");
-        report.sex = QStringLiteral("女");
-        report.birthDate = QDate(1980, 2, 29);
-        report.examDate = QDate(2002, 6, 9);
-        report.examNo = QStringLiteral("1214");
-        report.examPart = QStringLiteral("肝、胆、脾");
+        ReportRecord report = sampleReport();
+        report.birthDate = QDate(1980, 2, 29); // a leap day is printed as it is
         report.imagePath1 = savePicture(folder.filePath(QStringLiteral("1.bmp")), Qt::red);
         report.imagePath2 = savePicture(folder.filePath(QStringLiteral("2.jpg")), Qt::green);
         report.imagePath3 = savePicture(folder.filePath(QStringLiteral("3.jpg")), Qt::blue);
         report.imagePath4 = savePicture(folder.filePath(QStringLiteral("4.bmp")), Qt::gray);
-        QStringList paragraphs;
-        for (int i = 0; i < 6; ++i)
-            paragraphs.append(QStringLiteral(
-                "肝脏形态大小正常，包膜光整，实质回声均匀细密，肝内管道结构清晰，门静脉内径正常，"
-                "胆囊大小形态正常，壁光滑，腔内未见异常回声，脾脏厚度正常。"));
-        report.findingsText = paragraphs.join(QStringLiteral("\r\n"));
-        report.impressionText = QStringLiteral("1.肝、胆、脾未见明显异常。\r\n");
-        report.examDoctor = QStringLiteral("李医生");
-        ReportPageTitles titles;
-        titles.scale = 1;
-        titles.hospital = QStringLiteral("人民医院");
-        titles.mainTitleSize = 20;
-        titles.subTitleSize = 14;
+        report.findingsText = longFindings(6);
 
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(folder.filePath(QStringLiteral("report.pdf")));
         printer.setPageSize(QPageSize(QPageSize::A4));
         PrinterSurface surface(printer);
-        drawReportPage(surface, report, titles, {QStringLiteral("超声检查报告"), QStringLiteral("B超号")});
+        drawReportPage(surface, report, sampleTitles(1), sampleLabels());
         surface.endDoc();
         QVERIFY(!surface.failed());
         QCOMPARE(pdfPages(printer.outputFileName()), 2);
@@ -268,15 +252,15 @@ private slots:
                                    QStringLiteral("1"), printer.outputFileName(), QStringLiteral("-")});
         for (const QString& expected :
              {QStringLiteral("人民医院"), QStringLiteral("超声检查报告"), QStringLiteral("B超号：1214"),
-              QStringLiteral("姓名：王小明"), QStringLiteral("出生年月：1980年2月29日"),
-              QStringLiteral("检查部位：肝、胆、脾"), QStringLiteral("超声图像："),
-              QStringLiteral("图像特征："), QStringLiteral("肝脏形态大小正常，包膜光整")})
+              QStringLiteral("姓名：张三"), QStringLiteral("出生年月：1980年2月29日"),
+              QStringLiteral("检查部位：肝、胆"), QStringLiteral("超声图像："), QStringLiteral("图像特征："),
+              QStringLiteral("肝脏形态大小正常，包膜光整")})
             QVERIFY2(page1.contains(expected), qPrintable(expected));
         const QString page2 = run(QStringLiteral("pdftotext"),
                                   {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
                                    QStringLiteral("2"), printer.outputFileName(), QStringLiteral("-")});
         for (const QString& expected :
-             {QStringLiteral("超声提示："), QStringLiteral("1.肝、胆、脾未见明显异常。"),
+             {QStringLiteral("超声提示："), QStringLiteral("1.肝胆未见异常。"),
               QStringLiteral("检查医师：李医生"), QStringLiteral("检查日期：2002年6月9日")})
             QVERIFY2(page2.contains(expected), qPrintable(expected));
 

@@ -5,6 +5,7 @@
 #include "shared/Session.h"
 #include "store/SettingsStore.h"
 
+#include <QObject>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -31,3 +32,13 @@ class QWidget;
 // Types any text, Chinese included (QTest::keyClicks takes Latin-1 only), one key
 // event per character.
 void typeText(QWidget* widget, const QString& text);
+
+// The child of `parent` with this object name. A missing one ends the test run with its
+// name: a test never goes on with a null pointer.
+template <typename T> T* child(const QObject* parent, const char* name)
+{
+    T* found = parent->findChild<T*>(QLatin1String(name));
+    if (!found)
+        qFatal("no %s named %s", T::staticMetaObject.className(), name);
+    return found;
+}

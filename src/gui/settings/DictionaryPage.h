@@ -59,6 +59,7 @@ private:
     std::unique_ptr<PhraseDictionary> m_dictionary;
     PartTableModel* m_model = nullptr;
     QLabel* m_source;
+    QLabel* m_status; // what the last 保存 stored
     QTableView* m_grid;
     QTabWidget* m_tabs;
     std::array<QListWidget*, 4> m_lists{};

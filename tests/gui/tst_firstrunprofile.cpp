@@ -37,6 +37,8 @@ private slots:
         QVERIFY(QFileInfo(s.read(SettingsKeys::ImageFolder)).isDir());
         QCOMPARE(s.read(SettingsKeys::MainTitleSize), QStringLiteral(" 22"));
         QCOMPARE(s.read(SettingsKeys::SubTitleSize), QStringLiteral(" 16"));
+        QCOMPARE(s.read(SettingsKeys::SubTitle), QStringLiteral("超声检查报告单"));
+        QCOMPARE(s.read(SettingsKeys::NumberLabel), QStringLiteral("B超号"));
 
         auto records = ExamDatabase::open(exam);
         VERIFY_SUCCEEDS(records);

@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "settings/SettingsDialog.h"
 #include "shell/AboutBox.h"
 #include "shell/DateRangeBox.h"
 #include "shell/HelpWindow.h"
@@ -11,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -53,6 +55,7 @@ private slots:
         QCOMPARE(env.dialogs.messages.first().title, QStringLiteral("Tiranvel"));
         QCOMPARE(env.dialogs.messages.first().icon, UserDialogs::Icon::None);
         QCOMPARE(window.windowTitle(), kSuffix);
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("请在“设置”中填写医院名称"));
         QVERIFY(window.isVisible());
         QCOMPARE(env.session->startupDate, QDate(2002, 6, 9));
         QCOMPARE(env.session->currentReport.birthDate, QDate(2002, 6, 9));
@@ -110,6 +113,23 @@ private slots:
         QCOMPARE(env.dialogs.messageTexts(), expected);
         QCOMPARE(missing.count(), passes ? 0 : 1);
         QCOMPARE(window.windowTitle(), QStringLiteral("人民医院") + kSuffix);
+        QVERIFY(window.statusBar()->currentMessage().isEmpty());
+    }
+
+    void storedTitlesTakeEffectAtOnce()
+    {
+        TestEnvironment env;
+        MainWindow window(*env.session);
+        window.startUp();
+        SettingsDialog* dialog = window.settingsDialog();
+        QVERIFY(dialog);
+        auto* unit = dialog->findChild<QLineEdit*>(QStringLiteral("Text2"));
+        QVERIFY(unit);
+        unit->setText(QStringLiteral("人民医院"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdApply")), Qt::LeftButton);
+        QCOMPARE(window.windowTitle(), QStringLiteral("人民医院") + kSuffix);
+        QCOMPARE(window.unitName(), QStringLiteral("人民医院"));
+        QVERIFY(window.statusBar()->currentMessage().isEmpty());
     }
 
     void startupDateSetsTheRange()
@@ -179,6 +199,30 @@ private slots:
         auto* help = child<HelpWindow>(&window, "HelpWindow");
         QVERIFY(help->isVisible());
         QVERIFY(help->toPlainText().contains(QStringLiteral("B超图文管理系统 使用手册")));
+    }
+
+    void aboutAndManualOpenOnce()
+    {
+        TestEnvironment env;
+        MainWindow window(*env.session);
+        for (const char* item : {"about", "helptopics"}) {
+            auto* action = window.findChild<QAction*>(QLatin1String(item));
+            QVERIFY(action);
+            action->trigger();
+            action->trigger();
+        }
+        QCOMPARE(window.findChildren<AboutBox*>().size(), 1);
+        QCOMPARE(window.findChildren<HelpWindow*>().size(), 1);
+    }
+
+    void toolbarCannotBeHidden()
+    {
+        TestEnvironment env;
+        MainWindow window(*env.session);
+        auto* bar = window.findChild<QToolBar*>(QStringLiteral("Toolbar1"));
+        QVERIFY(bar);
+        QCOMPARE(bar->windowTitle(), QStringLiteral("工具栏"));
+        QVERIFY(!window.createPopupMenu());
     }
 
     void aboutBox()

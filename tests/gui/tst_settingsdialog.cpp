@@ -165,12 +165,13 @@ private slots:
         QCOMPARE(dialog.find<QLineEdit>("SavPicDir")->text(), path);
         auto* tree = dialog.find<QTreeView>("Dir1");
         const auto* model = qobject_cast<const QFileSystemModel*>(tree->model());
-        if (hasFile) {
+        // A new image folder holds no picture yet: only a missing folder is reported, by its name.
+        if (exists) {
             QVERIFY(env.dialogs.messages.isEmpty());
             QCOMPARE(model->filePath(tree->currentIndex()), path);
         } else {
             QCOMPARE(env.dialogs.messageTexts(),
-                     QStringList{path + QStringLiteral("/*") + QChar(13) + kFileMissing});
+                     QStringList{path + QChar(13) + QStringLiteral("文件夹不存在，可能已被移动或删除！")});
             QVERIFY(!tree->currentIndex().isValid());
         }
     }
@@ -261,18 +262,45 @@ private slots:
         typeText(entry, QStringLiteral("李四"));
         QTest::keyClick(entry, Qt::Key_Return);
         QVERIFY(entry->text().isEmpty());
-        QTest::keyClick(entry, Qt::Key_Return); // an empty entry is added too
+        QTest::keyClick(entry, Qt::Key_Return); // an empty box adds nothing
+        typeText(entry, QStringLiteral("  "));
+        QTest::keyClick(entry, Qt::Key_Return);
         const char* names[] = {"List1", "List2", "List3"};
         for (int i = 0; i < 3; ++i)
             QCOMPARE(items(dialog.find<QListWidget>(names[i])),
-                     i == list ? (QStringList{QStringLiteral("李四"), QString()}) : QStringList{});
+                     i == list ? QStringList{QStringLiteral("李四")} : QStringList{});
         // Nothing reaches the store before 应用.
         QVERIFY(env.settings->isEmpty());
         dialog.click("cmdApply");
         const char16_t* sections[] = {u"namesilt", u"snamesilt", u"keshilist"};
         const char16_t* firstKeys[] = {u"name 0", u"sname 0", u"keshi 0"};
         QCOMPARE(read(env, sections[list], firstKeys[list]), QStringLiteral("李四"));
-        QCOMPARE(env.settings->readSection(QString::fromUtf16(sections[list])).size(), 2);
+        QCOMPARE(env.settings->readSection(QString::fromUtf16(sections[list])).size(), 1);
+    }
+
+    void oneNameIsRemovedAlone()
+    {
+        TestEnvironment env;
+        for (int i = 0; i < 3; ++i)
+            write(env, u"namesilt", QStringLiteral("name %1").arg(i), QStringLiteral("医师%1").arg(i));
+        write(env, u"keshilist", u"keshi 0", QStringLiteral("内科"));
+        Dialog dialog(env);
+        auto* doctors = dialog.find<QListWidget>("List1");
+        doctors->setCurrentRow(1);
+        dialog.click("cmdRemoveName");
+        QCOMPARE(items(doctors), (QStringList{QStringLiteral("医师0"), QStringLiteral("医师2")}));
+        // Stored at once, in order, with no stale last position left to bring 医师2 back twice.
+        const QList<SettingsStore::Entry> stored = env.settings->readSection(QStringLiteral("namesilt"));
+        QCOMPARE(stored, (QList<SettingsStore::Entry>{{QStringLiteral("name 0"), QStringLiteral("医师0")},
+                                                      {QStringLiteral("name 1"), QStringLiteral("医师2")}}));
+        QCOMPARE(read(env, u"keshilist", u"keshi 0"), QStringLiteral("内科"));
+
+        // The Delete key removes the chosen name of the focused list.
+        doctors->setCurrentRow(0);
+        doctors->setFocus();
+        QTest::keyClick(doctors, Qt::Key_Delete);
+        QCOMPARE(items(doctors), QStringList{QStringLiteral("医师2")});
+        QCOMPARE(env.settings->readSection(QStringLiteral("namesilt")).size(), 1);
     }
 
     void chosenSizeIsStoredWithItsLeadingBlank()

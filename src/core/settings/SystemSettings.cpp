@@ -83,3 +83,14 @@ Result<> removeStoredListKeys(SettingsStore& store, const std::array<int, 3>& co
     }
     return log.finish();
 }
+
+Result<> replaceStoredNameList(SettingsStore& store, NameList list, const QStringList& names)
+{
+    WriteLog log(store);
+    const SettingsKeys::NameListKeys& keys = nameListKeys()[list];
+    for (const SettingsStore::Entry& entry : store.readSection(keys.section))
+        log.note(store.removeSetting(keys.section, entry.first));
+    for (int i = 0; i < names.size(); ++i)
+        log.note(store.write(keys.key(i), names.at(i)));
+    return log.finish();
+}

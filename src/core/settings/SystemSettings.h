@@ -40,3 +40,8 @@ Result<> writeSystemSettings(SettingsStore& store, const SystemSettings& setting
 // "清除列表内容": removes the keys of positions 0 .. count-1 of each list (keys never
 // stored are skipped). A failure carries the first failure's text.
 Result<> removeStoredListKeys(SettingsStore& store, const std::array<int, 3>& counts);
+
+// Stores one name list anew at once: every key of its section goes, then the names are
+// written under positions 0, 1, ... in order (one atomic write). Used when a single name
+// is removed, so that no later position brings a removed name back.
+Result<> replaceStoredNameList(SettingsStore& store, NameList list, const QStringList& names);

@@ -59,6 +59,8 @@ Result<ProfileOutcome> createFirstRunProfile(SettingsStore& settings, const QStr
         {SettingsKeys::ImageFolder, QDir::toNativeSeparators(images)},
         {SettingsKeys::MainTitleSize, QStringLiteral(" 22")},
         {SettingsKeys::SubTitleSize, QStringLiteral(" 16")},
+        {SettingsKeys::SubTitle, QStringLiteral("超声检查报告单")},
+        {SettingsKeys::NumberLabel, QStringLiteral("B超号")},
     };
     for (const auto& [key, value] : values) {
         if (Result<> written = settings.write(key, value); !written)

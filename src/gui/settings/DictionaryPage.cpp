@@ -42,8 +42,8 @@ const QString& kPartColumn = PartColumns::Name;
 } // namespace
 
 DictionaryPage::DictionaryPage(Session& session, QWidget* parent)
-    : QWidget(parent), m_session(session), m_source(new QLabel(this)), m_grid(new QTableView(this)),
-      m_tabs(new QTabWidget(this)), m_edit(new QPlainTextEdit(this)),
+    : QWidget(parent), m_session(session), m_source(new QLabel(this)), m_status(new QLabel(this)),
+      m_grid(new QTableView(this)), m_tabs(new QTabWidget(this)), m_edit(new QPlainTextEdit(this)),
       m_addPhrase(makeNonDefaultButton(QStringLiteral("添加(&A)"), this))
 {
     m_source->setObjectName(QStringLiteral("AdodcDataDic"));
@@ -96,6 +96,8 @@ DictionaryPage::DictionaryPage(Session& session, QWidget* parent)
     phrases->addWidget(m_tabs, 1);
     phrases->addWidget(m_edit);
     phrases->addLayout(phraseButtons);
+    m_status->setObjectName(QStringLiteral("lblStatus"));
+    phrases->addWidget(m_status);
 
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(parts, 2);
@@ -251,7 +253,13 @@ void DictionaryPage::storeList()
                  .arg(QString::fromUtf16(kTabs[tab].caption), modelError()));
         // The grid goes back to what the file holds; a cached change would block the next one.
         m_model->revertRow(row);
+        m_status->clear();
+        return;
     }
+    const QString part = m_model->data(m_model->index(row, m_model->fieldIndex(kPartColumn))).toString();
+    m_status->setText(QStringLiteral("已保存“%1”的%2（%3 条）")
+                          .arg(part, QString::fromUtf16(kTabs[tab].caption))
+                          .arg(m_lists[tab]->count()));
 }
 
 void DictionaryPage::addPart()

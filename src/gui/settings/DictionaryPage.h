@@ -58,6 +58,7 @@ private:
     // Holds queries on the dictionary's connection: declared after it, so it goes first.
     std::unique_ptr<PartTableModel> m_model;
     QLabel* m_source;
+    QLabel* m_status; // what the last 保存 stored
     QTableView* m_grid;
     QTabWidget* m_tabs;
     std::array<QListWidget*, 4> m_lists{};

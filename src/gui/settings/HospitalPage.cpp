@@ -7,6 +7,7 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -72,12 +73,17 @@ HospitalPage::HospitalPage(Session& session, QWidget* parent)
         m_lists[i]->setObjectName(QLatin1String(kListNames[i]));
         column->addWidget(m_lists[i]);
         listsRow->addLayout(column);
+        connect(m_lists[i], &QListWidget::currentRowChanged, this, [this, i] { m_lastClickedList = i; });
+        m_lists[i]->installEventFilter(this);
     }
 
     auto* clear = makeNonDefaultButton(QStringLiteral("清除列表内容"), this);
     clear->setObjectName(QStringLiteral("Command2"));
+    auto* remove = makeNonDefaultButton(QStringLiteral("删除"), this);
+    remove->setObjectName(QStringLiteral("cmdRemoveName"));
     auto* clearRow = new QHBoxLayout;
     clearRow->addStretch();
+    clearRow->addWidget(remove);
     clearRow->addWidget(clear);
 
     auto* layout = new QVBoxLayout(this);
@@ -93,6 +99,7 @@ HospitalPage::HospitalPage(Session& session, QWidget* parent)
 
     connect(m_entry, &QLineEdit::returnPressed, this, &HospitalPage::addEnteredName);
     connect(clear, &QPushButton::clicked, this, &HospitalPage::clearLists);
+    connect(remove, &QPushButton::clicked, this, &HospitalPage::removeChosenName);
 
     m_options[ExaminingDoctors]->setChecked(true);
     selectList(ExaminingDoctors);
@@ -132,7 +139,9 @@ void HospitalPage::selectList(int list)
 
 void HospitalPage::addEnteredName()
 {
-    // An empty entry is added too: the list shows exactly what was entered.
+    // Enter in an empty box adds nothing: a blank line in a doctor list is never wanted.
+    if (m_entry->text().trimmed().isEmpty())
+        return;
     m_lists[m_selectedList]->addItem(m_entry->text());
     m_entry->clear();
 }
@@ -146,4 +155,32 @@ void HospitalPage::clearLists()
         list->clear();
     if (!removed)
         m_session.dialogs().warn(removed.error());
+}
+
+bool HospitalPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        for (int i = 0; i < 3; ++i)
+            if (watched == m_lists[i]) {
+                m_lastClickedList = i;
+                removeChosenName();
+                return true;
+            }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HospitalPage::removeChosenName()
+{
+    if (m_lastClickedList < 0)
+        return;
+    QListWidget* list = m_lists[m_lastClickedList];
+    const int row = list->currentRow();
+    if (row < 0)
+        return;
+    delete list->takeItem(row);
+    const Result<> stored = replaceStoredNameList(
+        m_session.settings(), static_cast<NameList>(m_lastClickedList), lists()[m_lastClickedList]);
+    if (!stored)
+        m_session.dialogs().warn(stored.error());
 }

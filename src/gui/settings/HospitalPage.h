@@ -25,10 +25,16 @@ public:
     std::array<QStringList, 3> lists() const;
     void setLists(const std::array<QStringList, 3>& lists);
 
+protected:
+    // Delete in a name list removes its chosen name.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void selectList(int list);
     void addEnteredName();
     void clearLists();
+    // Removes the chosen name of the list last clicked and stores that list at once.
+    void removeChosenName();
 
     Session& m_session;
     QLineEdit* m_unit;
@@ -37,4 +43,5 @@ private:
     QLineEdit* m_entry;
     std::array<QListWidget*, 3> m_lists{};
     int m_selectedList = 0;
+    int m_lastClickedList = -1;
 };

@@ -75,10 +75,9 @@ void SettingsDialog::load(QWidget* mainWindow)
     m_databases->setDictionaryPath(stored.dictionary);
     m_imageFolder->setFolderText(stored.imageFolder);
 
-    // The image folder must hold at least one file; an empty folder setting means none
-    // has been chosen yet and is not tested.
-    if (!stored.imageFolder.isEmpty() &&
-        fileExistsOrWarn(QDir(stored.imageFolder).filePath(QStringLiteral("*")), m_session.dialogs()))
+    // An empty folder setting means none has been chosen yet and is not tested; a new
+    // image folder holds no picture yet, so only its existence counts.
+    if (!stored.imageFolder.isEmpty() && folderExistsOrWarn(stored.imageFolder, m_session.dialogs()))
         m_imageFolder->showFolderInTree(stored.imageFolder);
 
     m_reportFormat->setValues({stored.mainTitleFont, stored.subTitleFont, stored.subTitle,
@@ -120,8 +119,10 @@ bool SettingsDialog::storeSettings()
     values.dictionary = m_databases->dictionaryPath();
 
     const Result<> stored = writeSystemSettings(m_session.settings(), values);
-    if (stored)
+    if (stored) {
+        emit settingsStored();
         return true;
+    }
     m_session.dialogs().warn(QStringLiteral("设置没有保存成功：\r") + stored.error());
     return false;
 }

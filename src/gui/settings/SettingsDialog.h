@@ -28,6 +28,10 @@ public:
     // store could not be written.
     bool storeSettings();
 
+signals:
+    // Every setting was stored (应用 or 确定).
+    void settingsStored();
+
 private:
     void load(QWidget* mainWindow);
     void centreOn(const QWidget* mainWindow);

@@ -129,7 +129,7 @@ void MainWindow::buildMenus()
 
 void MainWindow::buildToolbar()
 {
-    QToolBar* bar = addToolBar(QStringLiteral("Toolbar1"));
+    QToolBar* bar = addToolBar(QStringLiteral("工具栏"));
     bar->setObjectName(QStringLiteral("Toolbar1"));
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -236,27 +236,55 @@ void MainWindow::fillWindowMenu()
     }
 }
 
+namespace
+{
+void bringToFront(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+} // namespace
+
 void MainWindow::showHelp()
 {
-    auto* help = new HelpWindow(this);
-    help->show();
+    if (!m_help)
+        m_help = new HelpWindow(this);
+    bringToFront(m_help);
 }
 
 void MainWindow::showAbout()
 {
-    auto* about = new AboutBox(m_session.dialogs(), this);
-    about->show();
+    if (!m_about)
+        m_about = new AboutBox(m_session.dialogs(), this);
+    bringToFront(m_about);
 }
 
 void MainWindow::showSettings(int page)
 {
-    if (!m_settings)
+    if (!m_settings) {
         m_settings = new SettingsDialog(m_session, this);
+        connect(m_settings, &SettingsDialog::settingsStored, this, &MainWindow::readTitles);
+    }
     m_settings->show();
     if (page >= 0)
         m_settings->showPage(page);
     m_settings->raise();
     m_settings->activateWindow();
+}
+
+void MainWindow::readTitles()
+{
+    const SettingsStore& settings = m_session.settings();
+    m_unitName = settings.read(SettingsKeys::Unit);
+    m_subTitle = settings.read(SettingsKeys::SubTitle);
+    m_numberLabel = settings.read(SettingsKeys::NumberLabel);
+    setWindowTitle(m_unitName + kCaptionSuffix);
+    const QString unitHint = QStringLiteral("请在“设置”中填写医院名称");
+    if (m_unitName.isEmpty())
+        statusBar()->showMessage(unitHint);
+    else if (statusBar()->currentMessage() == unitHint)
+        statusBar()->clearMessage();
 }
 
 SettingsDialog* MainWindow::settingsDialog() const
@@ -277,13 +305,8 @@ void MainWindow::startUp()
     m_session.currentReport.birthDate = m_session.startupDate;
     QApplication::processEvents();
 
-    const SettingsStore& settings = m_session.settings();
-    m_unitName = settings.read(SettingsKeys::Unit);
-    m_subTitle = settings.read(SettingsKeys::SubTitle);
-    m_numberLabel = settings.read(SettingsKeys::NumberLabel);
-
+    readTitles();
     m_session.viewRatio = 0.75f;
-    setWindowTitle(m_unitName + kCaptionSuffix);
     m_dateRange->setInitialRange(m_session.clock().today());
     m_session.outputMode = OutputMode::Report;
     m_printer.setPageOrientation(QPageLayout::Portrait);

@@ -59,6 +59,9 @@ public:
     void showSettings(int page = -1);
     SettingsDialog* settingsDialog() const;
 
+    // No menu of toolbars: the toolbar carries the date range and cannot be hidden.
+    QMenu* createPopupMenu() override { return nullptr; }
+
 signals:
     // Start-up found a database path unusable, after telling the user so.
     void databasePathsMissing();
@@ -71,6 +74,9 @@ private:
     void fillWindowMenu();
     void showHelp();
     void showAbout();
+    // The unit name (caption), sub-title and number label, read at start-up and again
+    // whenever the settings dialog has stored its values.
+    void readTitles();
 
     Session& m_session;
     QMdiArea* m_client;
@@ -88,4 +94,6 @@ private:
     QString m_subTitle;
     QString m_numberLabel;
     QPointer<ReportEditor> m_reporter;
+    QPointer<QWidget> m_about;
+    QPointer<QWidget> m_help;
 };

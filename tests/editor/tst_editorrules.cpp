@@ -166,7 +166,8 @@ private slots:
 
         ReportEntry::copyIntoRecord(form, record, ReportEntry::Copy::OnSave);
         QCOMPARE(record.patientName, QStringLiteral("张三"));
-        QCOMPARE(record.birthDate, QDate(1960, 1, 1)); // an incomplete box keeps the date before
+        // An incomplete box leaves no birth date: never the date an earlier patient left.
+        QCOMPARE(record.birthDate, QDate());
         QCOMPARE(record.examDate, QDate(2002, 6, 9));
         QCOMPARE(record.referringDoctor, QStringLiteral("王五")); // only closing copies it
         QCOMPARE(record.result, QStringLiteral("阴性"));

@@ -3,6 +3,9 @@
 #include "common/PictureBox.h"
 #include "editor/ReportEditor.h"
 #include "render/PreviewPages.h"
+#include "render/RecordingSurface.h"
+#include "render/ReportPage.h"
+#include "settings/SettingsDialog.h"
 #include "shell/MainWindow.h"
 #include "store/ExamDatabase.h"
 #include "store/PhraseDictionary.h"
@@ -20,6 +23,8 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 
 // Shows each message as a window of its own that takes the activation while it is
 // open, as a real message box does, then gives the activation back.
@@ -141,6 +146,53 @@ private:
             texts.append(combo->itemText(i));
         return texts;
     }
+    QAction* mainAction(const char* name) const
+    {
+        QAction* action = mainWindow->findChild<QAction*>(QLatin1String(name));
+        [&] { QVERIFY2(action, name); }();
+        return action;
+    }
+    // An empty exam database the editor saves into.
+    QString useExamDatabase()
+    {
+        const QString path = env->path(QStringLiteral("exam.mdb"));
+        [&] { VERIFY_SUCCEEDS(createExamDatabase(path)); }();
+        env->settings->write(SettingsKeys::ExamDatabase, path);
+        return path;
+    }
+    QStringList storedNames(const QString& examPath)
+    {
+        QStringList names;
+        [&] {
+            auto exam = ExamDatabase::open(examPath);
+            VERIFY_SUCCEEDS(exam);
+            TableCursor& rows = (*exam)->records();
+            VERIFY_SUCCEEDS(rows.moveFirst());
+            while (!rows.atEnd()) {
+                names.append(rows.value(ExamColumns::Name).toString());
+                VERIFY_SUCCEEDS(rows.moveNext());
+            }
+        }();
+        return names;
+    }
+    // The report in hand as the main window would draw it.
+    QString drawnText(const QString& start)
+    {
+        RecordingSurface page(11906, 16838);
+        drawReportPage(page, env->session->currentReport, readReportPageTitles(*env->settings, 1, true),
+                       {mainWindow->subTitle(), mainWindow->numberLabel()});
+        const RecordingSurface::Item* item = page.findTextStarting(start);
+        return item ? item->text : QStringLiteral("(not drawn)");
+    }
+    // One notch of the mouse wheel: towards the top of the list when up, else down.
+    void wheel(QWidget* target, bool up)
+    {
+        const QPointF centre(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent event(centre, target->mapToGlobal(centre), QPoint(), QPoint(0, up ? 120 : -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    }
+
     ReportEditor* openShownEditor()
     {
         ReportEditor* editor = openEditor();
@@ -230,6 +282,7 @@ private slots:
         env->settings->write(SettingsKeys::Departments.key(0), QStringLiteral("内科"));
         env->session->currentReport.imagePath2 = QStringLiteral("/old/patient.bmp");
         env->session->currentReport.patientName = QStringLiteral("上一位");
+        env->session->slotsHoldSavedRecord = true; // the previous patient's report was saved
 
         ReportEditor* editor = openEditor();
         for (const char* name : {"index_", "inold_", "zhuyuan"})
@@ -571,17 +624,44 @@ private slots:
 
     void ageTypedKeyByKey()
     {
-        ReportEditor* editor = openEditor();
+        // An emptied box waits for the doctor's digits; what is no age becomes 1 when
+        // the box is left; beyond 150 is refused.
+        ReportEditor* editor = openShownEditor();
+        QVERIFY(QTest::qWaitForWindowActive(editor));
         QLineEdit* age = box(editor, "Agetext");
+        QLineEdit* birth = box(editor, "old_");
+        QScrollBar* slider = control<QScrollBar>(editor, "HScroll1");
         age->setFocus();
+        QTRY_VERIFY(age->hasFocus());
+        age->end(false);
+        QTest::keyClick(age, Qt::Key_Backspace);
+        QCOMPARE(age->text(), QString());
+        QTest::keyClicks(age, QStringLiteral("45"));
+        QCOMPARE(age->text(), QStringLiteral("45"));
+        QCOMPARE(birth->text(), QStringLiteral("1957年06月09日"));
+        QCOMPARE(slider->value(), 45);
+
         age->selectAll();
         QTest::keyClicks(age, QStringLiteral("abc"));
-        QCOMPARE(age->text(), QStringLiteral("1"));
+        QCOMPARE(age->text(), QStringLiteral("abc"));
+        QCOMPARE(birth->text(), QStringLiteral("1957年06月09日"));
+        box(editor, "zhuyuan")->setFocus();
+        QTRY_COMPARE(age->text(), QStringLiteral("1"));
+        QCOMPARE(birth->text(), QStringLiteral("2001年06月09日"));
+
+        age->setFocus();
+        QTRY_VERIFY(age->hasFocus());
         age->selectAll();
-        QTest::keyClicks(age, QStringLiteral("120"));
-        QCOMPARE(age->text(), QStringLiteral("120"));
-        QCOMPARE(control<QScrollBar>(editor, "HScroll1")->value(), 120);
-        QCOMPARE(box(editor, "old_")->text(), QStringLiteral("1882年06月09日"));
+        QTest::keyClicks(age, QStringLiteral("151"));
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("年龄不能超过150岁。")});
+        QCOMPARE(env->dialogs.messages.first().icon, UserDialogs::Icon::Warning);
+        QCOMPARE(age->text(), QStringLiteral("15")); // the age accepted last
+        QCOMPARE(birth->text(), QStringLiteral("1987年06月09日"));
+        age->selectAll();
+        QTest::keyClicks(age, QStringLiteral("150"));
+        QCOMPARE(slider->maximum(), 150);
+        QCOMPARE(birth->text(), QStringLiteral("1852年06月09日"));
+        QCOMPARE(env->dialogs.messages.size(), 1);
     }
 
     void sliderSetsAge()
@@ -660,7 +740,9 @@ private slots:
         typeText(control<QPlainTextEdit>(editor, "Text3"), QStringLiteral("未见异常"));
         QLineEdit* birth = box(editor, "old_");
         birth->setText(QStringLiteral("1970年05月01日"));
+        env->dialogs.answers.enqueue(UserDialogs::Answer::No); // close without saving
         QVERIFY(editor->close());
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("报告尚未保存，是否保存？")});
         QVERIFY(!mainWindow->reportEditor() || !mainWindow->reportEditor()->isVisible());
 
         const ReportRecord& record = env->session->currentReport;
@@ -685,9 +767,10 @@ private slots:
         birth->setCursorPosition(5);
         QTest::keyClick(birth, Qt::Key_Delete);
         QCOMPARE(birth->displayText(), QStringLiteral("2002年_6月09日"));
+        env->dialogs.answers.enqueue(UserDialogs::Answer::No);
         QVERIFY(editor->close());
-        // The record keeps the birth date it had; every other field is copied.
-        QCOMPARE(env->session->currentReport.birthDate, QDate(1960, 3, 3));
+        // No birth date rather than the one an earlier patient left; every other field is copied.
+        QCOMPARE(env->session->currentReport.birthDate, QDate());
         QCOMPARE(env->session->currentReport.examNo, QStringLiteral("609"));
     }
 
@@ -761,6 +844,262 @@ private slots:
         mainWindow->showReportEditor();
         QVERIFY(QTest::qWaitForWindowActive(editor));
         QTRY_COMPARE(env->dialogs.messages.size(), 2);
+    }
+
+    void quitLeavesTheSeparateWindowsOpen()
+    {
+        // 退出 closes the frame and the windows inside it; the editor, with what the
+        // doctor typed, and the settings dialog stay, and the program ends when the
+        // last of them is closed.
+        mainWindow->show();
+        ReportEditor* editor = openShownEditor();
+        typeText(box(editor, "name_"), QStringLiteral("张三"));
+        mainWindow->showSettings();
+        QPointer<SettingsDialog> settings = mainWindow->settingsDialog();
+        env->session->viewRatio = 0.75f;
+        mainAction("review")->trigger();
+        QCOMPARE(mainWindow->previewPages().count(), 1);
+
+        struct Seen {
+            bool frameHidden = false;
+            bool editorKept = false;
+            bool settingsKept = false;
+            bool runningWithSettingsOnly = false;
+        } seen;
+        QTimer quit;
+        quit.setSingleShot(true);
+        connect(&quit, &QTimer::timeout, this, [&] { mainAction("quit")->trigger(); });
+        QTimer closeEditor;
+        closeEditor.setSingleShot(true);
+        connect(&closeEditor, &QTimer::timeout, this, [&] {
+            seen.frameHidden = !mainWindow->isVisible() && mainWindow->previewPages().count() == 0;
+            seen.editorKept = editor->isVisible() && box(editor, "name_")->text() == QStringLiteral("张三");
+            seen.settingsKept = settings && settings->isVisible();
+            env->dialogs.answers.enqueue(UserDialogs::Answer::No);
+            editor->close();
+        });
+        QTimer closeSettings;
+        closeSettings.setSingleShot(true);
+        connect(&closeSettings, &QTimer::timeout, this, [&] {
+            seen.runningWithSettingsOnly = true;
+            settings->close();
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
+        quit.start(0);
+        closeEditor.start(300);
+        closeSettings.start(600);
+        watchdog.start(20000);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(seen.frameHidden);
+        QVERIFY(seen.editorKept);
+        QVERIFY(seen.settingsKept);
+        QVERIFY(seen.runningWithSettingsOnly);
+        QCOMPARE(env->session->currentReport.patientName, QStringLiteral("张三"));
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("报告尚未保存，是否保存？")});
+    }
+
+    void closingAsksOnlyWhenSomethingIsUnsaved_data()
+    {
+        QTest::addColumn<int>("answer"); // UserDialogs::Answer
+        QTest::addColumn<bool>("withDatabase");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("yes saves and closes") << int(UserDialogs::Answer::Yes) << true << true << 1;
+        QTest::newRow("yes, save fails: stays") << int(UserDialogs::Answer::Yes) << false << false << 0;
+        QTest::newRow("no closes") << int(UserDialogs::Answer::No) << true << true << 0;
+        QTest::newRow("cancel stays") << int(UserDialogs::Answer::Cancel) << true << false << 0;
+    }
+    void closingAsksOnlyWhenSomethingIsUnsaved()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, withDatabase);
+        const QString examPath = withDatabase ? useExamDatabase() : QString();
+        ReportEditor* editor = openShownEditor();
+        typeText(box(editor, "name_"), QStringLiteral("张三"));
+        env->dialogs.answers.enqueue(UserDialogs::Answer(answer));
+        QTEST(editor->close(), "closes");
+        const UserDialogs::Message& question = env->dialogs.messages.first();
+        QCOMPARE(question.text, QStringLiteral("报告尚未保存，是否保存？"));
+        QCOMPARE(question.buttons, UserDialogs::Buttons::YesNoCancel);
+        QCOMPARE(question.defaultAnswer, UserDialogs::Answer::Yes);
+        if (withDatabase)
+            QTEST(int(storedNames(examPath).size()), "rows");
+        QFETCH(bool, closes);
+        if (!closes) // the doctor's text is still there
+            QCOMPARE(box(editor, "name_")->text(), QStringLiteral("张三"));
+    }
+
+    void closingWithNothingUnsavedDoesNotAsk()
+    {
+        useExamDatabase();
+        ReportEditor* editor = openShownEditor();
+        QVERIFY(editor->close()); // nothing changed since opening
+        editor = openShownEditor();
+        typeText(box(editor, "name_"), QStringLiteral("李四"));
+        editor->saveAction()->trigger();
+        QVERIFY(env->dialogs.messages.isEmpty());
+        QVERIFY(editor->close()); // nothing changed since the save
+        QVERIFY(env->dialogs.messages.isEmpty());
+
+        // A picture captured after the save is a change too.
+        mainAction("design")->trigger();
+        editor = mainWindow->reportEditor();
+        env->session->currentReport.imagePath2 = writePicture(QStringLiteral("later.bmp"), Qt::red);
+        env->dialogs.answers.enqueue(UserDialogs::Answer::No);
+        QVERIFY(editor->close());
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("报告尚未保存，是否保存？")});
+    }
+
+    void previewThenDesignEditsTheSameReport()
+    {
+        // Preview, spot a typo, fix it, save: the report previewed comes back.
+        const QString examPath = useExamDatabase();
+        ReportEditor* editor = openShownEditor();
+        typeText(box(editor, "name_"), QStringLiteral("张三"));
+        typeText(control<QPlainTextEdit>(editor, "Text2"), QStringLiteral("肝脏大小正长"));
+        QSignalSpy closed(editor, &QObject::destroyed);
+        editor->previewAction()->trigger();
+        QTRY_COMPARE(closed.size(), 1);
+        QVERIFY(env->dialogs.messages.isEmpty()); // the hand-off does not ask
+        QCOMPARE(mainWindow->previewPages().count(), 1);
+
+        mainAction("design")->trigger();
+        editor = mainWindow->reportEditor();
+        QVERIFY(editor);
+        QCOMPARE(box(editor, "name_")->text(), QStringLiteral("张三"));
+        QPlainTextEdit* findings = control<QPlainTextEdit>(editor, "Text2");
+        QCOMPARE(findings->toPlainText(), QStringLiteral("肝脏大小正长"));
+        // Never saved: closing asks, also before anything is edited.
+        QVERIFY(editor->hasUnsavedChanges());
+        findings->setPlainText(QStringLiteral("肝脏大小正常"));
+        editor->saveAction()->trigger();
+        QVERIFY(env->dialogs.messages.isEmpty());
+        QCOMPARE(storedNames(examPath), QStringList{QStringLiteral("张三")});
+        QVERIFY(!editor->hasUnsavedChanges());
+        QVERIFY(editor->close());
+
+        // The toolbar's 新建 opens the report in hand too; 新建报告 starts an empty one.
+        mainWindow->toolbarAction(QStringLiteral("new"))->trigger();
+        editor = mainWindow->reportEditor();
+        QCOMPARE(control<QPlainTextEdit>(editor, "Text2")->toPlainText(), QStringLiteral("肝脏大小正常"));
+        QVERIFY(editor->close());
+        mainAction("newreport")->trigger();
+        editor = mainWindow->reportEditor();
+        QCOMPARE(box(editor, "name_")->text(), QString());
+        QCOMPARE(control<QPlainTextEdit>(editor, "Text2")->toPlainText(), QString());
+        QVERIFY(env->dialogs.messages.isEmpty());
+    }
+
+    void incompleteBirthDatePrintsBlank()
+    {
+        // The previous patient's birth date must never appear on this report.
+        env->session->currentReport.birthDate = QDate(1960, 3, 3);
+        useExamDatabase();
+        ReportEditor* editor = openShownEditor();
+        QLineEdit* birth = box(editor, "old_");
+        birth->setFocus();
+        birth->setCursorPosition(5);
+        QTest::keyClick(birth, Qt::Key_Delete);
+        editor->saveAction()->trigger(); // still refused, naming the text
+        QCOMPARE(env->dialogs.messages.size(), 1);
+        QVERIFY(env->dialogs.messages.first().text.contains(QStringLiteral("出生日期")));
+        QCOMPARE(drawnText(QStringLiteral("出生年月：")), QStringLiteral("出生年月："));
+
+        QSignalSpy closed(editor, &QObject::destroyed);
+        editor->previewAction()->trigger();
+        QTRY_COMPARE(closed.size(), 1);
+        QCOMPARE(env->session->currentReport.birthDate, QDate());
+        QCOMPARE(drawnText(QStringLiteral("出生年月：")), QStringLiteral("出生年月："));
+        QCOMPARE(mainWindow->previewPages().count(), 1);
+        // Opened again, the box shows no date rather than an invented one.
+        mainAction("design")->trigger();
+        QCOMPARE(box(mainWindow->reportEditor(), "old_")->text(), QStringLiteral("年月日"));
+    }
+
+    void newReportKeepsPicturesTakenForIt()
+    {
+        // Captured before 新建报告: the new patient's picture stays.
+        const QString captured = writePicture(QStringLiteral("captured.bmp"), Qt::red);
+        env->session->currentReport.imagePath1 = captured;
+        env->session->slotsHoldSavedRecord = false; // what a capture leaves
+        ReportEditor* editor = openShownEditor();
+        QCOMPARE(env->session->currentReport.imagePath1, captured);
+
+        // Saved with the report: the next new report starts without it.
+        useExamDatabase();
+        typeText(box(editor, "name_"), QStringLiteral("张三"));
+        editor->saveAction()->trigger();
+        QVERIFY(env->session->slotsHoldSavedRecord);
+        QVERIFY(editor->close());
+        mainAction("newreport")->trigger();
+        QCOMPARE(env->session->currentReport.imagePath1, QString());
+        QVERIFY(!env->session->slotsHoldSavedRecord);
+    }
+
+    void newReportIsDatedTheDayItOpens()
+    {
+        // Started the evening before; the report is written after midnight.
+        env->clock.set(QDateTime(QDate(2002, 6, 10), QTime(0, 5)));
+        ReportEditor* editor = openEditor();
+        QCOMPARE(box(editor, "edate")->text(), QStringLiteral("2002年6月10日"));
+        for (const char* name : {"index_", "inold_", "zhuyuan"})
+            QCOMPARE(box(editor, name)->text(), QStringLiteral("610"));
+        QCOMPARE(box(editor, "old_")->text(), QStringLiteral("2002年06月10日"));
+        box(editor, "Agetext")->setText(QStringLiteral("45"));
+        QCOMPARE(box(editor, "old_")->text(), QStringLiteral("1957年06月10日"));
+    }
+
+    void onlyADeliberateChoiceInserts()
+    {
+        writeLiverDictionary();
+        ReportEditor* editor = openShownEditor();
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        QComboBox* parts = control<QComboBox>(editor, "part1");
+        choose(parts, QStringLiteral("肝"));
+        QPlainTextEdit* examPart = control<QPlainTextEdit>(editor, "Text1");
+        QPlainTextEdit* findings = control<QPlainTextEdit>(editor, "Text2");
+        QPlainTextEdit* impression = control<QPlainTextEdit>(editor, "Text3");
+        const ReportForm before = editor->form();
+
+        // The wheel over closed lists the doctor is not working in.
+        findings->setFocus();
+        QTRY_VERIFY(findings->hasFocus());
+        for (const char* name : {"part1", "typicality", "impression"}) {
+            QComboBox* list = control<QComboBox>(editor, name);
+            QCOMPARE(list->currentIndex(), 0);
+            wheel(list, false);
+            QCOMPARE(list->currentIndex(), 0);
+            QVERIFY(findings->hasFocus());
+        }
+        QVERIFY(editor->form() == before);
+
+        // Passing through with Tab and the arrow keys, or the wheel once it has the
+        // focus, moves through the list and writes nothing.
+        for (const char* name : {"part1", "typicality", "impression"}) {
+            QComboBox* list = control<QComboBox>(editor, name);
+            list->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(list->hasFocus());
+            QTest::keyClick(list, Qt::Key_Down);
+            QCOMPARE(list->currentIndex(), 1);
+            wheel(list, true);
+            QCOMPARE(list->currentIndex(), 0);
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Up);
+            QCOMPARE(list->currentIndex(), 0);
+        }
+        QVERIFY(editor->form() == before);
+
+        // Enter in the open list is a choice.
+        QComboBox* picker = control<QComboBox>(editor, "impression");
+        picker->setFocus();
+        picker->showPopup();
+        QTRY_VERIFY(picker->view()->isVisible());
+        QTest::keyClick(picker->view(), Qt::Key_Down);
+        QTest::keyClick(picker->view(), Qt::Key_Return);
+        QTRY_COMPARE(impression->toPlainText(), QStringLiteral(" 1.脂肪肝。\n"));
+        QCOMPARE(examPart->toPlainText(), QStringLiteral("肝"));
     }
 };
 

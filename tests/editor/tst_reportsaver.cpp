@@ -322,8 +322,8 @@ private slots:
         const QList<QVariantMap> rows = storedRows();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().value(QStringLiteral("姓名")).toString(), QStringLiteral("原来"));
-        if (field == QLatin1String("birth"))
-            QCOMPARE(env->session->currentReport.birthDate, QDate(1960, 1, 1));
+        if (field == QLatin1String("birth")) // no date rather than an earlier patient's
+            QCOMPARE(env->session->currentReport.birthDate, QDate());
     }
 
     void unusableDatabaseFiles_data()

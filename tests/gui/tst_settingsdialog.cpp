@@ -5,6 +5,7 @@
 #include "store/ExamDatabase.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -539,7 +540,12 @@ private slots:
         QCOMPARE(child<QLineEdit>(first.data(), "txtkuname")->text(), exams);
         settings->trigger();
         QCOMPARE(window.settingsDialog(), first.data());
-        QCOMPARE(window.findChildren<SettingsDialog*>().size(), 1);
+        // A window of its own (退出 leaves it open), and only one.
+        QVERIFY(!first->parent());
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        QCOMPARE(std::count_if(windows.begin(), windows.end(),
+                               [](QWidget* w) { return qobject_cast<SettingsDialog*>(w) && w->isVisible(); }),
+                 1);
         // Escape closes it like 关闭; the next command opens a fresh one.
         QTest::keyClick(first.data(), Qt::Key_Escape);
         QTRY_VERIFY(!first);

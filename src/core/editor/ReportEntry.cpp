@@ -36,8 +36,7 @@ void copyIntoRecord(const ReportForm& form, ReportRecord& record, Copy copy)
 {
     record.patientName = form.patientName;
     record.sex = form.sex;
-    if (const auto date = birthDate(form))
-        record.birthDate = *date;
+    record.birthDate = birthDate(form).value_or(QDate());
     record.bedNo = form.bedNo;
     if (const auto date = examDate(form))
         record.examDate = *date;

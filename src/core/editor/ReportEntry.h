@@ -24,6 +24,8 @@ struct ReportForm {
     QString referringDoctor; // sjlist
     QString fee;             // Text4
     bool negative = true;    // Option1 "阴性" selected, else Option2 "阳性"
+
+    bool operator==(const ReportForm&) const = default;
 };
 
 namespace ReportEntry
@@ -39,14 +41,18 @@ std::optional<QDate> birthDate(const ReportForm& form);
 std::optional<QDate> examDate(const ReportForm& form);
 
 // Copies the controls into the record, leaving the result and the image paths alone.
-// The referring doctor is copied only by the closing copy. A birth or examination date
-// the box does not denote keeps the record's previous date.
+// The referring doctor is copied only by the closing copy. A birth date box that holds
+// no complete date leaves the record without a birth date (printed blank: never the
+// date of an earlier patient); an examination date the box does not denote keeps the
+// record's previous date.
 enum class Copy { OnSave, OnClose };
 void copyIntoRecord(const ReportForm& form, ReportRecord& record, Copy copy);
 
 // The age box rule: the age a text stands for, or nothing when the text is empty, not
-// a number or below one whole year (the box then goes back to "1").
+// a number or below one whole year (the box goes back to "1" once the doctor leaves it).
 std::optional<int> ageYears(const QString& text);
+// Ages above this are refused.
+constexpr int oldestAge = 150;
 // The birth date `years` before `startupDate` (29 February falls back to the 28th).
 QDate birthDateForAge(const QDate& startupDate, int years);
 // The age slider's upper end for an age: 100, or the age itself above 100.

@@ -32,4 +32,6 @@ struct ReportRecord {
     // Slot 1..4; any other slot number is a programming error.
     QString& imagePath(int slot);
     const QString& imagePath(int slot) const;
+
+    bool operator==(const ReportRecord&) const = default;
 };

@@ -2,11 +2,13 @@
 
 #include "common/PictureBox.h"
 #include "common/Twips.h"
+#include "editor/PhrasePicker.h"
 #include "editor/ReportImagePanel.h"
-#include "editor/ReportSaver.h"
+#include "shared/Clock.h"
 #include "shared/Fonts.h"
 #include "shared/Session.h"
 #include "shared/TextRules.h"
+#include "shared/UserDialogs.h"
 #include "store/PhraseDictionary.h"
 #include "store/SettingsStore.h"
 
@@ -68,9 +70,9 @@ QLineEdit* makeLineEdit(const QString& name, int maxLength = 0)
     return box;
 }
 
-QComboBox* makeCombo(const QString& name, bool editable)
+template <typename Combo = QComboBox> Combo* makeCombo(const QString& name, bool editable)
 {
-    auto* combo = new QComboBox;
+    auto* combo = new Combo;
     combo->setObjectName(name);
     combo->setEditable(editable);
     combo->setInsertPolicy(QComboBox::NoInsert);
@@ -107,8 +109,7 @@ void fillList(QComboBox* combo, const QList<SettingsStore::Entry>& entries)
 
 } // namespace
 
-ReportEditor::ReportEditor(Session& session, QWidget* mainWindow)
-    : QMainWindow(mainWindow, Qt::Window), m_session(session)
+ReportEditor::ReportEditor(Session& session) : m_session(session)
 {
     setObjectName(QStringLiteral("reporter"));
     setWindowTitle(QStringLiteral("报告设计"));
@@ -218,14 +219,14 @@ QGroupBox* ReportEditor::buildPartGroup()
 {
     QGroupBox* group = makeGroup(QStringLiteral("FramePart"), QStringLiteral("检查部位"));
     auto* layout = new QHBoxLayout(group);
-    m_partPicker = makeCombo(QStringLiteral("part1"), false);
+    m_partPicker = makeCombo<PhrasePicker>(QStringLiteral("part1"), false);
     stylePicker(m_partPicker);
     m_partPicker->setMinimumContentsLength(8);
     m_examPart = makeReportText(QStringLiteral("Text1"), QStringLiteral("此处输入检查部位"), false);
     m_examPart->setFixedHeight(m_examPart->fontMetrics().lineSpacing() * 2 + 12);
     layout->addWidget(m_partPicker, 0, Qt::AlignTop);
     layout->addWidget(m_examPart, 1);
-    connect(m_partPicker, &QComboBox::activated, this, &ReportEditor::selectPart);
+    connect(m_partPicker, &PhrasePicker::chosen, this, &ReportEditor::selectPart);
     return group;
 }
 
@@ -241,7 +242,7 @@ QGroupBox* ReportEditor::buildFindingsGroup()
     m_normal->setObjectName(QStringLiteral("Optionz"));
     m_abnormal = new QRadioButton(QStringLiteral("异常描述"));
     m_abnormal->setObjectName(QStringLiteral("Optiony"));
-    m_findingsPicker = makeCombo(QStringLiteral("typicality"), false);
+    m_findingsPicker = makeCombo<PhrasePicker>(QStringLiteral("typicality"), false);
     stylePicker(m_findingsPicker);
     pickers->addWidget(m_basic);
     pickers->addWidget(m_normal);
@@ -252,7 +253,7 @@ QGroupBox* ReportEditor::buildFindingsGroup()
     layout->addWidget(m_findings, 1);
     for (QRadioButton* option : {m_basic, m_normal, m_abnormal})
         connect(option, &QRadioButton::clicked, this, &ReportEditor::kindClicked);
-    connect(m_findingsPicker, &QComboBox::activated, this, &ReportEditor::insertFindingsPhrase);
+    connect(m_findingsPicker, &PhrasePicker::chosen, this, &ReportEditor::insertFindingsPhrase);
     return group;
 }
 
@@ -260,12 +261,12 @@ QGroupBox* ReportEditor::buildImpressionGroup()
 {
     QGroupBox* group = makeGroup(QStringLiteral("FrameImpression"), QStringLiteral("超声提示"));
     auto* layout = new QVBoxLayout(group);
-    m_impressionPicker = makeCombo(QStringLiteral("impression"), false);
+    m_impressionPicker = makeCombo<PhrasePicker>(QStringLiteral("impression"), false);
     stylePicker(m_impressionPicker);
     m_impression = makeReportText(QStringLiteral("Text3"), QStringLiteral("此处输入超声提示"), true);
     layout->addWidget(m_impressionPicker);
     layout->addWidget(m_impression, 1);
-    connect(m_impressionPicker, &QComboBox::activated, this, &ReportEditor::addImpressionItem);
+    connect(m_impressionPicker, &PhrasePicker::chosen, this, &ReportEditor::addImpressionItem);
     return group;
 }
 
@@ -314,9 +315,11 @@ QWidget* ReportEditor::buildRightColumn()
 
 void ReportEditor::open()
 {
-    const QDate today = m_session.startupDate;
-    m_examDate->setText(ReportEntry::examDateText(today));
-    const QString number = ReportEntry::defaultNumber(today);
+    // Today's date, not the program's start: a workstation left running past midnight
+    // dates the next report to the day it is written.
+    m_openedOn = m_session.clock().today();
+    m_examDate->setText(ReportEntry::examDateText(m_openedOn));
+    const QString number = ReportEntry::defaultNumber(m_openedOn);
     m_examNo->setText(number);
     m_outpatient->setText(number);
     m_inpatient->setText(number);
@@ -335,12 +338,27 @@ void ReportEditor::open()
     if (m_session.editorFillsFromReport) {
         fillFromRecord();
     } else {
-        m_birthDate->setText(TextRules::dateBoxText(today));
-        // A new patient's report starts without the previous patient's pictures.
-        for (int slot = 1; slot <= 4; ++slot)
-            m_session.currentReport.imagePath(slot).clear();
+        m_birthDate->setText(TextRules::dateBoxText(m_openedOn));
+        // A new patient's report starts without the pictures of the report saved or
+        // reopened before; pictures captured or loaded since are the new patient's.
+        if (m_session.slotsHoldSavedRecord) {
+            for (int slot = 1; slot <= 4; ++slot)
+                m_session.currentReport.imagePath(slot).clear();
+            m_session.slotsHoldSavedRecord = false;
+        }
     }
     m_session.editorFillsFromReport = false;
+    m_saveTracker.markSaved(form(), m_session.currentReport);
+}
+
+void ReportEditor::markUnsaved()
+{
+    m_saveTracker.markUnsaved();
+}
+
+bool ReportEditor::hasUnsavedChanges() const
+{
+    return m_saveTracker.hasUnsavedChanges(form(), m_session.currentReport);
 }
 
 void ReportEditor::openDictionary()
@@ -406,12 +424,26 @@ void ReportEditor::ageChanged()
 {
     const std::optional<int> years = ReportEntry::ageYears(m_age->text());
     if (!years) {
-        m_age->setText(QStringLiteral("1")); // runs this rule again, for age 1
+        // An emptied box is waiting for the next digit: the rule waits until the
+        // doctor leaves it.
+        if (!m_age->hasFocus())
+            m_age->setText(QStringLiteral("1")); // runs this rule again, for age 1
         return;
     }
-    m_birthDate->setText(TextRules::dateBoxText(ReportEntry::birthDateForAge(m_session.startupDate, *years)));
+    if (*years > ReportEntry::oldestAge) {
+        m_session.dialogs().warn(QStringLiteral("年龄不能超过%1岁。").arg(ReportEntry::oldestAge));
+        m_age->setText(QString::number(m_ageSlider->value())); // the age accepted last
+        return;
+    }
+    m_birthDate->setText(TextRules::dateBoxText(ReportEntry::birthDateForAge(m_openedOn, *years)));
     m_ageSlider->setMaximum(ReportEntry::ageSliderMaximum(*years));
     m_ageSlider->setValue(*years);
+}
+
+void ReportEditor::ageLeft()
+{
+    if (!ReportEntry::ageYears(m_age->text()))
+        m_age->setText(QStringLiteral("1"));
 }
 
 void ReportEditor::sliderChanged(int value)
@@ -423,6 +455,8 @@ void ReportEditor::sliderChanged(int value)
 
 bool ReportEditor::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusOut && watched == m_age)
+        ageLeft();
     if (event->type() == QEvent::FocusIn) {
         // After the focus change has placed the caret (a click puts it under the mouse).
         if (watched == m_age)
@@ -496,18 +530,43 @@ void ReportEditor::insertTimes()
     m_findings->textCursor().insertText(PhraseInsertion::multiplicationSign());
 }
 
-void ReportEditor::save()
+ReportSaver::Outcome ReportEditor::save()
 {
-    ReportSaver::save(form(), m_session);
+    const ReportSaver::Outcome outcome = ReportSaver::save(form(), m_session);
+    if (outcome == ReportSaver::Outcome::Added || outcome == ReportSaver::Outcome::Overwritten) {
+        m_saveTracker.markSaved(form(), m_session.currentReport);
+        m_session.slotsHoldSavedRecord = true;
+    }
+    return outcome;
 }
 
 void ReportEditor::preview()
 {
     // The preview shows what the editor holds now, the same texts a print made after
-    // it would show; then the editor closes.
+    // it would show; then the editor closes without asking: the report stays in hand
+    // and 报告设计 opens it again.
     ReportEntry::copyIntoRecord(form(), m_session.currentReport, ReportEntry::Copy::OnClose);
     emit previewRequested();
+    m_handingOver = true;
     close();
+}
+
+bool ReportEditor::mayClose()
+{
+    if (m_handingOver || !hasUnsavedChanges())
+        return true;
+    switch (m_session.dialogs().ask(QStringLiteral("报告尚未保存，是否保存？"),
+                                    UserDialogs::Buttons::YesNoCancel, UserDialogs::Answer::Yes)) {
+    case UserDialogs::Answer::Yes: {
+        // Closes only when the report reached the table.
+        const ReportSaver::Outcome outcome = save();
+        return outcome == ReportSaver::Outcome::Added || outcome == ReportSaver::Outcome::Overwritten;
+    }
+    case UserDialogs::Answer::No:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void ReportEditor::drawPictures()
@@ -542,8 +601,16 @@ bool ReportEditor::event(QEvent* event)
 
 void ReportEditor::closeEvent(QCloseEvent* event)
 {
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
     emit statusTextChanged(QString());
+    const bool unsaved = hasUnsavedChanges();
     ReportEntry::copyIntoRecord(form(), m_session.currentReport, ReportEntry::Copy::OnClose);
+    // The record now holds the report in hand: 报告设计 opens it again.
+    m_session.editorFillsFromReport = true;
     m_dictionary.reset();
+    emit closed(unsaved);
     QMainWindow::closeEvent(event);
 }

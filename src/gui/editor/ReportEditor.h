@@ -2,6 +2,8 @@
 
 #include "editor/PhraseInsertion.h"
 #include "editor/ReportEntry.h"
+#include "editor/ReportSaver.h"
+#include "editor/SaveTracker.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -15,17 +17,24 @@ class QRadioButton;
 class QScrollBar;
 class PictureBox;
 class PhraseDictionary;
+class PhrasePicker;
 class Session;
 
 // The report editor "报告设计": one report's patient particulars, examined part,
 // findings, impression, doctors, result and fee, beside the report's four pictures.
-// A top-level window of its own; its opening steps run once, when it is created.
+// A top-level window of its own, not closed with the main window; its opening steps run
+// once, when it is created. Closing it with changes that were never saved asks first.
 class ReportEditor final : public QMainWindow
 {
     Q_OBJECT
 public:
-    ReportEditor(Session& session, QWidget* mainWindow);
+    explicit ReportEditor(Session& session);
     ~ReportEditor() override;
+
+    // The report opened here was handed over by an editor that closed before saving it:
+    // it counts as changed until it is saved.
+    void markUnsaved();
+    bool hasUnsavedChanges() const;
 
     // Draws the four pictures of the report in hand into the panel `pic4`.
     void drawPictures();
@@ -44,6 +53,9 @@ signals:
     // "预览": the record now holds what the editor shows; the main window previews it
     // (at 0.75 with the title sizes as stored) before the editor closes.
     void previewRequested();
+    // The editor closed and the report in hand holds what it showed; unsavedChanges
+    // tells whether that report still has changes the exam table has not received.
+    void closed(bool unsavedChanges);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -68,8 +80,11 @@ private:
     void insertFindingsPhrase();
     void addImpressionItem();
     void insertTimes();
-    void save();
+    ReportSaver::Outcome save();
     void preview();
+    // The closing question; false when the editor stays open.
+    bool mayClose();
+    void ageLeft();
 
     void openDictionary();
     PhraseKind phraseKind() const;
@@ -91,14 +106,14 @@ private:
     QLineEdit* m_outpatient = nullptr;
     QLineEdit* m_examDate = nullptr;
     QComboBox* m_department = nullptr;
-    QComboBox* m_partPicker = nullptr;
+    PhrasePicker* m_partPicker = nullptr;
     QPlainTextEdit* m_examPart = nullptr;
     QRadioButton* m_basic = nullptr;
     QRadioButton* m_normal = nullptr;
     QRadioButton* m_abnormal = nullptr;
-    QComboBox* m_findingsPicker = nullptr;
+    PhrasePicker* m_findingsPicker = nullptr;
     QPlainTextEdit* m_findings = nullptr;
-    QComboBox* m_impressionPicker = nullptr;
+    PhrasePicker* m_impressionPicker = nullptr;
     QPlainTextEdit* m_impression = nullptr;
     QComboBox* m_examDoctor = nullptr;
     QComboBox* m_referringDoctor = nullptr;
@@ -111,6 +126,11 @@ private:
     QAction* m_preview = nullptr;
     QAction* m_capture = nullptr;
     QAction* m_times = nullptr;
+
+    // The day the report was opened: its visit date, default numbers and age rule.
+    QDate m_openedOn;
+    SaveTracker m_saveTracker;
+    bool m_handingOver = false; // the preview hand-off closes without asking
 
     bool m_drawingPictures = false;
     bool m_lostActivationToOwnMessage = false;

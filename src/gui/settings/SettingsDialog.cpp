@@ -16,8 +16,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+// Not a child of the main window: 退出 leaves the dialog open.
 SettingsDialog::SettingsDialog(Session& session, QWidget* mainWindow)
-    : QDialog(mainWindow,
+    : QDialog(nullptr,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_session(session), m_pages(new QTabWidget(this)), m_hospital(new HospitalPage(session, m_pages)),
       m_imageFolder(new ImageFolderPage(m_pages)), m_reportFormat(new ReportFormatPage(session, m_pages)),

@@ -17,6 +17,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -46,6 +47,22 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
     buildToolbar();
     m_previewPages = new PreviewPages(*this, *m_client, m_session, m_printer, *m_closeButtonAction);
     m_output = new OutputCommands(*this, m_outputActions, m_session, m_printer, *m_previewPages);
+}
+
+MainWindow::~MainWindow()
+{
+    // The separate windows are not children of the frame (退出 must not close them),
+    // but they live on the same session and go with the frame.
+    delete m_reporter;
+    delete m_settings;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // The windows inside the frame close with it.
+    m_previewPages->closePreviewPages();
+    m_client->closeAllSubWindows();
+    QMainWindow::closeEvent(event);
 }
 
 QAction* MainWindow::addMenuAction(QMenu* menu, const QString& name, const QString& caption,
@@ -208,15 +225,33 @@ void MainWindow::setStatusText(const QString& text)
 void MainWindow::showReportEditor()
 {
     if (!m_reporter) {
-        m_reporter = new ReportEditor(m_session, this);
+        const bool sameUnsavedReport =
+            m_session.editorFillsFromReport && m_unsavedReport && *m_unsavedReport == m_session.currentReport;
+        m_reporter = new ReportEditor(m_session);
+        if (sameUnsavedReport)
+            m_reporter->markUnsaved();
         connect(m_reporter, &ReportEditor::statusTextChanged, this, &MainWindow::setStatusText);
-        connect(m_reporter, &ReportEditor::previewRequested, m_output, &OutputCommands::previewFromEditor);
+        connect(m_reporter, &ReportEditor::previewRequested, this, &MainWindow::previewFromEditor);
+        connect(m_reporter, &ReportEditor::closed, this, [this](bool unsavedChanges) {
+            m_unsavedReport = unsavedChanges ? std::optional(m_session.currentReport) : std::nullopt;
+            // It deletes itself once its close is over; the next one is a new editor.
+            m_reporter = nullptr;
+        });
         showMaximizedOnScreen(m_reporter);
     } else {
         m_reporter->show();
     }
     m_reporter->raise();
     m_reporter->activateWindow();
+}
+
+void MainWindow::previewFromEditor()
+{
+    // The preview is shown here, also after 退出 closed the frame while the editor
+    // stayed open.
+    if (!isVisible())
+        showMaximizedOnScreen(this);
+    m_output->previewFromEditor();
 }
 
 ReportEditor* MainWindow::reportEditor() const

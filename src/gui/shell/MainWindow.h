@@ -1,11 +1,13 @@
 #pragma once
 
+#include "shared/ReportRecord.h"
 #include "shell/OutputCommands.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPrinter>
+#include <optional>
 
 class QAction;
 class QMdiArea;
@@ -18,12 +20,15 @@ class ReportEditor;
 class SettingsDialog;
 
 // The frame of the program: menus, toolbar with the date range, the client area in
-// which the query window and the preview pages open, and the status line.
+// which the query window and the preview pages open, and the status line. 退出 closes
+// it with the windows inside it; the report editor and the settings dialog are windows
+// of their own that stay open, and the program ends when the last window is closed.
 class MainWindow final : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit MainWindow(Session& session, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The start-up sequence: show, check the database paths, take today's date,
     // read the titles, set the caption, the date range and the output state.
@@ -35,7 +40,9 @@ public:
     void setStatusText(const QString& text);
 
     // Shows the report editor: a new one runs its opening steps, an open one only
-    // comes to the front with its contents unchanged.
+    // comes to the front with its contents unchanged. A new editor opens the report in
+    // hand when editorFillsFromReport is set (a reopened row, or the report an editor
+    // closed with); 新建报告 clears it first.
     void showReportEditor();
     ReportEditor* reportEditor() const;
 
@@ -66,7 +73,11 @@ signals:
     // Start-up found a database path unusable, after telling the user so.
     void databasePathsMissing();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void previewFromEditor();
     void buildMenus();
     void buildToolbar();
     QAction* addMenuAction(QMenu* menu, const QString& name, const QString& caption,
@@ -96,4 +107,7 @@ private:
     QPointer<ReportEditor> m_reporter;
     QPointer<QWidget> m_about;
     QPointer<QWidget> m_help;
+    // The report in hand as the last editor left it without saving it; an editor that
+    // opens this same report again starts out unsaved.
+    std::optional<ReportRecord> m_unsavedReport;
 };

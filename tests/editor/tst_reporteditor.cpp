@@ -846,11 +846,18 @@ private slots:
         QTRY_COMPARE(env->dialogs.messages.size(), 2);
     }
 
+    void quitLeavesTheSeparateWindowsOpen_data()
+    {
+        QTest::addColumn<bool>("editorLast");
+        QTest::newRow("editor closed last") << true;
+        QTest::newRow("settings dialog closed last") << false;
+    }
     void quitLeavesTheSeparateWindowsOpen()
     {
         // 退出 closes the frame and the windows inside it; the editor, with what the
         // doctor typed, and the settings dialog stay, and the program ends when the
-        // last of them is closed.
+        // last of them is closed, whichever it is.
+        QFETCH(bool, editorLast);
         mainWindow->show();
         ReportEditor* editor = openShownEditor();
         typeText(box(editor, "name_"), QStringLiteral("张三"));
@@ -860,42 +867,51 @@ private slots:
         mainAction("review")->trigger();
         QCOMPARE(mainWindow->previewPages().count(), 1);
 
+        const auto closeEditor = [&] {
+            env->dialogs.answers.enqueue(UserDialogs::Answer::No);
+            editor->close();
+        };
         struct Seen {
             bool frameHidden = false;
             bool editorKept = false;
             bool settingsKept = false;
-            bool runningWithSettingsOnly = false;
+            bool runningWithTheLastWindow = false;
         } seen;
         QTimer quit;
         quit.setSingleShot(true);
         connect(&quit, &QTimer::timeout, this, [&] { mainAction("quit")->trigger(); });
-        QTimer closeEditor;
-        closeEditor.setSingleShot(true);
-        connect(&closeEditor, &QTimer::timeout, this, [&] {
+        QTimer closeFirst;
+        closeFirst.setSingleShot(true);
+        connect(&closeFirst, &QTimer::timeout, this, [&] {
             seen.frameHidden = !mainWindow->isVisible() && mainWindow->previewPages().count() == 0;
             seen.editorKept = editor->isVisible() && box(editor, "name_")->text() == QStringLiteral("张三");
             seen.settingsKept = settings && settings->isVisible();
-            env->dialogs.answers.enqueue(UserDialogs::Answer::No);
-            editor->close();
+            if (editorLast)
+                settings->close();
+            else
+                closeEditor();
         });
-        QTimer closeSettings;
-        closeSettings.setSingleShot(true);
-        connect(&closeSettings, &QTimer::timeout, this, [&] {
-            seen.runningWithSettingsOnly = true;
-            settings->close();
+        QTimer closeLast;
+        closeLast.setSingleShot(true);
+        connect(&closeLast, &QTimer::timeout, this, [&] {
+            seen.runningWithTheLastWindow = true;
+            if (editorLast)
+                closeEditor();
+            else
+                settings->close();
         });
         QTimer watchdog;
         watchdog.setSingleShot(true);
         connect(&watchdog, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
         quit.start(0);
-        closeEditor.start(300);
-        closeSettings.start(600);
+        closeFirst.start(300);
+        closeLast.start(600);
         watchdog.start(20000);
         QCOMPARE(QApplication::exec(), 0);
         QVERIFY(seen.frameHidden);
         QVERIFY(seen.editorKept);
         QVERIFY(seen.settingsKept);
-        QVERIFY(seen.runningWithSettingsOnly);
+        QVERIFY(seen.runningWithTheLastWindow);
         QCOMPARE(env->session->currentReport.patientName, QStringLiteral("张三"));
         QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("报告尚未保存，是否保存？")});
     }

@@ -484,6 +484,36 @@ private slots:
         QCOMPARE(textItem(d, QStringLiteral("检查医师：")).sheet, 2);
     }
 
+    void longReportStaysInsideThePrintableArea()
+    {
+        // A real printer draws from the corner of its printable area, which ends above
+        // the sheet's edge: a line that would reach past it goes to the next sheet.
+        const double printable = kH - 2 * 360; // quarter-inch unprintable edges
+        ReportRecord report = sampleReport();
+        report.findingsText = longFindings(18);
+        RecordingSurface d(kW, kH, true);
+        d.setPrintableHeight(printable);
+        drawReportPage(d, report, sampleTitles(1), kLabels);
+
+        QCOMPARE(d.sheets, 2);
+        const auto texts = d.texts();
+        for (const auto& item : texts) {
+            const double bottom = item.y + Measure{item.fontSize, item.bold, item.fontName}.height();
+            QVERIFY2(bottom <= printable, qPrintable(QStringLiteral("“%1” ends at %2 on sheet %3")
+                                                         .arg(item.text)
+                                                         .arg(bottom)
+                                                         .arg(item.sheet)));
+        }
+        // Every findings character is printed once, in order, across the two sheets.
+        QString printed;
+        for (const auto& item : textsBetween(d, QStringLiteral("图像特征："), QStringLiteral("超声提示：")))
+            if (!item.text.startsWith(QStringLiteral("第 ")))
+                printed += item.text;
+        QCOMPARE(printed, QString(report.findingsText).remove(QLatin1Char('\n')));
+        QCOMPARE(texts.last().text, QStringLiteral("第 2 页，共 2 页"));
+        QCOMPARE(texts.last().sheet, 2);
+    }
+
     void longFindingsInThePreview()
     {
         // A preview page that does not go on to a second one (the register book's kind):

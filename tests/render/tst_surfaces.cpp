@@ -192,6 +192,7 @@ private slots:
         PrinterSurface surface(printer);
         QCOMPARE(qRound(surface.width()), 11906);
         QCOMPARE(qRound(surface.height()), 16838);
+        QCOMPARE(surface.printableHeight(), surface.height()); // a PDF page has no unprintable edge
         surface.setFontSize(12);
         const double height = surface.textHeight(QStringLiteral("高"));
         surface.setCurrentX(1000);

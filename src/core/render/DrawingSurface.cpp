@@ -37,7 +37,7 @@ double DrawingSurface::textHeight(const QString& text) const
 void DrawingSurface::print(const QString& text)
 {
     const double lineHeight = textHeight(text);
-    if (startsNewSheetWhenFull() && m_y + lineHeight > height()) {
+    if (startsNewSheetWhenFull() && m_y + lineHeight > printableHeight()) {
         const double x = m_x;
         newPage();
         m_x = x;

@@ -19,6 +19,9 @@ public:
     // Size of the surface in twips: the sheet in its current orientation, or the page.
     virtual double width() const = 0;
     virtual double height() const = 0;
+    // How far down from the origin a line may reach: a printer cannot draw in the
+    // unprintable edge of its sheet, so its printable area is shorter than the sheet.
+    virtual double printableHeight() const { return height(); }
 
     double currentX() const { return m_x; }
     double currentY() const { return m_y; }
@@ -60,8 +63,8 @@ public:
     QFont currentFont() const;
 
 protected:
-    // The printer: a printed line that does not fit below the current position goes to
-    // the top of a new sheet (newPage), keeping its x.
+    // The printer: a printed line that does not fit into the printable height below the
+    // current position goes to the top of a new sheet (newPage), keeping its x.
     virtual bool startsNewSheetWhenFull() const { return false; }
     virtual void drawText(double x, double y, const QString& text, const QFont& font) = 0;
     virtual void drawLine(double x1, double y1, double x2, double y2, int widthPixels) = 0;

@@ -3,7 +3,7 @@
 #include "render/PictureLoader.h"
 
 RecordingSurface::RecordingSurface(double width, double height, bool newSheetWhenFull)
-    : m_width(width), m_height(height), m_newSheetWhenFull(newSheetWhenFull)
+    : m_width(width), m_height(height), m_printableHeight(height), m_newSheetWhenFull(newSheetWhenFull)
 {
 }
 

@@ -31,6 +31,9 @@ public:
 
     double width() const override { return m_width; }
     double height() const override { return m_height; }
+    double printableHeight() const override { return m_printableHeight; }
+    // A printer whose printable area is shorter than its sheet.
+    void setPrintableHeight(double height) { m_printableHeight = height; }
     void newPage() override;
     void endDoc() override { ++endDocs; }
 
@@ -57,5 +60,6 @@ private:
 
     double m_width;
     double m_height;
+    double m_printableHeight;
     bool m_newSheetWhenFull;
 };

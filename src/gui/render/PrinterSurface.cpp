@@ -9,7 +9,12 @@ namespace
 constexpr double kTwipsPerMillimeter = 1440.0 / 25.4;
 }
 
-PrinterSurface::PrinterSurface(QPrinter& printer) : m_printer(printer) {}
+PrinterSurface::PrinterSurface(QPrinter& printer) : m_printer(printer)
+{
+    // A PDF page has no unprintable edge: its corner is the origin, and the page is
+    // centred like the preview. A printer draws from the corner of its printable area.
+    m_printer.setFullPage(m_printer.outputFormat() == QPrinter::PdfFormat);
+}
 
 PrinterSurface::~PrinterSurface()
 {
@@ -31,15 +36,17 @@ double PrinterSurface::height() const
     return sheetSize(m_printer).height();
 }
 
+double PrinterSurface::printableHeight() const
+{
+    return m_printer.pageRect(QPrinter::Millimeter).height() * kTwipsPerMillimeter;
+}
+
 bool PrinterSurface::ensureStarted()
 {
     if (m_painter.isActive())
         return true;
     if (m_failed)
         return false;
-    // A PDF page has no unprintable edge: its corner is the origin, and the page is
-    // centred like the preview. A printer draws from the corner of its printable area.
-    m_printer.setFullPage(m_printer.outputFormat() == QPrinter::PdfFormat);
     if (!m_painter.begin(&m_printer)) {
         m_failed = true;
         return false;

@@ -21,6 +21,8 @@ public:
 
     double width() const override;
     double height() const override;
+    // The printable area's height (the sheet's for a PDF).
+    double printableHeight() const override;
 
     void newPage() override;
     void endDoc() override;

@@ -22,7 +22,10 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 // The output commands on a real main window: preview pages, menu states, zoom, and
 // printing, which in tests always ends in a PDF file.
@@ -37,6 +40,38 @@ int pdfPages(const QString& pdf)
     static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
     return pages.match(QString::fromUtf8(process.readAllStandardOutput())).captured(1).toInt();
 }
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A disk that fills up half-way through a write, for this process: writes beyond the
+// limit fail (the signal that would end the process is ignored meanwhile).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+};
 
 bool hasInk(const QImage& image)
 {
@@ -295,6 +330,48 @@ private slots:
         QCOMPARE(
             QDir(env->path(QString())).entryList({QStringLiteral(".echo-*")}, QDir::Hidden | QDir::Files),
             QStringList());
+    }
+
+    void failedExportLeavesTheOldPdf()
+    {
+        const QString pdf = env->path(QStringLiteral("report.pdf"));
+        env->dialogs.fileNames.enqueue(pdf);
+        trigger("exportpdf");
+        const QByteArray before = contents(pdf);
+        QVERIFY(before.size() > 8192);
+
+        env->session->currentReport.findingsText = QStringLiteral("胆囊大小正常。");
+        env->dialogs.fileNames.enqueue(pdf);
+        env->dialogs.answers.enqueue(UserDialogs::Answer::Yes); // replace it
+        {
+            const FileSizeLimit diskFull(4096);
+            trigger("exportpdf");
+        }
+        QCOMPARE(env->dialogs.messages.size(), 2);
+        QVERIFY(env->dialogs.messages[1].text.startsWith(QStringLiteral("无法写入 PDF 文件：")));
+        QVERIFY(contents(pdf) == before);
+        QCOMPARE(
+            QDir(env->path(QString())).entryList({QStringLiteral(".echo-*")}, QDir::Hidden | QDir::Files),
+            QStringList());
+    }
+
+    void exportedPdfFollowsTheUmask()
+    {
+        // Readable by the group and others as the user's other files are, not 0600.
+        const mode_t saved = umask(022);
+        const QString pdf = env->path(QStringLiteral("shared.pdf"));
+        env->dialogs.fileNames.enqueue(pdf);
+        trigger("exportpdf");
+        umask(027);
+        env->dialogs.fileNames.enqueue(pdf);
+        env->dialogs.answers.enqueue(UserDialogs::Answer::Yes);
+        trigger("exportpdf");
+        const QFileDevice::Permissions afterReplace = QFileInfo(pdf).permissions();
+        umask(saved);
+        QCOMPARE(pdfPages(pdf), 1);
+        QCOMPARE(afterReplace & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                 QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     }
 
     void exportPdfToAnUnwritableFolderSaysSo()

@@ -5,6 +5,7 @@
 #include "render/PreviewPage.h"
 #include "render/PreviewPages.h"
 #include "render/PrinterSurface.h"
+#include "shared/FileReplacement.h"
 #include "shared/Session.h"
 #include "shared/UserDialogs.h"
 #include "shell/MainWindow.h"
@@ -16,8 +17,20 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QToolButton>
+
+namespace
+{
+// A complete PDF ends with its end-of-file marker (and perhaps a line break).
+bool endsLikePdf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16)
+        return false;
+    file.seek(file.size() - 16);
+    return file.readAll().trimmed().endsWith("%%EOF");
+}
+} // namespace
 
 OutputCommands::OutputCommands(MainWindow& window, const OutputActions& actions, Session& session,
                                QPrinter& printer, PreviewPages& pages)
@@ -248,17 +261,21 @@ QString OutputCommands::askPdfFileName()
 
 void OutputCommands::printToPdf(const QString& path)
 {
+    const auto cannotWrite = [this, &path](const QString& cause) {
+        QString text = QStringLiteral("无法写入 PDF 文件：\r%1").arg(QDir::toNativeSeparators(path));
+        if (!cause.isEmpty())
+            text += QLatin1Char('\r') + cause;
+        m_session.dialogs().warn(text);
+    };
     // Written beside the target first: a failing export never spoils an existing file.
-    QTemporaryFile part(QFileInfo(path).absolutePath() + QStringLiteral("/.echo-XXXXXX.pdf"));
-    if (!part.open()) {
-        m_session.dialogs().warn(
-            QStringLiteral("无法写入 PDF 文件：\r%1").arg(QDir::toNativeSeparators(path)));
+    FileReplacement replacement(path);
+    if (const Result<> created = replacement.create(); !created) {
+        cannotWrite(created.error());
         return;
     }
-    part.close();
     QPrinter pdf(QPrinter::HighResolution);
     pdf.setOutputFormat(QPrinter::PdfFormat);
-    pdf.setOutputFileName(part.fileName());
+    pdf.setOutputFileName(replacement.partPath());
     pdf.setPageLayout(m_printer.pageLayout());
     pdf.setCreator(QStringLiteral("echo"));
     const bool ok = printOn(pdf);
@@ -266,11 +283,12 @@ void OutputCommands::printToPdf(const QString& path)
         m_session.dialogs().inform(QStringLiteral("没有可以导出的内容。"));
         return;
     }
-    if (!ok || QFileInfo(part.fileName()).size() == 0 || (QFile::exists(path) && !QFile::remove(path)) ||
-        !QFile::rename(part.fileName(), path)) {
-        m_session.dialogs().warn(
-            QStringLiteral("无法写入 PDF 文件：\r%1").arg(QDir::toNativeSeparators(path)));
+    // The PDF writer does not report a write that failed half-way (a full disk): a
+    // document without its closing trailer is not a PDF.
+    if (!ok || !endsLikePdf(replacement.partPath())) {
+        cannotWrite(QString());
         return;
     }
-    part.setAutoRemove(false);
+    if (const Result<> committed = replacement.commit(); !committed)
+        cannotWrite(committed.error());
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "shared/Result.h"
+
+#include <QString>
+
+// Writes a file beside its target and then renames it over the target in one step, so
+// the old file stays whole until the new one is complete: a failed write never spoils
+// it. The new file is created with the permissions the user's umask gives new files.
+// A replacement that is not committed removes its part file.
+class FileReplacement final
+{
+public:
+    explicit FileReplacement(QString target);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // Creates the empty part file in the target's folder; a writer then fills partPath().
+    Result<> create();
+    QString partPath() const { return m_part; }
+    // Puts the part on disk and renames it over the target (or to it when there is none).
+    Result<> commit();
+
+private:
+    QString m_target;
+    QString m_part;
+};

@@ -1008,6 +1008,37 @@ private slots:
         QVERIFY(env->dialogs.messages.isEmpty());
     }
 
+    void duplicateQuestionGuardsAnotherPatientsRow()
+    {
+        // Enter (the default answer) re-saves the same patient's row, but never
+        // overwrites another patient's row that happens to carry the same number.
+        const QString examPath = useExamDatabase();
+        ReportEditor* editor = openShownEditor();
+        QLineEdit* name = box(editor, "name_");
+        typeText(name, QStringLiteral("张三"));
+        editor->saveAction()->trigger();
+        QVERIFY(env->dialogs.messages.isEmpty());
+
+        typeText(control<QPlainTextEdit>(editor, "Text2"), QStringLiteral("肝：正常"));
+        editor->saveAction()->trigger();
+        QCOMPARE(env->dialogs.messages.size(), 1);
+        QCOMPARE(env->dialogs.messages[0].text,
+                 QStringLiteral(
+                     "表中已有B超号相同的记录（姓名：张三，就诊日期：2002年6月9日），是否作为新记录保存？"));
+        QCOMPARE(env->dialogs.messages[0].defaultAnswer, UserDialogs::Answer::No);
+        QCOMPARE(storedNames(examPath), QStringList{QStringLiteral("张三")});
+
+        name->selectAll();
+        typeText(name, QStringLiteral("李四")); // the next patient, under the day's default number
+        editor->saveAction()->trigger();
+        QCOMPARE(env->dialogs.messages.size(), 2);
+        QCOMPARE(env->dialogs.messages[1].text,
+                 QStringLiteral(
+                     "表中已有B超号相同的记录（姓名：张三，就诊日期：2002年6月9日），是否作为新记录保存？"));
+        QCOMPARE(env->dialogs.messages[1].defaultAnswer, UserDialogs::Answer::Yes);
+        QCOMPARE(storedNames(examPath), (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
+    }
+
     void incompleteBirthDatePrintsBlank()
     {
         // The previous patient's birth date must never appear on this report.

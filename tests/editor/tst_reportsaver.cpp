@@ -203,6 +203,7 @@ private slots:
         addRow({{QStringLiteral("B超号"), 77}, {QStringLiteral("姓名"), QStringLiteral("其他")}});
         addRow({{QStringLiteral("B超号"), 1214},
                 {QStringLiteral("姓名"), QStringLiteral("第一")},
+                {QStringLiteral("就诊日期"), QDate(2002, 6, 8)},
                 {QStringLiteral("床号"), 5}});
         addRow({{QStringLiteral("B超号"), 1214}, {QStringLiteral("姓名"), QStringLiteral("第二")}});
         env->dialogs.answers.enqueue(answer);
@@ -215,10 +216,13 @@ private slots:
 
         QCOMPARE(env->dialogs.messages.size(), 1);
         const UserDialogs::Message& question = env->dialogs.messages.first();
-        QCOMPARE(question.text, QStringLiteral("表中已有B超号相同的记录,是否作为新记录保存？"));
+        // It names the row it would overwrite: another patient's, so Yes is the default.
+        QCOMPARE(question.text,
+                 QStringLiteral(
+                     "表中已有B超号相同的记录（姓名：第一，就诊日期：2002年6月8日），是否作为新记录保存？"));
         QCOMPARE(question.icon, UserDialogs::Icon::Warning);
         QCOMPARE(question.buttons, UserDialogs::Buttons::YesNoCancel);
-        QCOMPARE(question.defaultAnswer, Answer::No);
+        QCOMPARE(question.defaultAnswer, Answer::Yes);
 
         const QList<QVariantMap> rows = storedRows();
         QCOMPARE(rows.size(), rowCount);

@@ -72,7 +72,9 @@ Result<Dates> readDates(const ReportForm& form)
 
 // The first row in table order holding the same exam number is found through the
 // number's index, so the answer is the walk's answer without the walk. With such a
-// row the doctor chooses; the cursor then stands on it.
+// row the doctor chooses; the cursor then stands on it. The question names that row,
+// and when it is another patient's, Enter (the default) saves a new row instead of
+// overwriting it.
 Result<Placement> choosePlacement(TableCursor& rows, const ReportForm& form, UserDialogs& dialogs)
 {
     const std::optional<qint64> examNumber = storableExamNumber(TextRules::leadingNumber(form.examNo));
@@ -82,8 +84,11 @@ Result<Placement> choosePlacement(TableCursor& rows, const ReportForm& form, Use
         return failure(found.error());
     if (rows.atEnd())
         return Placement::NewRow;
-    switch (dialogs.ask(duplicateQuestion(), UserDialogs::Buttons::YesNoCancel, UserDialogs::Answer::No,
-                        UserDialogs::Icon::Warning)) {
+    const QString storedName = rows.value(ExamColumns::Name).toString();
+    const bool samePatient = storedName.trimmed() == form.patientName.trimmed();
+    switch (dialogs.ask(
+        duplicateQuestion(storedName, rows.value(ExamColumns::ExamDate)), UserDialogs::Buttons::YesNoCancel,
+        samePatient ? UserDialogs::Answer::No : UserDialogs::Answer::Yes, UserDialogs::Icon::Warning)) {
     case UserDialogs::Answer::Cancel:
         return Placement::Cancelled;
     case UserDialogs::Answer::No:
@@ -143,9 +148,13 @@ Result<> writeRow(TableCursor& rows, Placement placement, const QList<Fill>& fil
 
 } // namespace
 
-QString duplicateQuestion()
+QString duplicateQuestion(const QString& storedName, const QVariant& storedVisitDate)
 {
-    return QStringLiteral("表中已有B超号相同的记录,是否作为新记录保存？");
+    const QString visit = storedVisitDate.typeId() == QMetaType::QDate
+                              ? TextRules::reportDateText(storedVisitDate.toDate())
+                              : storedVisitDate.toString();
+    return QStringLiteral("表中已有B超号相同的记录（姓名：%1，就诊日期：%2），是否作为新记录保存？")
+        .arg(storedName, visit);
 }
 
 Outcome save(const ReportForm& form, Session& session)

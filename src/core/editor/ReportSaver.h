@@ -6,7 +6,9 @@ class Session;
 
 // "保存": copies the editor into the report in hand and writes it as one row of the
 // exam table. When a row with the same exam number exists the doctor chooses between
-// a new row (Yes), overwriting the first such row in table order (No) and giving up.
+// a new row (Yes), overwriting the first such row in table order (No) and giving up;
+// the question names that row's patient and visit date, and when the patient is not
+// the one in the editor, Yes is the default, so Enter never overwrites another patient.
 // Every failure is told in a message naming its cause; no row is then written, and
 // the editor's texts are never touched.
 namespace ReportSaver
@@ -21,7 +23,8 @@ enum class Outcome {
 
 Outcome save(const ReportForm& form, Session& session);
 
-// The question asked when the exam number is already stored.
-QString duplicateQuestion();
+// The question asked when the exam number is already stored in the row of this
+// patient and visit date (a date column holding other text shows that text).
+QString duplicateQuestion(const QString& storedName, const QVariant& storedVisitDate);
 
 } // namespace ReportSaver

@@ -61,6 +61,36 @@ private slots:
         QCOMPARE(entries.at(1).second, QStringLiteral("新"));
     }
 
+    void twoCopiesKeepEachOthersKeys()
+    {
+        // Two copies of the program on one account, each started before the other wrote.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("s.json"));
+        SettingsStore first(file);
+        SettingsStore second(file);
+        QVERIFY(first.write(SettingsKeys::Unit, QStringLiteral("人民医院")));
+        QVERIFY(second.write(SettingsKeys::ExamDatabase, QStringLiteral("/data/exam.mdb")));
+        QVERIFY(first.write(SettingsKeys::ImageFolder, QStringLiteral("/data/pictures")));
+        QCOMPARE(second.read(SettingsKeys::ImageFolder), QStringLiteral("/data/pictures"));
+
+        // A batch in one copy while the other writes and removes in between.
+        {
+            SettingsBatch batch(first);
+            QVERIFY(first.write(SettingsKeys::MainTitleSize, QStringLiteral(" 20")));
+            QVERIFY(second.write(SettingsKeys::SubTitleSize, QStringLiteral(" 14")));
+            QVERIFY(second.remove(SettingsKeys::ImageFolder));
+            QCOMPARE(first.read(SettingsKeys::MainTitleSize), QStringLiteral(" 20"));
+            QVERIFY(batch.commit());
+        }
+
+        const SettingsStore reopened(file);
+        QCOMPARE(reopened.read(SettingsKeys::Unit), QStringLiteral("人民医院"));
+        QCOMPARE(reopened.read(SettingsKeys::ExamDatabase), QStringLiteral("/data/exam.mdb"));
+        QCOMPARE(reopened.read(SettingsKeys::MainTitleSize), QStringLiteral(" 20"));
+        QCOMPARE(reopened.read(SettingsKeys::SubTitleSize), QStringLiteral(" 14"));
+        QCOMPARE(reopened.read(SettingsKeys::ImageFolder), QString());
+    }
+
     void unreadableFileIsKeptBeforeRewrite()
     {
         QTemporaryDir dir;

@@ -10,6 +10,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 // On disk: {"application": "echo", "sections": [{"name": s, "keys": [[k, v], ...]}, ...]}.
 // Arrays, not objects, because JSON objects do not keep the creation order of keys.
 
@@ -23,6 +25,7 @@ bool sameName(const QString& a, const QString& b)
 
 SettingsStore::SettingsStore(QString filePath) : m_filePath(std::move(filePath))
 {
+    m_stamp = stampOnDisk();
     load();
 }
 
@@ -32,8 +35,31 @@ QString SettingsStore::defaultFilePath()
            QStringLiteral("/echo/settings.json");
 }
 
-void SettingsStore::load()
+SettingsStore::FileStamp SettingsStore::stampOnDisk() const
 {
+    struct stat status;
+    if (::stat(QFile::encodeName(m_filePath).constData(), &status) != 0)
+        return {};
+    return {true, quint64(status.st_ino), qint64(status.st_size),
+            qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
+void SettingsStore::refresh() const
+{
+    const FileStamp now = stampOnDisk();
+    // A file that went away keeps what was read: the next write puts it back whole.
+    if (now == m_stamp || !now.exists)
+        return;
+    m_stamp = now;
+    load();
+    for (const Change& pending : m_batch)
+        applyInMemory(pending);
+}
+
+void SettingsStore::load() const
+{
+    // An unreadable file leaves what was read before (nothing, at start-up); it is kept
+    // as a copy before the next write replaces it.
     QFile file(m_filePath);
     if (!file.exists())
         return;
@@ -47,6 +73,8 @@ void SettingsStore::load()
         m_fileUnreadable = true;
         return;
     }
+    m_fileUnreadable = false;
+    m_sections.clear();
     for (const QJsonValue sectionValue : document.object().value(QStringLiteral("sections")).toArray()) {
         const QJsonObject sectionObject = sectionValue.toObject();
         Section section{sectionObject.value(QStringLiteral("name")).toString(), {}};
@@ -58,7 +86,6 @@ void SettingsStore::load()
             m_sections.append(section);
     }
 }
-
 Result<> SettingsStore::keepCopyOfUnreadableFile()
 {
     const QString copy = m_filePath + QStringLiteral(".unreadable-") +
@@ -90,13 +117,17 @@ Result<> SettingsStore::save()
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit())
         return failure(QStringLiteral("设置无法写入 %1：%2").arg(m_filePath, file.errorString()));
+    m_stamp = stampOnDisk();
     return {};
 }
 
-Result<> SettingsStore::changed()
+Result<> SettingsStore::change(const Change& change)
 {
+    refresh();
+    if (!applyInMemory(change))
+        return {};
     if (m_batchDepth > 0) {
-        m_batchChanged = true;
+        m_batch.append(change);
         return {};
     }
     return save();
@@ -106,28 +137,24 @@ Result<> SettingsStore::commitBatch()
 {
     if (m_batchDepth > 0 && --m_batchDepth > 0)
         return {};
-    const bool write = m_batchChanged;
-    m_batchChanged = false;
-    if (!write)
+    if (m_batch.isEmpty())
         return {};
+    refresh();
+    m_batch.clear();
     return save();
 }
 
-SettingsStore::Section* SettingsStore::findSection(const QString& name)
+const SettingsStore::Section* SettingsStore::findSection(const QString& name) const
 {
-    for (Section& section : m_sections)
+    for (const Section& section : m_sections)
         if (sameName(section.name, name))
             return &section;
     return nullptr;
 }
 
-const SettingsStore::Section* SettingsStore::findSection(const QString& name) const
-{
-    return const_cast<SettingsStore*>(this)->findSection(name);
-}
-
 QString SettingsStore::readSetting(const QString& section, const QString& key) const
 {
+    refresh();
     if (const Section* found = findSection(section))
         for (const Entry& entry : found->entries)
             if (sameName(entry.first, key))
@@ -135,35 +162,46 @@ QString SettingsStore::readSetting(const QString& section, const QString& key) c
     return {};
 }
 
+QList<SettingsStore::Entry> SettingsStore::readSection(const QString& section) const
+{
+    refresh();
+    const Section* found = findSection(section);
+    return found ? found->entries : QList<Entry>{};
+}
+
+bool SettingsStore::isEmpty() const
+{
+    refresh();
+    return m_sections.isEmpty();
+}
+
+bool SettingsStore::applyInMemory(const Change& change) const
+{
+    auto section = std::find_if(m_sections.begin(), m_sections.end(),
+                                [&](const Section& s) { return sameName(s.name, change.section); });
+    if (!change.value) {
+        return section != m_sections.end() &&
+               section->entries.removeIf([&](const Entry& e) { return sameName(e.first, change.key); }) > 0;
+    }
+    if (section == m_sections.end()) {
+        m_sections.append({change.section, {}});
+        section = std::prev(m_sections.end());
+    }
+    auto entry = std::find_if(section->entries.begin(), section->entries.end(),
+                              [&](const Entry& e) { return sameName(e.first, change.key); });
+    if (entry != section->entries.end())
+        entry->second = *change.value;
+    else
+        section->entries.append({change.key, *change.value});
+    return true;
+}
+
 Result<> SettingsStore::writeSetting(const QString& section, const QString& key, const QString& value)
 {
-    Section* found = findSection(section);
-    if (!found) {
-        m_sections.append({section, {}});
-        found = &m_sections.last();
-    }
-    auto entry = std::find_if(found->entries.begin(), found->entries.end(),
-                              [&](const Entry& e) { return sameName(e.first, key); });
-    if (entry != found->entries.end())
-        entry->second = value;
-    else
-        found->entries.append({key, value});
-    return changed();
+    return change({section, key, value});
 }
 
 Result<> SettingsStore::removeSetting(const QString& section, const QString& key)
 {
-    Section* found = findSection(section);
-    if (!found)
-        return {};
-    const auto removed = found->entries.removeIf([&](const Entry& e) { return sameName(e.first, key); });
-    if (removed == 0)
-        return {};
-    return changed();
-}
-
-QList<SettingsStore::Entry> SettingsStore::readSection(const QString& section) const
-{
-    const Section* found = findSection(section);
-    return found ? found->entries : QList<Entry>{};
+    return change({section, key, std::nullopt});
 }

@@ -5,12 +5,15 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 #include <utility>
 
 // The per-user settings of application `echo`: section -> key -> text.
 // Section and key names compare without letter case; a section's keys come back in
 // the order they were first created. Every change is written to disk at once and
 // atomically (temporary file, then rename), so a crash never leaves half a store.
+// The file is read again whenever another copy of the program has rewritten it since
+// (before every read and write), so each copy changes only the keys it writes.
 class SettingsStore
 {
 public:
@@ -36,7 +39,7 @@ public:
     Result<> remove(const SettingKey& setting) { return removeSetting(setting.section, setting.key); }
 
     // True when the store holds nothing at all for application `echo`.
-    bool isEmpty() const { return m_sections.isEmpty(); }
+    bool isEmpty() const;
     QString filePath() const { return m_filePath; }
 
 private:
@@ -46,21 +49,42 @@ private:
         QString name;
         QList<Entry> entries;
     };
+    // One write (a value) or removal (none) of a batch, replayed when the file is read again.
+    struct Change {
+        QString section;
+        QString key;
+        std::optional<QString> value;
+    };
+    // What identifies one version of the file on disk.
+    struct FileStamp {
+        bool exists = false;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
 
-    void load();
+    FileStamp stampOnDisk() const;
+    // Reads the file when it is no longer the version this store read or wrote last;
+    // a batch's changes are applied again on top.
+    void refresh() const;
+    void load() const;
+    // False when the change changed nothing (removing a key that is not stored).
+    bool applyInMemory(const Change& change) const;
+    Result<> change(const Change& change);
     Result<> save();
-    Result<> changed();
     Result<> keepCopyOfUnreadableFile();
     void beginBatch() { ++m_batchDepth; }
     Result<> commitBatch();
-    Section* findSection(const QString& name);
     const Section* findSection(const QString& name) const;
 
     QString m_filePath;
-    QList<Section> m_sections;
-    bool m_fileUnreadable = false;
+    // What the file held when last read or written (a read may bring it up to date).
+    mutable QList<Section> m_sections;
+    mutable bool m_fileUnreadable = false;
+    mutable FileStamp m_stamp;
     int m_batchDepth = 0;
-    bool m_batchChanged = false;
+    QList<Change> m_batch;
 };
 
 // Groups the writes and removals of one command into a single atomic disk write: while

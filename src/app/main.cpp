@@ -1,5 +1,6 @@
 #include "common/QtUserDialogs.h"
 #include "shared/Clock.h"
+#include "shared/DataFiles.h"
 #include "shared/Fonts.h"
 #include "shared/Session.h"
 #include "shell/MainWindow.h"
@@ -17,7 +18,11 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("FC_LANG"))
         qputenv("FC_LANG", "zh-cn");
     QApplication app(argc, argv);
+    // Settings stay under the name "echo"; the desktop knows the program by its command name,
+    // so the task bar shows the menu entry's name and icon.
     QApplication::setApplicationName(QStringLiteral("echo"));
+    QApplication::setDesktopFileName(desktopName());
+    QApplication::setWindowIcon(applicationIcon());
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
     QTranslator qtTranslator;

@@ -3,6 +3,7 @@
 #include "common/ShowMaximized.h"
 
 #include "editor/ReportEditor.h"
+#include "imaging/ImageWindow.h"
 #include "render/PreviewPages.h"
 #include "settings/SettingsDialog.h"
 #include "shared/Clock.h"
@@ -82,6 +83,7 @@ void MainWindow::buildMenus()
 
     QAction* capture = menuBar()->addAction(QStringLiteral("采集图像(&C)"));
     capture->setObjectName(QStringLiteral("capture"));
+    connect(capture, &QAction::triggered, this, &MainWindow::showImageWindow);
 
     QMenu* report = menuBar()->addMenu(QStringLiteral("报告(&R)"));
     report->setObjectName(QStringLiteral("menuReport"));
@@ -166,6 +168,7 @@ void MainWindow::buildToolbar()
     m_outputActions.viewButton = toolbarAction(QStringLiteral("view"));
 
     connect(toolbarAction(QStringLiteral("new")), &QAction::triggered, this, &MainWindow::showReportEditor);
+    connect(toolbarAction(QStringLiteral("captrue")), &QAction::triggered, this, &MainWindow::showImageWindow);
 
     // The 预览 button also carries the output mode menu.
     auto* modeMenu = new QMenu(this);
@@ -211,6 +214,7 @@ void MainWindow::showReportEditor()
         m_reporter = new ReportEditor(m_session, this);
         connect(m_reporter, &ReportEditor::statusTextChanged, this, &MainWindow::setStatusText);
         connect(m_reporter, &ReportEditor::previewRequested, m_output, &OutputCommands::previewFromEditor);
+        connect(m_reporter->captureAction(), &QAction::triggered, this, &MainWindow::showImageWindow);
         showMaximizedOnScreen(m_reporter);
     } else {
         m_reporter->show();
@@ -222,6 +226,24 @@ void MainWindow::showReportEditor()
 ReportEditor* MainWindow::reportEditor() const
 {
     return m_reporter;
+}
+
+void MainWindow::showImageWindow()
+{
+    if (!m_imageWindow) {
+        m_imageWindow = new ImageWindow(m_session, this);
+        connect(m_imageWindow, &ImageWindow::statusTextChanged, this, &MainWindow::setStatusText);
+        showMaximizedOnScreen(m_imageWindow);
+    } else {
+        m_imageWindow->show();
+    }
+    m_imageWindow->raise();
+    m_imageWindow->activateWindow();
+}
+
+ImageWindow* MainWindow::imageWindow() const
+{
+    return m_imageWindow;
 }
 
 void MainWindow::fillWindowMenu()

@@ -12,6 +12,7 @@ class QMdiArea;
 class QMenu;
 class QToolButton;
 class DateRangeBox;
+class ImageWindow;
 class PreviewPages;
 class Session;
 class ReportEditor;
@@ -54,6 +55,10 @@ public:
     // The preview pages in the client area and the output commands that draw on them.
     PreviewPages& previewPages() const { return *m_previewPages; }
     OutputCommands& output() const { return *m_output; }
+    // Shows the image window (one instance: an open one comes to the front).
+    void showImageWindow();
+    ImageWindow* imageWindow() const;
+
     // Shows the settings dialog (one instance: an open one comes to the front),
     // on `page` when it is not negative.
     void showSettings(int page = -1);
@@ -96,4 +101,5 @@ private:
     QPointer<ReportEditor> m_reporter;
     QPointer<QWidget> m_about;
     QPointer<QWidget> m_help;
+    QPointer<ImageWindow> m_imageWindow;
 };

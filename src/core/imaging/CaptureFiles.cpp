@@ -35,7 +35,8 @@ QString baseName(const QDateTime& moment)
 Result<> checkFolder(const QString& folder)
 {
     if (folder.isEmpty())
-        return failure(QStringLiteral("没有设置图像文件夹，采集的图片无法保存。\r请在“设置”的“图像采集”页中选择图像文件夹。"));
+        return failure(QStringLiteral(
+            "没有设置图像文件夹，采集的图片无法保存。\r请在“设置”的“图像采集”页中选择图像文件夹。"));
     const QFileInfo info(folder);
     if (!info.isDir())
         return failure(QStringLiteral("图像文件夹不存在：") + shown(folder) +
@@ -58,8 +59,8 @@ Result<QString> writeNewFile(const QString& folder, const QString& baseName, con
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (QFileInfo::exists(path))
                 continue;
-            return failure(QStringLiteral("图片不能保存到图像文件夹 ") + shown(folder) + QStringLiteral("：") +
-                           writeFailureCause(folder, content.size(), file));
+            return failure(QStringLiteral("图片不能保存到图像文件夹 ") + shown(folder) +
+                           QStringLiteral("：") + writeFailureCause(folder, content.size(), file));
         }
         const bool written = file.write(content) == content.size() && file.flush();
         file.close();
@@ -67,7 +68,8 @@ Result<QString> writeNewFile(const QString& folder, const QString& baseName, con
             return path;
         const QString cause = writeFailureCause(folder, content.size(), file);
         file.remove();
-        return failure(QStringLiteral("图片不能保存到图像文件夹 ") + shown(folder) + QStringLiteral("：") + cause);
+        return failure(QStringLiteral("图片不能保存到图像文件夹 ") + shown(folder) + QStringLiteral("：") +
+                       cause);
     }
     return failure(QStringLiteral("图像文件夹 ") + shown(folder) + QStringLiteral(" 中已有太多同名的图片：") +
                    baseName);

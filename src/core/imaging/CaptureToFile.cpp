@@ -4,7 +4,8 @@
 #include "imaging/CaptureFiles.h"
 
 Result<CapturedPicture> captureToFile(CaptureSource& source, const CaptureRequest& request,
-                                      const CaptureSource::Progress& progress, const std::atomic_bool& cancelled)
+                                      const CaptureSource::Progress& progress,
+                                      const std::atomic_bool& cancelled)
 {
     Result<QImage> picture = source.acquire(request.device, progress, cancelled);
     if (!picture)

@@ -20,4 +20,5 @@ struct CaptureRequest {
 };
 
 Result<CapturedPicture> captureToFile(CaptureSource& source, const CaptureRequest& request,
-                                      const CaptureSource::Progress& progress, const std::atomic_bool& cancelled);
+                                      const CaptureSource::Progress& progress,
+                                      const std::atomic_bool& cancelled);

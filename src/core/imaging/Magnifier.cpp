@@ -53,8 +53,8 @@ std::optional<Frame> frameAt(const QPointF& pointer, int s, const QSizeF& pictur
     const double top = y - 960.0 / s;
     const double bottom = y + 960.0 / s;
     const double rightLine = x + 1270.0 / s;
-    return Frame{QLineF(left, top, right, top), QLineF(left, bottom, right, bottom), QLineF(left, top, left, bottom),
-                 QLineF(rightLine, top, rightLine, bottom)};
+    return Frame{QLineF(left, top, right, top), QLineF(left, bottom, right, bottom),
+                 QLineF(left, top, left, bottom), QLineF(rightLine, top, rightLine, bottom)};
 }
 
 QRectF region(const QPointF& centre, int s)

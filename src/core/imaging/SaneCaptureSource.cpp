@@ -127,8 +127,8 @@ private:
             if (!option->name || std::strcmp(option->name, name) != 0)
                 continue;
             // Only options that can be set now, and numbers only when they hold one value.
-            const bool single = option->type == SANE_TYPE_STRING ||
-                                option->size == static_cast<SANE_Int>(sizeof(SANE_Word));
+            const bool single =
+                option->type == SANE_TYPE_STRING || option->size == static_cast<SANE_Int>(sizeof(SANE_Word));
             if (!SANE_OPTION_IS_ACTIVE(option->cap) || !SANE_OPTION_IS_SETTABLE(option->cap) || !single)
                 return -1;
             *found = option;
@@ -195,7 +195,8 @@ void copyFrame(const SANE_Parameters& frame, const QByteArray& data, QImage& pic
     const int width = qMin(picture.width(), frame.pixels_per_line);
     const int channel = frame.format == SANE_FRAME_GREEN ? 1 : frame.format == SANE_FRAME_BLUE ? 2 : 0;
     for (int y = 0; y < rows; ++y) {
-        const auto* in = reinterpret_cast<const uchar*>(data.constData()) + qsizetype(y) * frame.bytes_per_line;
+        const auto* in =
+            reinterpret_cast<const uchar*>(data.constData()) + qsizetype(y) * frame.bytes_per_line;
         uchar* out = picture.scanLine(y);
         for (int x = 0; x < width; ++x) {
             uchar* pixel = out + 3 * x;
@@ -218,10 +219,10 @@ void copyFrame(const SANE_Parameters& frame, const QByteArray& data, QImage& pic
 
 bool isUsable(const SANE_Parameters& frame)
 {
-    const bool knownFormat = frame.format == SANE_FRAME_RGB || frame.format == SANE_FRAME_GRAY ||
-                             isSeparateChannel(frame.format);
-    const bool knownDepth = frame.depth == 8 || frame.depth == 16 ||
-                            (frame.depth == 1 && frame.format == SANE_FRAME_GRAY);
+    const bool knownFormat =
+        frame.format == SANE_FRAME_RGB || frame.format == SANE_FRAME_GRAY || isSeparateChannel(frame.format);
+    const bool knownDepth =
+        frame.depth == 8 || frame.depth == 16 || (frame.depth == 1 && frame.format == SANE_FRAME_GRAY);
     return knownFormat && knownDepth && frame.pixels_per_line > 0 && frame.bytes_per_line > 0 &&
            frame.lines != 0;
 }

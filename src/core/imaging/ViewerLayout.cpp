@@ -12,15 +12,15 @@ constexpr double kVerticalBarWidth = 285;
 constexpr double kCloseButtonHeight = 360;
 } // namespace
 
-ViewerLayout ViewerLayout::forWindow(const QSizeF& window, double magnifierWidth)
+ViewerLayout ViewerLayout::forWindow(const QSizeF& window)
 {
     ViewerLayout layout;
     layout.screen = QRectF(kScreenTopLeft, QSizeF(window.width() - kScreenTopLeft.x() - kRightMargin,
                                                   window.height() - kScreenTopLeft.y() - kBottomMargin));
-    layout.magnifierLeft = layout.screen.width() - magnifierWidth;
     layout.horizontalBar =
         QRectF(layout.screen.left(), layout.screen.bottom(), layout.screen.width(), kHorizontalBarHeight);
-    layout.verticalBar = QRectF(layout.screen.right(), layout.screen.top(), kVerticalBarWidth, layout.screen.height());
+    layout.verticalBar =
+        QRectF(layout.screen.right(), layout.screen.top(), kVerticalBarWidth, layout.screen.height());
     layout.closeButtonTop = std::abs(layout.horizontalBar.top() - kCloseButtonHeight);
     return layout;
 }

@@ -3,8 +3,8 @@
 #include "common/PictureBox.h"
 #include "common/Twips.h"
 #include "imaging/CaptureFiles.h"
-#include "imaging/MainView.h"
 #include "imaging/Magnifier.h"
+#include "imaging/MainView.h"
 #include "imaging/SaneCaptureSource.h"
 #include "imaging/SourceChooser.h"
 #include "imaging/WorkingCopyRefresh.h"
@@ -109,7 +109,8 @@ QPushButton* ImageWindow::addButton(const QString& name, const QString& caption,
 
 void ImageWindow::buildControls()
 {
-    m_chooseSource = addButton(QStringLiteral("CmdSelectTawin"), QStringLiteral("Twain源..."), {60, 60, 1080, 360});
+    m_chooseSource =
+        addButton(QStringLiteral("CmdSelectTawin"), QStringLiteral("Twain源..."), {60, 60, 1080, 360});
     m_capture = addButton(QStringLiteral("CommandCap"), QStringLiteral("采\u3000集"), {60, 450, 1080, 360});
     m_load = addButton(QStringLiteral("CmdLoadPicture"), QStringLiteral("载\u3000入"), {60, 840, 1080, 360});
     for (int slot = 1; slot <= ImageSlots::kCount; ++slot) {
@@ -119,7 +120,8 @@ void ImageWindow::buildControls()
         box->installEventFilter(this);
         m_boxes[size_t(slot - 1)] = box;
     }
-    m_clearAll = addButton(QStringLiteral("CmdClearAllPic"), QStringLiteral("全部清除"), {45, 4440, 1080, 360});
+    m_clearAll =
+        addButton(QStringLiteral("CmdClearAllPic"), QStringLiteral("全部清除"), {45, 4440, 1080, 360});
     m_clearSelected =
         addButton(QStringLiteral("CmdClearSelectPic"), QStringLiteral("选择清除"), {45, 4845, 1080, 360});
     m_magnifier = addButton(QStringLiteral("ChkF"), QString(), {45, 5250, 1080, 870});
@@ -275,10 +277,12 @@ void ImageWindow::capture()
         return;
     const SettingsStore& settings = m_session.settings();
     // The file is named by the moment the button was pressed.
-    const CaptureRequest request{settings.read(SettingsKeys::CaptureSource), settings.read(SettingsKeys::ImageFolder),
+    const CaptureRequest request{settings.read(SettingsKeys::CaptureSource),
+                                 settings.read(SettingsKeys::ImageFolder),
                                  CaptureFiles::baseName(m_session.clock().now())};
     if (request.device.isEmpty()) {
-        m_session.dialogs().warn(QStringLiteral("还没有选择图像源。请先点击“Twain源...”选择采集图片用的设备。"));
+        m_session.dialogs().warn(
+            QStringLiteral("还没有选择图像源。请先点击“Twain源...”选择采集图片用的设备。"));
         return;
     }
     // Nothing is acquired that could not be kept.
@@ -467,10 +471,9 @@ void ImageWindow::layOut()
         resize(width(), lowest - (outer.height() - height()));
         return;
     }
-    m_layout = ViewerLayout::forWindow(QSizeF(outer) / pixelsPerTwip,
-                                       Magnifier::windowSize(m_windowScale->value()).width());
+    m_layout = ViewerLayout::forWindow(QSizeF(outer) / pixelsPerTwip);
     place(m_screen, m_layout.screen);
-    m_magnifierView->move(twipsToPixels(m_layout.magnifierLeft), 0);
+    keepMagnifierInTheCorner();
     place(m_horizontal, m_layout.horizontalBar);
     place(m_vertical, m_layout.verticalBar);
     m_close->move(m_close->x(), twipsToPixels(m_layout.closeButtonTop));
@@ -501,9 +504,14 @@ void ImageWindow::setMagnifierOn(bool on)
 
 void ImageWindow::resizeMagnifier(int scale)
 {
-    const QSizeF size = Magnifier::windowSize(scale);
-    m_magnifierView->resizePicture(pixelSize(size));
-    m_magnifierView->move(twipsToPixels(m_layout.screen.width() - size.width()), 0);
+    m_magnifierView->resizePicture(pixelSize(Magnifier::windowSize(scale)));
+    keepMagnifierInTheCorner();
+}
+
+void ImageWindow::keepMagnifierInTheCorner()
+{
+    // Right-aligned in the frame; wider than the frame, it is clipped on the left.
+    m_magnifierView->move(m_screen->width() - m_magnifierView->width(), 0);
 }
 
 void ImageWindow::followPointer(const QPointF& twips)

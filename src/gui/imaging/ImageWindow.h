@@ -75,6 +75,7 @@ private:
     void updateScrollRanges();
     void setMagnifierOn(bool on);
     void resizeMagnifier(int scale);
+    void keepMagnifierInTheCorner();
     void followPointer(const QPointF& twips);
     void magnifyAt(const QPointF& centre);
 

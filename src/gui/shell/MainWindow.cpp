@@ -168,7 +168,8 @@ void MainWindow::buildToolbar()
     m_outputActions.viewButton = toolbarAction(QStringLiteral("view"));
 
     connect(toolbarAction(QStringLiteral("new")), &QAction::triggered, this, &MainWindow::showReportEditor);
-    connect(toolbarAction(QStringLiteral("captrue")), &QAction::triggered, this, &MainWindow::showImageWindow);
+    connect(toolbarAction(QStringLiteral("captrue")), &QAction::triggered, this,
+            &MainWindow::showImageWindow);
 
     // The 预览 button also carries the output mode menu.
     auto* modeMenu = new QMenu(this);

@@ -337,7 +337,7 @@ private slots:
     {
         // A slow device: a few bytes at a time, each after a pause.
         device.configure({QStringLiteral("read-limit true"), QStringLiteral("read-limit-size 64"),
-                          QStringLiteral("read-delay true"), QStringLiteral("read-delay-duration 20000")});
+                          QStringLiteral("read-delay true"), QStringLiteral("read-delay-duration 200000")});
         ImageWindow* window = openWindow();
         click(control(window, QStringLiteral("CommandCap")));
         QVERIFY(window->isCapturing());
@@ -683,7 +683,7 @@ private slots:
     void closingDuringACaptureStopsIt()
     {
         device.configure({QStringLiteral("read-limit true"), QStringLiteral("read-limit-size 64"),
-                          QStringLiteral("read-delay true"), QStringLiteral("read-delay-duration 20000")});
+                          QStringLiteral("read-delay true"), QStringLiteral("read-delay-duration 200000")});
         ImageWindow* window = openWindow();
         click(control(window, QStringLiteral("CommandCap")));
         QVERIFY(window->isCapturing());

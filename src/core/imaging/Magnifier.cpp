@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace Magnifier
@@ -103,6 +104,11 @@ void drawEnlarged(const QImage& picture, const QRectF& region, QImage& target)
     for (int y = 0; y < target.height(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(target.scanLine(y));
         const int row = rows[size_t(y)];
+        if (y > 0 && row == rows[size_t(y - 1)]) {
+            // Enlarged rows repeat: copy the one just made.
+            std::memcpy(out, target.constScanLine(y - 1), size_t(target.width()) * sizeof(QRgb));
+            continue;
+        }
         if (row < 0) {
             std::fill(out, out + target.width(), black);
             continue;

@@ -24,6 +24,7 @@ void MainView::setPicture(const QImage& picture)
     m_picture = picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_RGB32);
     m_drawing = m_picture;
     m_shownInverted = false;
+    m_frame.reset(); // placed again by the next pointer move over the new picture
     resize(m_picture.size());
     update();
 }

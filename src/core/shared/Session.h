@@ -10,6 +10,7 @@ class SettingsStore;
 enum class OutputMode { Report, RegisterBook };
 class UserDialogs;
 class Clock;
+class WorkingCopyRefresh;
 
 // The state every window shares for the whole run. One instance is made in main()
 // (or by a test) and handed to each window; there are no hidden globals.
@@ -35,6 +36,9 @@ public:
     bool editorFillsFromReport = false; // the next editor fills itself from currentReport
     OutputMode outputMode = OutputMode::Report;
     bool isPrinting = false; // output goes to the printer instead of a preview page
+    // Rebuilds the working copy of the selected slot's picture after the image window
+    // changes the slot or its picture; null while nothing holds a working copy.
+    WorkingCopyRefresh* workingCopyRefresh = nullptr;
 
 private:
     SettingsStore& m_settings;

@@ -25,8 +25,9 @@ public:
 
     struct FileRequest {
         QString title;
-        QString filter;    // Qt form: "数据库 (*.mdb)"
-        QString startPath; // folder or file the dialog starts at
+        QString filter;              // Qt form: "数据库 (*.mdb)"
+        QString startPath;           // folder or file the dialog starts at
+        QString selectedFilter = {}; // one entry of `filter`, chosen when the dialog opens
     };
 
     virtual ~UserDialogs() = default;

@@ -14,9 +14,15 @@ public:
     QImage& image() { return m_image; }
     const QImage& image() const { return m_image; }
 
+    // A new size: what is drawn stays at the top left, new area gets the background.
+    void resizePicture(const QSize& size);
+    // Forgets what is drawn: the background all over.
+    void clear();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QImage m_image;
+    QColor m_background;
 };

@@ -86,7 +86,9 @@ UserDialogs::Answer QtUserDialogs::message(const Message& message)
 
 QString QtUserDialogs::openFileName(const FileRequest& request)
 {
-    return QFileDialog::getOpenFileName(parentWidget(), request.title, request.startPath, request.filter);
+    QString selectedFilter = request.selectedFilter;
+    return QFileDialog::getOpenFileName(parentWidget(), request.title, request.startPath, request.filter,
+                                        &selectedFilter);
 }
 
 QString QtUserDialogs::saveFileName(const FileRequest& request)

@@ -3,6 +3,7 @@
 #include "common/ShowMaximized.h"
 
 #include "editor/ReportEditor.h"
+#include "imaging/ImageWindow.h"
 #include "render/PreviewPages.h"
 #include "settings/SettingsDialog.h"
 #include "shared/Clock.h"
@@ -55,6 +56,7 @@ MainWindow::~MainWindow()
     // but they live on the same session and go with the frame.
     delete m_reporter;
     delete m_settings;
+    delete m_imageWindow;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -99,6 +101,7 @@ void MainWindow::buildMenus()
 
     QAction* capture = menuBar()->addAction(QStringLiteral("采集图像(&C)"));
     capture->setObjectName(QStringLiteral("capture"));
+    connect(capture, &QAction::triggered, this, &MainWindow::showImageWindow);
 
     QMenu* report = menuBar()->addMenu(QStringLiteral("报告(&R)"));
     report->setObjectName(QStringLiteral("menuReport"));
@@ -183,6 +186,8 @@ void MainWindow::buildToolbar()
     m_outputActions.viewButton = toolbarAction(QStringLiteral("view"));
 
     connect(toolbarAction(QStringLiteral("new")), &QAction::triggered, this, &MainWindow::showReportEditor);
+    connect(toolbarAction(QStringLiteral("captrue")), &QAction::triggered, this,
+            &MainWindow::showImageWindow);
 
     // The 预览 button also carries the output mode menu.
     auto* modeMenu = new QMenu(this);
@@ -237,6 +242,7 @@ void MainWindow::showReportEditor()
             // It deletes itself once its close is over; the next one is a new editor.
             m_reporter = nullptr;
         });
+        connect(m_reporter->captureAction(), &QAction::triggered, this, &MainWindow::showImageWindow);
         showMaximizedOnScreen(m_reporter);
     } else {
         m_reporter->show();
@@ -257,6 +263,24 @@ void MainWindow::previewFromEditor()
 ReportEditor* MainWindow::reportEditor() const
 {
     return m_reporter;
+}
+
+void MainWindow::showImageWindow()
+{
+    if (!m_imageWindow) {
+        m_imageWindow = new ImageWindow(m_session, nullptr);
+        connect(m_imageWindow, &ImageWindow::statusTextChanged, this, &MainWindow::setStatusText);
+        showMaximizedOnScreen(m_imageWindow);
+    } else {
+        m_imageWindow->show();
+    }
+    m_imageWindow->raise();
+    m_imageWindow->activateWindow();
+}
+
+ImageWindow* MainWindow::imageWindow() const
+{
+    return m_imageWindow;
 }
 
 void MainWindow::fillWindowMenu()

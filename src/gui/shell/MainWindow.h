@@ -14,6 +14,7 @@ class QMdiArea;
 class QMenu;
 class QToolButton;
 class DateRangeBox;
+class ImageWindow;
 class PreviewPages;
 class Session;
 class ReportEditor;
@@ -61,6 +62,10 @@ public:
     // The preview pages in the client area and the output commands that draw on them.
     PreviewPages& previewPages() const { return *m_previewPages; }
     OutputCommands& output() const { return *m_output; }
+    // Shows the image window (one instance: an open one comes to the front).
+    void showImageWindow();
+    ImageWindow* imageWindow() const;
+
     // Shows the settings dialog (one instance: an open one comes to the front),
     // on `page` when it is not negative.
     void showSettings(int page = -1);
@@ -110,4 +115,5 @@ private:
     // The report in hand as the last editor left it without saving it; an editor that
     // opens this same report again starts out unsaved.
     std::optional<ReportRecord> m_unsavedReport;
+    QPointer<ImageWindow> m_imageWindow;
 };

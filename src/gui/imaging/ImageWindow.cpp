@@ -1,0 +1,549 @@
+#include "imaging/ImageWindow.h"
+
+#include "common/PictureBox.h"
+#include "common/Twips.h"
+#include "imaging/CaptureFiles.h"
+#include "imaging/Magnifier.h"
+#include "imaging/MainView.h"
+#include "imaging/SaneCaptureSource.h"
+#include "imaging/SourceChooser.h"
+#include "imaging/WorkingCopyRefresh.h"
+#include "render/PictureLoader.h"
+#include "shared/BackgroundJob.h"
+#include "shared/Clock.h"
+#include "shared/Session.h"
+#include "shared/UserDialogs.h"
+#include "shell/DatabasePaths.h"
+#include "store/SettingsStore.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace
+{
+constexpr int kScrollStep = 100; // twips, small and large step alike
+constexpr int kFrameWidth = 4;   // pixels, the window's drawing width
+
+QRect pixels(const QRectF& twips)
+{
+    return QRect(twipsToPixels(twips.left()), twipsToPixels(twips.top()), twipsToPixels(twips.width()),
+                 twipsToPixels(twips.height()));
+}
+
+void place(QWidget* widget, const QRectF& twips)
+{
+    widget->setGeometry(pixels(twips));
+}
+
+QSize pixelSize(const QSizeF& twips)
+{
+    return QSize(twipsToPixels(twips.width()), twipsToPixels(twips.height()));
+}
+
+// The picture on the magnifier toggle: a magnifying glass.
+QIcon magnifierIcon()
+{
+    QPixmap picture(40, 40);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 40, 40), 4, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(25, 25), QPointF(37, 37));
+    painter.setPen(QPen(QColor(40, 40, 40), 3));
+    painter.setBrush(QColor(200, 230, 255));
+    painter.drawEllipse(QPointF(16, 16), 12, 12);
+    return QIcon(picture);
+}
+
+const QString kFileFilterBmp = QStringLiteral("位图文件(*.BMP *.bmp)");
+} // namespace
+
+ImageWindow::ImageWindow(Session& session, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_session(session), m_slots(session),
+      m_captureJob(std::make_unique<BackgroundJob>()), m_searchJob(std::make_unique<BackgroundJob>())
+{
+    setObjectName(QStringLiteral("viewform"));
+    setWindowTitle(QStringLiteral("图片"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildControls();
+    connect(m_captureJob.get(), &BackgroundJob::progressChanged, this, [this](int percent) {
+        m_captureProgress->setRange(0, percent < 0 ? 0 : 100);
+        m_captureProgress->setValue(qMax(percent, 0));
+    });
+    connect(m_captureJob.get(), &BackgroundJob::finished, this, &ImageWindow::finishCapture);
+    connect(m_searchJob.get(), &BackgroundJob::finished, this, [this] {
+        if (m_chooser)
+            m_chooser->showDevices(m_devices);
+    });
+    // The restored size; the window opens maximised.
+    resize(pixelSize(QSizeF(9600, 6800)));
+    open();
+}
+
+ImageWindow::~ImageWindow()
+{
+    // Stop and wait for the work before the source it uses goes.
+    m_captureJob.reset();
+    m_searchJob.reset();
+}
+
+QPushButton* ImageWindow::addButton(const QString& name, const QString& caption, const QRect& twips)
+{
+    auto* button = new QPushButton(caption, this);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    place(button, twips);
+    return button;
+}
+
+void ImageWindow::buildControls()
+{
+    m_chooseSource =
+        addButton(QStringLiteral("CmdSelectTawin"), QStringLiteral("Twain源..."), {60, 60, 1080, 360});
+    m_capture = addButton(QStringLiteral("CommandCap"), QStringLiteral("采\u3000集"), {60, 450, 1080, 360});
+    m_load = addButton(QStringLiteral("CmdLoadPicture"), QStringLiteral("载\u3000入"), {60, 840, 1080, 360});
+    for (int slot = 1; slot <= ImageSlots::kCount; ++slot) {
+        auto* box = new PictureBox(pixelSize(QSizeF(960, 720)), Qt::black, this);
+        box->setObjectName(QStringLiteral("Picture%1").arg(slot));
+        box->move(twipsToPixels(120), twipsToPixels(1260 + (slot - 1) * 795));
+        box->installEventFilter(this);
+        m_boxes[size_t(slot - 1)] = box;
+    }
+    m_clearAll =
+        addButton(QStringLiteral("CmdClearAllPic"), QStringLiteral("全部清除"), {45, 4440, 1080, 360});
+    m_clearSelected =
+        addButton(QStringLiteral("CmdClearSelectPic"), QStringLiteral("选择清除"), {45, 4845, 1080, 360});
+    m_magnifier = addButton(QStringLiteral("ChkF"), QString(), {45, 5250, 1080, 870});
+    m_magnifier->setCheckable(true);
+    m_magnifier->setIcon(magnifierIcon());
+    m_magnifier->setIconSize(QSize(40, 40));
+    m_magnifier->setAccessibleName(QStringLiteral("放大镜"));
+    m_magnifier->setToolTip(QStringLiteral("放大镜"));
+    m_magnifier->setEnabled(false);
+    m_invert = addButton(QStringLiteral("Invert"), QStringLiteral("反  转"), {45, 6165, 1080, 405});
+    m_close = addButton(QStringLiteral("CommandShut"), QStringLiteral("关闭"), {45, 6600, 1080, 360});
+
+    const auto addLabel = [this](const QString& name, const QString& caption, const QPointF& at) {
+        auto* label = new QLabel(caption, this);
+        label->setObjectName(name);
+        label->adjustSize();
+        label->move(twipsToPixels(at.x()), twipsToPixels(at.y()));
+    };
+    const auto addSlider = [this](const QString& name, const QRectF& twips) {
+        auto* slider = new QSlider(Qt::Horizontal, this);
+        slider->setObjectName(name);
+        slider->setRange(1, 4);
+        slider->setValue(1);
+        slider->setSingleStep(1);
+        slider->setPageStep(5);
+        slider->setTickPosition(QSlider::TicksBelow);
+        place(slider, twips);
+        return slider;
+    };
+    addLabel(QStringLiteral("Label1"), QStringLiteral("图像放大倍率"), {1350, 150});
+    m_magnification = addSlider(QStringLiteral("Slider1"), {2565, 75, 960, 330});
+    addLabel(QStringLiteral("Label2"), QStringLiteral("放大窗口缩放倍率"), {3735, 150});
+    m_windowScale = addSlider(QStringLiteral("Slider2"), {5250, 75, 960, 330});
+    m_realTime = new QCheckBox(QStringLiteral("实时放大"), this);
+    m_realTime->setObjectName(QStringLiteral("ChkFM"));
+    m_realTime->adjustSize();
+    m_realTime->move(twipsToPixels(6375), twipsToPixels(120));
+    m_properties = addButton(QStringLiteral("Cmdshuxing"), QStringLiteral("图片属性"), {7680, 60, 1080, 360});
+    m_properties->setEnabled(false); // the adjustment dialog is not part of the program yet
+
+    m_screen = new QFrame(this);
+    m_screen->setObjectName(QStringLiteral("PicScreen"));
+    m_screen->setAutoFillBackground(true);
+    QPalette screenColours = m_screen->palette();
+    screenColours.setColor(QPalette::Window, palette().color(QPalette::WindowText)); // the menu-text colour
+    m_screen->setPalette(screenColours);
+    place(m_screen, {1200, 465, 7965, 5610});
+    m_mainView = new MainView(m_screen);
+    m_magnifierView = new PictureBox(pixelSize(Magnifier::windowSize(1)), Qt::black, m_screen);
+    m_magnifierView->setObjectName(QStringLiteral("Picview"));
+    m_magnifierView->setCursor(Qt::ForbiddenCursor);
+    m_magnifierView->hide();
+
+    m_horizontal = new QScrollBar(Qt::Horizontal, this);
+    m_horizontal->setObjectName(QStringLiteral("Hs"));
+    m_vertical = new QScrollBar(Qt::Vertical, this);
+    m_vertical->setObjectName(QStringLiteral("Sx"));
+    for (QScrollBar* bar : {m_horizontal, m_vertical}) {
+        bar->setRange(0, 0);
+        bar->setSingleStep(kScrollStep);
+        bar->setPageStep(kScrollStep);
+        connect(bar, &QScrollBar::valueChanged, this, [this] {
+            m_mainView->move(-twipsToPixels(m_horizontal->value()), -twipsToPixels(m_vertical->value()));
+        });
+    }
+
+    m_capturePanel = new QFrame(this);
+    m_capturePanel->setObjectName(QStringLiteral("CapturePanel"));
+    m_capturePanel->setFrameShape(QFrame::StyledPanel);
+    m_capturePanel->setAutoFillBackground(true);
+    auto* panelLayout = new QVBoxLayout(m_capturePanel);
+    panelLayout->addWidget(new QLabel(QStringLiteral("正在采集图像……")));
+    m_captureProgress = new QProgressBar;
+    m_captureProgress->setObjectName(QStringLiteral("CaptureProgress"));
+    panelLayout->addWidget(m_captureProgress);
+    auto* cancel = new QPushButton(QStringLiteral("取消"));
+    cancel->setObjectName(QStringLiteral("CmdCancelCapture"));
+    cancel->setAutoDefault(false);
+    panelLayout->addWidget(cancel, 0, Qt::AlignRight);
+    m_capturePanel->resize(twipsToPixels(4200), m_capturePanel->sizeHint().height());
+    m_capturePanel->hide();
+
+    connect(m_chooseSource, &QPushButton::clicked, this, &ImageWindow::chooseSource);
+    connect(m_capture, &QPushButton::clicked, this, &ImageWindow::capture);
+    connect(cancel, &QPushButton::clicked, m_captureJob.get(), &BackgroundJob::cancel);
+    connect(m_load, &QPushButton::clicked, this, &ImageWindow::loadFromFile);
+    connect(m_clearAll, &QPushButton::clicked, this, &ImageWindow::clearAllSlots);
+    connect(m_clearSelected, &QPushButton::clicked, this, &ImageWindow::clearSelectedSlot);
+    connect(m_magnifier, &QPushButton::toggled, this, &ImageWindow::setMagnifierOn);
+    connect(m_windowScale, &QSlider::valueChanged, this, &ImageWindow::resizeMagnifier);
+    connect(m_invert, &QPushButton::clicked, m_mainView, &MainView::toggleShownInversion);
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_mainView, &MainView::pointerMoved, this, &ImageWindow::followPointer);
+    connect(m_mainView, &MainView::clicked, this, [this] {
+        if (m_magnifier->isChecked() && !m_realTime->isChecked())
+            magnifyAt(m_lastPoint);
+    });
+    connect(m_mainView, &MainView::doubleClicked, m_mainView, &MainView::invertDrawing);
+}
+
+void ImageWindow::open()
+{
+    m_slots.select(1);
+    frameSlot(1);
+    for (int slot = 1; slot <= ImageSlots::kCount; ++slot) {
+        const QString& path = m_slots.path(slot);
+        if (!fileExistsOrWarn(path, m_session.dialogs()))
+            continue;
+        // Slot 1 is also shown at full size; the others are decoded down to their boxes.
+        const QImage picture = readPicture(path, slot == 1 ? QSize() : m_boxes[size_t(slot - 1)]->size());
+        if (slot == 1)
+            showInMainView(picture);
+        drawThumbnail(slot, picture);
+    }
+    refreshWorkingCopy();
+}
+
+void ImageWindow::refreshWorkingCopy()
+{
+    if (WorkingCopyRefresh* refresh = m_session.workingCopyRefresh)
+        refresh->refreshWorkingCopy();
+}
+
+CaptureSource& ImageWindow::source()
+{
+    if (!m_source)
+        m_source = std::make_unique<SaneCaptureSource>();
+    return *m_source;
+}
+
+void ImageWindow::chooseSource()
+{
+    auto* chooser = new SourceChooser(m_session.settings().read(SettingsKeys::CaptureSource), this);
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    m_chooser = chooser;
+    connect(chooser, &QDialog::accepted, this, [this, chooser] {
+        const QString device = chooser->chosenDevice();
+        if (device.isEmpty())
+            return;
+        SettingsStore& settings = m_session.settings();
+        if (!settings.write(SettingsKeys::CaptureSource, device))
+            m_session.dialogs().warn(QStringLiteral("设置没有保存成功：\r") + settings.lastError());
+    });
+    chooser->open();
+    // A search still running from an earlier chooser fills this one when it is done.
+    CaptureSource* devices = &source();
+    m_searchJob->start([this, devices](BackgroundJob&) { m_devices = devices->devices(); });
+}
+
+void ImageWindow::capture()
+{
+    if (isCapturing())
+        return;
+    const SettingsStore& settings = m_session.settings();
+    // The file is named by the moment the button was pressed.
+    const CaptureRequest request{settings.read(SettingsKeys::CaptureSource),
+                                 settings.read(SettingsKeys::ImageFolder),
+                                 CaptureFiles::baseName(m_session.clock().now())};
+    if (request.device.isEmpty()) {
+        m_session.dialogs().warn(
+            QStringLiteral("还没有选择图像源。请先点击“Twain源...”选择采集图片用的设备。"));
+        return;
+    }
+    // Nothing is acquired that could not be kept.
+    if (const Result<> folder = CaptureFiles::checkFolder(request.folder); !folder) {
+        m_session.dialogs().warn(folder.error());
+        return;
+    }
+    m_captureSlot = m_slots.selected();
+    CaptureSource* from = &source();
+    setCapturing(true);
+    m_captureJob->start([this, from, request](BackgroundJob& job) {
+        m_captured = captureToFile(
+            *from, request, [&job](int percent) { job.reportProgress(percent); }, job.cancelRequested());
+    });
+}
+
+void ImageWindow::finishCapture()
+{
+    setCapturing(false);
+    if (!m_captured) {
+        m_session.dialogs().warn(m_captured.error());
+        return;
+    }
+    const CapturedPicture captured = std::move(*m_captured);
+    m_captured = CapturedPicture{};
+    m_slots.fill(m_captureSlot, captured.path);
+    drawThumbnail(m_captureSlot, captured.picture);
+    showInMainView(captured.picture);
+    m_magnifier->setEnabled(true);
+    refreshWorkingCopy();
+}
+
+bool ImageWindow::isCapturing() const
+{
+    return m_captureJob->isRunning();
+}
+
+void ImageWindow::setCapturing(bool capturing)
+{
+    for (QWidget* control : {static_cast<QWidget*>(m_chooseSource), static_cast<QWidget*>(m_capture),
+                             static_cast<QWidget*>(m_load), static_cast<QWidget*>(m_clearAll),
+                             static_cast<QWidget*>(m_clearSelected)})
+        control->setEnabled(!capturing);
+    m_captureProgress->setRange(0, 0);
+    m_capturePanel->setVisible(capturing);
+    m_capturePanel->raise();
+}
+
+void ImageWindow::loadFromFile()
+{
+    UserDialogs::FileRequest request;
+    request.title = QStringLiteral("打开图片文件");
+    request.filter = QStringLiteral("所有文件 (*.*);;") + kFileFilterBmp +
+                     QStringLiteral(";;JPEG图片(*.JPG *.jpg *.JPEG *.jpeg)");
+    request.selectedFilter = kFileFilterBmp;
+    request.startPath = m_session.settings().read(SettingsKeys::ImageFolder);
+    const QString path = m_session.dialogs().openFileName(request);
+    if (path.isEmpty()) {
+        setWindowTitle(ImageSlots::caption(QString()));
+        showInMainView(QImage());
+        m_magnifier->setChecked(false);
+        m_magnifier->setEnabled(false);
+        refreshWorkingCopy();
+        return;
+    }
+    const QImage picture = loadPicture(path);
+    if (picture.isNull()) {
+        // The slot and the view keep what they had.
+        m_session.dialogs().warn(QStringLiteral("无法载入图片：") + path + QChar(13) +
+                                 QStringLiteral("文件不是可用的图片（可以载入 BMP、JPEG 和 PNG 图片）。"));
+        return;
+    }
+    setWindowTitle(ImageSlots::caption(path));
+    showInMainView(picture);
+    m_magnifier->setEnabled(true);
+    const int slot = m_slots.selected();
+    drawThumbnail(slot, picture);
+    m_slots.fill(slot, path);
+    refreshWorkingCopy();
+}
+
+QImage ImageWindow::readPicture(const QString& path, const QSize& target) const
+{
+    const QImage picture = loadPicture(path, target);
+    if (picture.isNull())
+        m_session.dialogs().warn(path + QChar(13) + QStringLiteral("文件不是可用的图片，无法显示。"));
+    return picture;
+}
+
+void ImageWindow::selectSlot(int slot)
+{
+    if (isCapturing())
+        return;
+    m_magnifier->setChecked(false);
+    m_slots.select(slot);
+    const QString& path = m_slots.path(slot);
+    showInMainView(fileExistsOrWarn(path, m_session.dialogs()) ? readPicture(path) : QImage());
+    frameSlot(slot);
+    const QString caption = ImageSlots::caption(m_slots.path(slot));
+    setWindowTitle(caption);
+    emit statusTextChanged(caption);
+    refreshWorkingCopy();
+}
+
+void ImageWindow::clearSelectedSlot()
+{
+    frameSlot(0);
+    const int slot = m_slots.selected();
+    m_slots.clearSelected();
+    showInMainView(QImage());
+    m_boxes[size_t(slot - 1)]->clear();
+    refreshWorkingCopy();
+}
+
+void ImageWindow::clearAllSlots()
+{
+    m_slots.clearAll();
+    frameSlot(1);
+    showInMainView(QImage());
+    for (PictureBox* box : m_boxes)
+        box->clear();
+    refreshWorkingCopy();
+}
+
+void ImageWindow::frameSlot(int slot)
+{
+    m_framedSlot = slot;
+    update();
+}
+
+void ImageWindow::drawThumbnail(int slot, const QImage& picture)
+{
+    PictureBox* box = m_boxes[size_t(slot - 1)];
+    if (picture.isNull())
+        return;
+    QPainter painter(&box->image());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(box->image().rect(), picture);
+    box->update();
+}
+
+void ImageWindow::showInMainView(const QImage& picture)
+{
+    m_mainView->setPicture(picture);
+    updateScrollRanges();
+}
+
+void ImageWindow::paintEvent(QPaintEvent*)
+{
+    if (m_framedSlot == 0)
+        return;
+    QPainter painter(this);
+    painter.setPen(QPen(QColor(0, 0, 255), kFrameWidth));
+    painter.drawRect(QRectF(m_boxes[size_t(m_framedSlot - 1)]->geometry()));
+}
+
+bool ImageWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        for (int slot = 1; slot <= ImageSlots::kCount; ++slot) {
+            if (watched == m_boxes[size_t(slot - 1)]) {
+                selectSlot(slot);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ImageWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layOut();
+}
+
+void ImageWindow::layOut()
+{
+    if (isMinimized())
+        return;
+    const double pixelsPerTwip = MainView::pixelsPerTwip();
+    const QSize outer = frameGeometry().size();
+    const int lowest = int(std::ceil(ViewerLayout::kMinimumWindowHeight * pixelsPerTwip));
+    if (outer.height() < lowest) {
+        // The resize this causes lays the window out.
+        resize(width(), lowest - (outer.height() - height()));
+        return;
+    }
+    m_layout = ViewerLayout::forWindow(QSizeF(outer) / pixelsPerTwip);
+    place(m_screen, m_layout.screen);
+    keepMagnifierInTheCorner();
+    place(m_horizontal, m_layout.horizontalBar);
+    place(m_vertical, m_layout.verticalBar);
+    m_close->move(m_close->x(), twipsToPixels(m_layout.closeButtonTop));
+    updateScrollRanges();
+    const QRect screen = m_screen->geometry();
+    m_capturePanel->move(screen.center() - m_capturePanel->rect().center());
+}
+
+void ImageWindow::updateScrollRanges()
+{
+    const QSizeF picture = m_mainView->sizeInTwips();
+    const int horizontal = scrollMaximum(picture.width(), m_layout.screen.width());
+    const int vertical = scrollMaximum(picture.height(), m_layout.screen.height());
+    // A picture smaller than the frame does not scroll.
+    m_horizontal->setRange(0, qMax(horizontal, 0));
+    m_vertical->setRange(0, qMax(vertical, 0));
+    m_horizontal->setEnabled(horizontal > 0);
+    m_vertical->setEnabled(vertical > 0);
+}
+
+void ImageWindow::setMagnifierOn(bool on)
+{
+    m_magnifierView->setVisible(on);
+    m_mainView->setFrameVisible(on);
+    if (!on)
+        m_mainView->unsetCursor();
+}
+
+void ImageWindow::resizeMagnifier(int scale)
+{
+    m_magnifierView->resizePicture(pixelSize(Magnifier::windowSize(scale)));
+    keepMagnifierInTheCorner();
+}
+
+void ImageWindow::keepMagnifierInTheCorner()
+{
+    // Right-aligned in the frame; wider than the frame, it is clipped on the left.
+    m_magnifierView->move(m_screen->width() - m_magnifierView->width(), 0);
+}
+
+void ImageWindow::followPointer(const QPointF& twips)
+{
+    if (!m_magnifier->isChecked()) {
+        m_mainView->unsetCursor();
+        return;
+    }
+    m_mainView->setCursor(Qt::CrossCursor);
+    const std::optional<Magnifier::Frame> frame =
+        Magnifier::frameAt(twips, m_magnification->value(), m_mainView->sizeInTwips());
+    if (!frame)
+        return;
+    m_mainView->moveFrame(*frame);
+    m_lastPoint = Magnifier::rememberedPoint(twips);
+    if (m_realTime->isChecked())
+        magnifyAt(twips);
+}
+
+void ImageWindow::magnifyAt(const QPointF& centre)
+{
+    const double pixelsPerTwip = MainView::pixelsPerTwip();
+    const QRectF region = Magnifier::region(centre, m_magnification->value());
+    Magnifier::drawEnlarged(m_mainView->picture(),
+                            QRectF(region.topLeft() * pixelsPerTwip, region.size() * pixelsPerTwip),
+                            m_magnifierView->image());
+    m_magnifierView->update();
+}
+
+void ImageWindow::closeEvent(QCloseEvent* event)
+{
+    // A capture still running stops; the slots keep what they have.
+    m_captureJob->cancel();
+    QWidget::closeEvent(event);
+}

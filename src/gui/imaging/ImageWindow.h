@@ -1,0 +1,117 @@
+#pragma once
+
+#include "imaging/CaptureToFile.h"
+#include "imaging/ImageSlots.h"
+#include "imaging/ViewerLayout.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QScrollBar;
+class QSlider;
+class BackgroundJob;
+class MainView;
+class PictureBox;
+class Session;
+class SourceChooser;
+
+// The image window "图片": brings pictures into the four slots of the report in hand,
+// captured from a picture source or loaded from files, and shows the selected slot's
+// picture at full size with a magnifier. A top-level window of its own; its opening
+// steps run once, when it is created.
+class ImageWindow final : public QWidget
+{
+    Q_OBJECT
+public:
+    ImageWindow(Session& session, QWidget* parent);
+    ~ImageWindow() override;
+
+    MainView* mainView() const { return m_mainView; }
+    // The slot whose box carries the frame; 0 when none does.
+    int framedSlot() const { return m_framedSlot; }
+    bool isCapturing() const;
+
+signals:
+    // Text for the main window's status line.
+    void statusTextChanged(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    QPushButton* addButton(const QString& name, const QString& caption, const QRect& twips);
+    void open();
+
+    void chooseSource();
+    void capture();
+    void finishCapture();
+    void setCapturing(bool capturing);
+    CaptureSource& source();
+
+    void loadFromFile();
+    void selectSlot(int slot);
+    void clearSelectedSlot();
+    void clearAllSlots();
+    // The picture of an existing file, decoded down to `target` when given; a file that
+    // holds no readable picture is reported.
+    QImage readPicture(const QString& path, const QSize& target = {}) const;
+    void frameSlot(int slot);
+    void drawThumbnail(int slot, const QImage& picture);
+    void showInMainView(const QImage& picture);
+    void refreshWorkingCopy();
+
+    void layOut();
+    void updateScrollRanges();
+    void setMagnifierOn(bool on);
+    void resizeMagnifier(int scale);
+    void keepMagnifierInTheCorner();
+    void followPointer(const QPointF& twips);
+    void magnifyAt(const QPointF& centre);
+
+    Session& m_session;
+    ImageSlots m_slots;
+    ViewerLayout m_layout;
+    int m_framedSlot = 0;
+    QPoint m_lastPoint; // twips, where the frame was last placed
+
+    // Declared before the jobs: a job still running is stopped before the source goes.
+    std::unique_ptr<CaptureSource> m_source;
+    std::unique_ptr<BackgroundJob> m_captureJob;
+    std::unique_ptr<BackgroundJob> m_searchJob;
+    Result<CapturedPicture> m_captured;
+    Result<QList<CaptureDevice>> m_devices;
+    int m_captureSlot = 1;
+    QPointer<SourceChooser> m_chooser;
+
+    QPushButton* m_chooseSource = nullptr;
+    QPushButton* m_capture = nullptr;
+    QPushButton* m_load = nullptr;
+    std::array<PictureBox*, ImageSlots::kCount> m_boxes{};
+    QPushButton* m_clearAll = nullptr;
+    QPushButton* m_clearSelected = nullptr;
+    QPushButton* m_magnifier = nullptr;
+    QPushButton* m_invert = nullptr;
+    QPushButton* m_close = nullptr;
+    QSlider* m_magnification = nullptr;
+    QSlider* m_windowScale = nullptr;
+    QCheckBox* m_realTime = nullptr;
+    QPushButton* m_properties = nullptr;
+    QFrame* m_screen = nullptr;
+    MainView* m_mainView = nullptr;
+    PictureBox* m_magnifierView = nullptr;
+    QScrollBar* m_horizontal = nullptr;
+    QScrollBar* m_vertical = nullptr;
+    QFrame* m_capturePanel = nullptr;
+    QProgressBar* m_captureProgress = nullptr;
+};

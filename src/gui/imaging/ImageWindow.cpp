@@ -261,9 +261,8 @@ void ImageWindow::chooseSource()
         const QString device = chooser->chosenDevice();
         if (device.isEmpty())
             return;
-        SettingsStore& settings = m_session.settings();
-        if (!settings.write(SettingsKeys::CaptureSource, device))
-            m_session.dialogs().warn(QStringLiteral("设置没有保存成功：\r") + settings.lastError());
+        if (const Result<> stored = m_session.settings().write(SettingsKeys::CaptureSource, device); !stored)
+            m_session.dialogs().warn(QStringLiteral("设置没有保存成功：\r") + stored.error());
     });
     chooser->open();
     // A search still running from an earlier chooser fills this one when it is done.

@@ -146,12 +146,7 @@ private:
             texts.append(combo->itemText(i));
         return texts;
     }
-    QAction* mainAction(const char* name) const
-    {
-        QAction* action = mainWindow->findChild<QAction*>(QLatin1String(name));
-        [&] { QVERIFY2(action, name); }();
-        return action;
-    }
+    QAction* mainAction(const char* name) const { return child<QAction>(mainWindow.get(), name); }
     // An empty exam database the editor saves into.
     QString useExamDatabase()
     {

@@ -911,6 +911,21 @@ private slots:
         QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("报告尚未保存，是否保存？")});
     }
 
+    void previewAfterQuitShowsTheFrameAgain()
+    {
+        // With the frame closed by 退出, the editor's 预览 brings it back to show the
+        // page rather than ending the program with the report in it.
+        mainWindow->show();
+        ReportEditor* editor = openShownEditor();
+        typeText(box(editor, "name_"), QStringLiteral("张三"));
+        mainAction("quit")->trigger();
+        QVERIFY(!mainWindow->isVisible());
+        editor->previewAction()->trigger();
+        QVERIFY(mainWindow->isVisible());
+        QCOMPARE(mainWindow->previewPages().count(), 1);
+        QCOMPARE(env->session->currentReport.patientName, QStringLiteral("张三"));
+    }
+
     void closingAsksOnlyWhenSomethingIsUnsaved_data()
     {
         QTest::addColumn<int>("answer"); // UserDialogs::Answer

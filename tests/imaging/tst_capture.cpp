@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
 
 namespace
@@ -229,7 +230,11 @@ private slots:
         device.configure(configuration);
         SaneCaptureSource source;
         const std::atomic_bool stop = cancelled;
-        const Result<QImage> picture = source.acquire(deviceName, {}, stop);
+        // The test device's reader thread is cancelled asynchronously when the scan ends; caught
+        // inside malloc it would keep the allocator's lock forever. Waiting at the start of the
+        // frame lets it reach its blocking write into the full pipe first.
+        const auto letTheReaderFillThePipe = [](int) { QThread::msleep(100); };
+        const Result<QImage> picture = source.acquire(deviceName, letTheReaderFillThePipe, stop);
         QVERIFY(!picture);
         QVERIFY2(picture.error().contains(said), qPrintable(picture.error()));
     }

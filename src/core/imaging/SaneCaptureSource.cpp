@@ -1,6 +1,7 @@
 #include "imaging/SaneCaptureSource.h"
 
 #include <QMutexLocker>
+#include <csignal>
 #include <cstring>
 #include <sane/sane.h>
 #include <sane/saneopts.h>
@@ -231,6 +232,10 @@ bool isUsable(const SANE_Parameters& frame)
 
 SaneCaptureSource::SaneCaptureSource()
 {
+    // Backends that read through a pipe (the test device, saned over the network) write
+    // into a pipe that sane_cancel has closed; the default action of SIGPIPE would end the
+    // program with the doctor's unsaved report, the write failing with EPIPE is enough.
+    std::signal(SIGPIPE, SIG_IGN);
     SANE_Int version = 0;
     m_initialised = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
 }
@@ -293,6 +298,13 @@ Result<QImage> SaneCaptureSource::acquire(const QString& device, const Progress&
 
         const int frames = isSeparateChannel(frame.format) ? 3 : 1;
         const qint64 total = frame.lines > 0 ? qint64(frame.bytes_per_line) * frame.lines * frames : -1;
+        const auto reportProgress = [&] {
+            if (progress)
+                progress(total > 0 ? int(qMin<qint64>(100, bytesDone * 100 / total)) : -1);
+        };
+        // Each frame is announced before its first read, so the bar shows that the source
+        // has started even when it takes long to send the first bytes.
+        reportProgress();
         QByteArray data;
         if (frame.lines > 0)
             data.reserve(qsizetype(frame.bytes_per_line) * frame.lines);
@@ -308,8 +320,7 @@ Result<QImage> SaneCaptureSource::acquire(const QString& device, const Progress&
                 return failure(statusText(read));
             data.append(buffer.constData(), length);
             bytesDone += length;
-            if (progress)
-                progress(total > 0 ? int(qMin<qint64>(100, bytesDone * 100 / total)) : -1);
+            reportProgress();
         }
 
         const qsizetype rows = frame.lines > 0 ? frame.lines : data.size() / frame.bytes_per_line;

@@ -1,9 +1,19 @@
 #include "TestEnvironment.h"
+#include "common/PictureBox.h"
 #include "imaging/AdjustmentDialog.h"
 #include "imaging/BgrPixels.h"
+#include "imaging/ImageWindow.h"
+#include "imaging/MainView.h"
 #include "imaging/WorkingCopyFollower.h"
+#include "render/RecordingSurface.h"
+#include "render/ReportPage.h"
+#include "shell/MainWindow.h"
+#include "store/SettingsKeys.h"
+#include "store/SettingsStore.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -55,6 +65,49 @@ struct Fixture {
     TestEnvironment env;
     WorkingCopyFollower follower{*env.session};
     QWidget imageWindow;
+    QPointer<AdjustmentDialog> dialog;
+};
+
+// The program as a doctor meets it: the main window, the image window opened from it
+// with slot 1 holding a BMP file outside the image folder, and 图片属性 pressed.
+struct WiredFixture {
+    WiredFixture()
+    {
+        QDir().mkpath(imageFolder);
+        QVERIFY(env.settings->write(SettingsKeys::ImageFolder, imageFolder).has_value());
+        QVERIFY(halfRedPicture().save(original));
+        originalBytes = contentOf(original);
+        env.session->currentReport.imagePath1 = original;
+        mainWindow.showImageWindow();
+        window = mainWindow.imageWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        click(window->findChild<QPushButton*>(QStringLiteral("Cmdshuxing")));
+        dialog = mainWindow.adjustmentDialog();
+        QVERIFY(dialog);
+    }
+
+    static QByteArray contentOf(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void click(QWidget* widget)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+    void click(const char* name) const { click(dialog->findChild<QPushButton*>(QLatin1String(name))); }
+    WorkingCopy& copy() const
+    {
+        return dynamic_cast<WorkingCopyFollower&>(*env.session->workingCopyRefresh).copy();
+    }
+    QStringList imageFiles() const { return QDir(imageFolder).entryList(QDir::Files, QDir::Name); }
+
+    TestEnvironment env{QDateTime(QDate(2002, 12, 31), QTime(23, 5, 9))};
+    QString imageFolder = env.path(QStringLiteral("images"));
+    QString original = env.path(QStringLiteral("red.bmp"));
+    QByteArray originalBytes;
+    MainWindow mainWindow{*env.session};
+    ImageWindow* window = nullptr;
     QPointer<AdjustmentDialog> dialog;
 };
 
@@ -205,6 +258,101 @@ private slots:
         f.follower.refreshWorkingCopy();
         QVERIFY(!f.follower.copy().isEmpty());
         QCOMPARE(f.text("Text4"), QStringLiteral("147"));
+    }
+
+    void theImageWindowOpensOneDialogAboveItself()
+    {
+        WiredFixture f;
+        QVERIFY(f.dialog->isVisible());
+        QCOMPARE(f.dialog->parentWidget(), f.window);
+        QCOMPARE(f.dialog->findChild<QLineEdit*>(QStringLiteral("Text4"))->text(), QStringLiteral("147"));
+        WiredFixture::click(f.window->findChild<QPushButton*>(QStringLiteral("Cmdshuxing")));
+        QCOMPARE(f.mainWindow.adjustmentDialog(), f.dialog.data());
+        QCOMPARE(f.window->findChildren<AdjustmentDialog*>().size(), 1);
+    }
+
+    void applyDrawsOverTheMainView()
+    {
+        WiredFixture f;
+        MainView* view = f.window->mainView();
+        f.dialog->findChild<QSlider*>(QStringLiteral("RedAdd"))->setValue(-50);
+        f.click("CmdYes");
+        QCOMPARE(view->drawing().pixelColor(0, 0), QColor(127, 0, 0));
+        QCOMPARE(view->drawing().pixelColor(3, 0), QColor(20, 40, 40));
+        // The view's own picture, which the magnifier samples, stays the slot's.
+        QCOMPARE(view->picture().pixelColor(0, 0), QColor(255, 0, 0));
+
+        // Selecting the slot again shows its picture unadjusted.
+        WiredFixture::click(f.window->findChild<PictureBox*>(QStringLiteral("Picture1")));
+        QCOMPARE(view->drawing().pixelColor(0, 0), QColor(255, 0, 0));
+    }
+
+    void anEmptySlotInTheImageWindowFreesTheWorkingCopy()
+    {
+        WiredFixture f;
+        QVERIFY(!f.copy().isEmpty());
+        WiredFixture::click(f.window->findChild<PictureBox*>(QStringLiteral("Picture2")));
+        QVERIFY(f.copy().isEmpty());
+        QCOMPARE(f.dialog->findChild<QLineEdit*>(QStringLiteral("Text4"))->text(), QStringLiteral("0"));
+
+        // Closed, the dialog frees the copy; the next slot change builds it again.
+        f.click("CmdNo");
+        QTRY_VERIFY(f.dialog.isNull());
+        WiredFixture::click(f.window->findChild<PictureBox*>(QStringLiteral("Picture1")));
+        QVERIFY(!f.copy().isEmpty());
+    }
+
+    void saveAsNewPictureNeverReplacesAFile()
+    {
+        WiredFixture f;
+        QPushButton* saveAsNew = f.dialog->findChild<QPushButton*>(QStringLiteral("CmdSaveAsNew"));
+        QCOMPARE(saveAsNew->text(), QStringLiteral("另存为新图片"));
+        QVERIFY(!saveAsNew->isEnabled()); // nothing adjusted yet
+
+        // A file of the name it would take is already there (a capture in the same second).
+        const QString taken = QDir(f.imageFolder).filePath(QStringLiteral("20021231230509.bmp"));
+        QFile existing(taken);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("an earlier capture");
+        existing.close();
+
+        f.dialog->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->setCurrentIndex(2);
+        f.click("CmdYes");
+        QVERIFY(saveAsNew->isEnabled());
+        f.click("CmdSaveAsNew");
+
+        const QString saved = QDir(f.imageFolder).filePath(QStringLiteral("20021231230509-2.bmp"));
+        QCOMPARE(f.imageFiles(),
+                 (QStringList{QStringLiteral("20021231230509-2.bmp"), QStringLiteral("20021231230509.bmp")}));
+        QCOMPARE(WiredFixture::contentOf(taken), QByteArray("an earlier capture"));
+        QCOMPARE(WiredFixture::contentOf(f.original), f.originalBytes);
+        QCOMPARE(f.env.dialogs.messageTexts().size(), 1);
+        QVERIFY(f.env.dialogs.messageTexts().constFirst().contains(saved));
+
+        // The selected slot now holds the grey picture, in the window and in the report.
+        QCOMPARE(f.env.session->currentReport.imagePath1, saved);
+        QCOMPARE(firstPixels(BgrPixels::fromImage(QImage(saved)), 4),
+                 (QList<uchar>{85, 85, 85, 85, 85, 85, 40, 40, 40, 40, 40, 40}));
+        QCOMPARE(f.window->mainView()->picture().pixelColor(0, 0), QColor(85, 85, 85));
+        QCOMPARE(f.copy().sourcePixels().pixelColor(0, 0), QColor(85, 85, 85));
+        QVERIFY(!saveAsNew->isEnabled());
+        RecordingSurface page(11906, 16838);
+        drawReportPage(page, f.env.session->currentReport, {}, {});
+        QCOMPARE(page.pictures().size(), 1);
+        QCOMPARE(page.pictures().constFirst().text, saved);
+    }
+
+    void saveAsNewPictureWithoutAFolderChangesNothing()
+    {
+        WiredFixture f;
+        QVERIFY(f.env.settings->write(SettingsKeys::ImageFolder, QString()).has_value());
+        f.click("CmdYes");
+        f.click("CmdSaveAsNew");
+        QCOMPARE(f.env.dialogs.messageTexts().size(), 1);
+        QVERIFY(f.env.dialogs.messageTexts().constFirst().startsWith(
+            QStringLiteral("没有设置图像文件夹，调整后的图片无法保存。")));
+        QCOMPARE(f.env.session->currentReport.imagePath1, f.original);
+        QVERIFY(f.imageFiles().isEmpty());
     }
 
     void closingFreesTheWorkingCopy()

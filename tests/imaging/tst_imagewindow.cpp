@@ -141,9 +141,10 @@ private slots:
         QDir().mkpath(folder);
         env->settings->write(SettingsKeys::ImageFolder, folder);
         env->settings->write(SettingsKeys::CaptureSource, SaneTestDevice::deviceName());
+        mainWindow = std::make_unique<MainWindow>(*env->session);
+        // In place of the main window's working copy: the calls are what is checked here.
         refresh = std::make_unique<RecordedRefresh>(*env->session);
         env->session->workingCopyRefresh = refresh.get();
-        mainWindow = std::make_unique<MainWindow>(*env->session);
     }
     void cleanup()
     {
@@ -186,7 +187,7 @@ private slots:
         QVERIFY(magnifier->text().isEmpty());
         QVERIFY(!magnifier->icon().isNull());
         QVERIFY(!magnifier->isEnabled());
-        QVERIFY(!control(window, QStringLiteral("Cmdshuxing"))->isEnabled());
+        QVERIFY(control(window, QStringLiteral("Cmdshuxing"))->isEnabled());
         QVERIFY(!control<PictureBox>(window, QStringLiteral("Picview"))->isVisible());
         QCOMPARE(control<PictureBox>(window, QStringLiteral("Picview"))->size(),
                  QSize(pixels(2560), pixels(1920)));

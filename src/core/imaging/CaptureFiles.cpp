@@ -32,18 +32,19 @@ QString baseName(const QDateTime& moment)
     return moment.toString(QStringLiteral("yyyyMMddHHmmss"));
 }
 
-Result<> checkFolder(const QString& folder)
+Result<> checkFolder(const QString& folder, const QString& pictures)
 {
+    const QString cannotSave = pictures + QStringLiteral("无法保存。");
     if (folder.isEmpty())
-        return failure(QStringLiteral(
-            "没有设置图像文件夹，采集的图片无法保存。\r请在“设置”的“图像采集”页中选择图像文件夹。"));
+        return failure(QStringLiteral("没有设置图像文件夹，") + cannotSave +
+                       QStringLiteral("\r请在“设置”的“图像采集”页中选择图像文件夹。"));
     const QFileInfo info(folder);
     if (!info.isDir())
-        return failure(QStringLiteral("图像文件夹不存在：") + shown(folder) +
-                       QStringLiteral("\r采集的图片无法保存。"));
+        return failure(QStringLiteral("图像文件夹不存在：") + shown(folder) + QStringLiteral("\r") +
+                       cannotSave);
     if (!info.isWritable())
-        return failure(QStringLiteral("图像文件夹不能写入：") + shown(folder) +
-                       QStringLiteral("\r采集的图片无法保存。"));
+        return failure(QStringLiteral("图像文件夹不能写入：") + shown(folder) + QStringLiteral("\r") +
+                       cannotSave);
     return {};
 }
 

@@ -14,8 +14,8 @@ namespace CaptureFiles
 QString baseName(const QDateTime& moment);
 
 // The image folder as the settings hold it: set, an existing folder, writable.
-// The failure names the folder.
-Result<> checkFolder(const QString& folder);
+// The failure names the folder and what cannot be saved (captured pictures unless told).
+Result<> checkFolder(const QString& folder, const QString& pictures = QStringLiteral("采集的图片"));
 
 // Writes `content` as a new file `baseName`.bmp in `folder` (the folder text as given,
 // the native separator, the name). A name already taken is never replaced: the next

@@ -41,6 +41,7 @@ void WorkingCopy::release()
     m_source = {};
     m_picture = {};
     m_means = {};
+    m_adjusted = false;
 }
 
 WorkingCopy::Info WorkingCopy::info() const
@@ -55,6 +56,7 @@ bool WorkingCopy::applyColourBalance(int redOffset, int greenOffset, int blueOff
     if (isEmpty())
         return false;
     BgrPixels::mapChannels(m_source, m_picture, colourBalanceTables(redOffset, greenOffset, blueOffset));
+    m_adjusted = true;
     return true;
 }
 
@@ -63,6 +65,7 @@ bool WorkingCopy::applyBrightnessContrast(int brightness, int contrast)
     if (isEmpty())
         return false;
     BgrPixels::mapChannels(m_source, m_picture, brightnessContrastTables(m_means, brightness, contrast));
+    m_adjusted = true;
     return true;
 }
 
@@ -71,5 +74,6 @@ bool WorkingCopy::applyGrey(GreyStyle style)
     if (isEmpty())
         return false;
     BgrPixels::mapGrey(m_source, m_picture, greyTable(style, m_means));
+    m_adjusted = true;
     return true;
 }

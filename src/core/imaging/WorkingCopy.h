@@ -39,6 +39,8 @@ public:
     // The picture after the last apply (the file's pixels before the first).
     const QImage& picture() const { return m_picture; }
     const ChannelMeans& means() const { return m_means; }
+    // Whether an apply has changed the picture since the last rebuild.
+    bool isAdjusted() const { return m_adjusted; }
 
     // Each apply writes the adjusted picture and returns true; without a copy it
     // changes nothing and returns false.
@@ -57,4 +59,5 @@ private:
     QImage m_source;
     QImage m_picture;
     ChannelMeans m_means;
+    bool m_adjusted = false;
 };

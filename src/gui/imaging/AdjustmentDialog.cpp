@@ -1,12 +1,19 @@
 #include "imaging/AdjustmentDialog.h"
 
 #include "common/Twips.h"
+#include "imaging/NewPictureFile.h"
 #include "imaging/WorkingCopyFollower.h"
+#include "shared/Clock.h"
 #include "shared/Fonts.h"
+#include "shared/Session.h"
 #include "shared/TextRules.h"
+#include "shared/UserDialogs.h"
+#include "store/SettingsKeys.h"
+#include "store/SettingsStore.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,16 +75,23 @@ AdjustmentDialog::AdjustmentDialog(Session& session, WorkingCopyFollower& follow
     apply->setObjectName(QStringLiteral("CmdYes"));
     auto* close = new QPushButton(QStringLiteral("关\u3000闭(&Q)"));
     close->setObjectName(QStringLiteral("CmdNo"));
-    for (QPushButton* button : {apply, close})
+    m_saveAsNew = new QPushButton(QStringLiteral("另存为新图片"));
+    m_saveAsNew->setObjectName(QStringLiteral("CmdSaveAsNew"));
+    m_saveAsNew->setToolTip(
+        QStringLiteral("把调整后的图片另存为图像文件夹中的新图片，报告改用新图片；原图片不变"));
+    m_saveAsNew->setEnabled(false); // nothing adjusted yet
+    for (QPushButton* button : {apply, close, m_saveAsNew})
         button->setAutoDefault(false);
     connect(apply, &QPushButton::clicked, this, &AdjustmentDialog::apply);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_saveAsNew, &QPushButton::clicked, this, &AdjustmentDialog::keepAsNewPicture);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_lock);
     buttons->addStretch();
     buttons->addWidget(apply);
     buttons->addWidget(close);
+    buttons->addWidget(m_saveAsNew);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
     layout->addLayout(buttons);
@@ -89,6 +103,7 @@ AdjustmentDialog::AdjustmentDialog(Session& session, WorkingCopyFollower& follow
     connect(&copy, &WorkingCopy::changed, this, [this] {
         syncChannelTexts();
         showMeans();
+        m_saveAsNew->setEnabled(false); // the view shows the slot's picture again
     });
     m_follower.refreshWorkingCopy();
 }
@@ -247,8 +262,30 @@ void AdjustmentDialog::apply()
         applied = copy.applyGrey(greyStyle());
         break;
     }
-    if (applied)
-        emit pictureAdjusted(copy.picture());
+    if (!applied)
+        return;
+    emit pictureAdjusted(copy.picture());
+    m_saveAsNew->setEnabled(true);
+}
+
+void AdjustmentDialog::keepAsNewPicture()
+{
+    const WorkingCopy& copy = m_follower.copy();
+    if (!copy.isAdjusted())
+        return;
+    const QImage picture = copy.picture();
+    const int slot = m_session.selectedSlot;
+    const Result<QString> saved = saveAsNewPicture(
+        picture, m_session.settings().read(SettingsKeys::ImageFolder), m_session.clock().now());
+    if (!saved) {
+        m_session.dialogs().warn(saved.error());
+        return;
+    }
+    emit savedAsNewPicture(*saved, picture);
+    m_session.dialogs().inform(
+        QStringLiteral("调整后的图片已另存为新图片：\r%1\r图%2 已改用这幅图片，原来的图片文件没有改变。")
+            .arg(QDir::toNativeSeparators(*saved))
+            .arg(slot));
 }
 
 void AdjustmentDialog::closeEvent(QCloseEvent* event)

@@ -19,6 +19,7 @@ class WorkingCopyFollower;
 // The dialog "图片属性": colour balance, brightness and contrast, or removing the colour
 // of the selected slot's picture for viewing. Each apply works on the working copy and
 // hands the result to the image window's main view; the slot's file stays as it is.
+// "另存为新图片" keeps the adjusted picture as a new file that the selected slot takes.
 // A tool window above the window that opens it; it frees the working copy when it
 // closes and deletes itself.
 class AdjustmentDialog final : public QWidget
@@ -30,6 +31,8 @@ public:
 signals:
     // The adjusted picture, to be drawn over the main view from its top-left corner.
     void pictureAdjusted(const QImage& picture);
+    // The adjusted picture was kept as the new file `path`: the selected slot takes it.
+    void savedAsNewPicture(const QString& path, const QImage& picture);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -43,6 +46,7 @@ private:
     void syncChannelTexts();
     void showMeans();
     void apply();
+    void keepAsNewPicture();
     GreyStyle greyStyle() const;
 
     Session& m_session;
@@ -57,4 +61,5 @@ private:
     std::array<QLineEdit*, 3> m_meanTexts{}; // red, green, blue
     std::array<QRadioButton*, 3> m_greyOptions{};
     QCheckBox* m_lock = nullptr;
+    QPushButton* m_saveAsNew = nullptr;
 };

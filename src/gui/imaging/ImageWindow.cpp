@@ -160,7 +160,6 @@ void ImageWindow::buildControls()
     m_realTime->adjustSize();
     m_realTime->move(twipsToPixels(6375), twipsToPixels(120));
     m_properties = addButton(QStringLiteral("Cmdshuxing"), QStringLiteral("图片属性"), {7680, 60, 1080, 360});
-    m_properties->setEnabled(false); // the adjustment dialog is not part of the program yet
 
     m_screen = new QFrame(this);
     m_screen->setObjectName(QStringLiteral("PicScreen"));
@@ -214,6 +213,7 @@ void ImageWindow::buildControls()
     connect(m_windowScale, &QSlider::valueChanged, this, &ImageWindow::resizeMagnifier);
     connect(m_invert, &QPushButton::clicked, m_mainView, &MainView::toggleShownInversion);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_properties, &QPushButton::clicked, this, &ImageWindow::adjustmentAsked);
     connect(m_mainView, &MainView::pointerMoved, this, &ImageWindow::followPointer);
     connect(m_mainView, &MainView::clicked, this, [this] {
         if (m_magnifier->isChecked() && !m_realTime->isChecked())
@@ -310,6 +310,19 @@ void ImageWindow::finishCapture()
     m_slots.fill(m_captureSlot, captured.path);
     drawThumbnail(m_captureSlot, captured.picture);
     showInMainView(captured.picture);
+    m_magnifier->setEnabled(true);
+    refreshWorkingCopy();
+}
+
+void ImageWindow::fillSelectedSlot(const QString& path, const QImage& picture)
+{
+    const int slot = m_slots.selected();
+    m_slots.fill(slot, path);
+    drawThumbnail(slot, picture);
+    showInMainView(picture);
+    const QString caption = ImageSlots::caption(path);
+    setWindowTitle(caption);
+    emit statusTextChanged(caption);
     m_magnifier->setEnabled(true);
     refreshWorkingCopy();
 }

@@ -37,10 +37,15 @@ public:
     // The slot whose box carries the frame; 0 when none does.
     int framedSlot() const { return m_framedSlot; }
     bool isCapturing() const;
+    // A picture file made outside the window (an adjusted picture saved as a new one)
+    // fills the selected slot: its path, thumbnail and the main view, as a capture does.
+    void fillSelectedSlot(const QString& path, const QImage& picture);
 
 signals:
     // Text for the main window's status line.
     void statusTextChanged(const QString& text);
+    // "图片属性": the adjustment dialog is asked for.
+    void adjustmentAsked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -34,6 +34,17 @@ QSizeF MainView::sizeInTwips() const
     return QSizeF(m_picture.size()) / pixelsPerTwip();
 }
 
+void MainView::drawOver(const QImage& picture)
+{
+    if (m_drawing.isNull())
+        return;
+    QPainter painter(&m_drawing);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, picture);
+    painter.end();
+    update();
+}
+
 void MainView::invertDrawing()
 {
     m_drawing.invertPixels();

@@ -22,6 +22,9 @@ public:
     QImage& drawing() { return m_drawing; }
     QSizeF sizeInTwips() const;
 
+    // Copies `picture` onto the kept drawing from its top-left corner (an adjusted
+    // picture of the working copy); the picture itself stays as it was given.
+    void drawOver(const QImage& picture);
     // Inverts the kept drawing itself.
     void invertDrawing();
     // Inverts what is shown without touching the kept drawing; again shows it as kept.

@@ -3,7 +3,10 @@
 #include "common/ShowMaximized.h"
 
 #include "editor/ReportEditor.h"
+#include "imaging/AdjustmentDialog.h"
 #include "imaging/ImageWindow.h"
+#include "imaging/MainView.h"
+#include "imaging/WorkingCopyFollower.h"
 #include "render/PreviewPages.h"
 #include "settings/SettingsDialog.h"
 #include "shared/Clock.h"
@@ -48,6 +51,8 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
     buildToolbar();
     m_previewPages = new PreviewPages(*this, *m_client, m_session, m_printer, *m_closeButtonAction);
     m_output = new OutputCommands(*this, m_outputActions, m_session, m_printer, *m_previewPages);
+    m_workingCopy = std::make_unique<WorkingCopyFollower>(m_session);
+    m_session.workingCopyRefresh = m_workingCopy.get();
 }
 
 MainWindow::~MainWindow()
@@ -56,7 +61,11 @@ MainWindow::~MainWindow()
     // but they live on the same session and go with the frame.
     delete m_reporter;
     delete m_settings;
+    // The image window and the adjustment dialog over it use the working copy: they go
+    // before it does.
     delete m_imageWindow;
+    if (m_session.workingCopyRefresh == m_workingCopy.get())
+        m_session.workingCopyRefresh = nullptr;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -270,6 +279,7 @@ void MainWindow::showImageWindow()
     if (!m_imageWindow) {
         m_imageWindow = new ImageWindow(m_session, nullptr);
         connect(m_imageWindow, &ImageWindow::statusTextChanged, this, &MainWindow::setStatusText);
+        connect(m_imageWindow, &ImageWindow::adjustmentAsked, this, &MainWindow::showAdjustmentDialog);
         showMaximizedOnScreen(m_imageWindow);
     } else {
         m_imageWindow->show();
@@ -281,6 +291,28 @@ void MainWindow::showImageWindow()
 ImageWindow* MainWindow::imageWindow() const
 {
     return m_imageWindow;
+}
+
+void MainWindow::showAdjustmentDialog()
+{
+    if (!m_imageWindow)
+        return;
+    if (!m_adjustment) {
+        // A tool window of the image window: it stays above it and closes with it.
+        m_adjustment = new AdjustmentDialog(m_session, *m_workingCopy, m_imageWindow);
+        connect(m_adjustment, &AdjustmentDialog::pictureAdjusted, m_imageWindow->mainView(),
+                &MainView::drawOver);
+        connect(m_adjustment, &AdjustmentDialog::savedAsNewPicture, m_imageWindow,
+                &ImageWindow::fillSelectedSlot);
+    }
+    m_adjustment->show();
+    m_adjustment->raise();
+    m_adjustment->activateWindow();
+}
+
+AdjustmentDialog* MainWindow::adjustmentDialog() const
+{
+    return m_adjustment;
 }
 
 void MainWindow::fillWindowMenu()

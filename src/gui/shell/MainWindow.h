@@ -7,18 +7,21 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPrinter>
+#include <memory>
 #include <optional>
 
 class QAction;
 class QMdiArea;
 class QMenu;
 class QToolButton;
+class AdjustmentDialog;
 class DateRangeBox;
 class ImageWindow;
 class PreviewPages;
 class Session;
 class ReportEditor;
 class SettingsDialog;
+class WorkingCopyFollower;
 
 // The frame of the program: menus, toolbar with the date range, the client area in
 // which the query window and the preview pages open, and the status line. 退出 closes
@@ -65,6 +68,9 @@ public:
     // Shows the image window (one instance: an open one comes to the front).
     void showImageWindow();
     ImageWindow* imageWindow() const;
+    // Shows the adjustment dialog over the image window (one instance).
+    void showAdjustmentDialog();
+    AdjustmentDialog* adjustmentDialog() const;
 
     // Shows the settings dialog (one instance: an open one comes to the front),
     // on `page` when it is not negative.
@@ -116,4 +122,7 @@ private:
     // opens this same report again starts out unsaved.
     std::optional<ReportRecord> m_unsavedReport;
     QPointer<ImageWindow> m_imageWindow;
+    // The working copy of the selected slot's picture lives as long as this window.
+    std::unique_ptr<WorkingCopyFollower> m_workingCopy;
+    QPointer<AdjustmentDialog> m_adjustment;
 };

@@ -515,8 +515,25 @@ private slots:
         VERIFY_SUCCEEDS(rows.moveNext());
         QVERIFY(rows.atEnd());
         QVERIFY(env->dialogs.messages.isEmpty());
+        QCOMPARE(editor->statusBar()->currentMessage(), QStringLiteral("报告已保存"));
         QCOMPARE(env->session->currentReport.result, QStringLiteral("阳性"));
         QCOMPARE(box(editor, "name_")->text(), QStringLiteral("张三")); // the editor keeps its texts
+    }
+
+    // A 1024x768 screen less a title bar and a panel: every control stays visible.
+    void fitsASmallScreen()
+    {
+        ReportEditor* editor = openShownEditor();
+        const QSize smallest = editor->minimumSizeHint().expandedTo(editor->minimumSize());
+        QVERIFY2(smallest.width() <= 1000 && smallest.height() <= 700,
+                 qPrintable(QStringLiteral("%1x%2").arg(smallest.width()).arg(smallest.height())));
+        editor->resize(1000, 700);
+        QCoreApplication::processEvents();
+        for (const char* name : {"pic4", "Text4", "sjlist", "Option2", "old_", "inold_", "Text3"}) {
+            auto* control = child<QWidget>(editor, name);
+            const QRect shown(control->mapTo(editor, QPoint(0, 0)), control->size());
+            QVERIFY2(editor->rect().contains(shown), name);
+        }
     }
 
     void failedSaveKeepsEverythingTyped()

@@ -4,6 +4,7 @@
 #include "editor/ReportEditor.h"
 #include "render/DrawingSurface.h"
 #include "render/ImageSurface.h"
+#include "render/PdfFileName.h"
 #include "render/PreviewPage.h"
 #include "render/PreviewPages.h"
 #include "render/PrinterSurface.h"
@@ -20,6 +21,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 #include <csignal>
@@ -326,10 +328,37 @@ private slots:
         env->dialogs.answers.enqueue(UserDialogs::Answer::Yes);
         trigger("exportpdf");
         QCOMPARE(pdfPages(pdf), 1);
+        QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("已导出PDF：") + pdf);
         QCOMPARE(env->session->viewRatio, 1.0f);
         QCOMPARE(
             QDir(env->path(QString())).entryList({QStringLiteral(".echo-*")}, QDir::Hidden | QDir::Files),
             QStringList());
+    }
+
+    void exportProposesPatientAndDate_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QDate>("examDate");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("patient") << QStringLiteral("王建国") << QDate(2026, 12, 17)
+                                 << QStringLiteral("超声报告_王建国_20261217.pdf");
+        QTest::newRow("no name, no date: the clock's day")
+            << QString() << ReportRecord::zeroDate() << QStringLiteral("超声报告_20020609.pdf");
+        QTest::newRow("a slash typed in the name") << QStringLiteral(" 李/四 ") << QDate(2026, 1, 5)
+                                                   << QStringLiteral("超声报告_李_四_20260105.pdf");
+    }
+    void exportProposesPatientAndDate()
+    {
+        QFETCH(QString, name);
+        QFETCH(QDate, examDate);
+        QFETCH(QString, proposed);
+        env->session->currentReport.patientName = name;
+        env->session->currentReport.examDate = examDate;
+        trigger("exportpdf"); // the dialog is cancelled
+        QCOMPARE(env->dialogs.fileRequests.size(), 1);
+        QCOMPARE(env->dialogs.fileRequests[0].startPath, QDir(pdfExportFolder()).filePath(proposed));
+        QVERIFY(QDir(pdfExportFolder()).exists());
+        QVERIFY(env->dialogs.messages.isEmpty());
     }
 
     void failedExportLeavesTheOldPdf()

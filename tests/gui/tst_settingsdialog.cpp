@@ -504,6 +504,8 @@ private slots:
                  QPoint(frame.left() + frame.width() / 2 - dialog.window->width() / 2,
                         frame.top() + frame.height() / 2 - dialog.window->height() / 2));
         QCOMPARE(dialog.window->minimumSize(), dialog.window->maximumSize());
+        // Fits a 1024x768 screen less a title bar and a panel.
+        QVERIFY(dialog.window->width() <= 1000 && dialog.window->height() <= 700);
     }
 
     void startUpWithAMissingDatabaseOpensTheDatabasePage()

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -32,6 +33,9 @@ namespace
 {
 
 const QString kDateMask = QStringLiteral("0000年00月00日;_");
+
+// Long enough to be read after looking up from the keyboard.
+constexpr int savedMessageMilliseconds = 10000;
 
 // The report texts: cyan on dark green in 14.25 point Song.
 void styleReportText(QPlainTextEdit* box)
@@ -116,6 +120,8 @@ ReportEditor::ReportEditor(Session& session) : m_session(session)
     setAttribute(Qt::WA_DeleteOnClose);
     buildControls();
     buildMenus();
+    // Present from the start, so that the first message does not shift the form.
+    statusBar()->setObjectName(QStringLiteral("editorStatus"));
     open();
 }
 
@@ -195,17 +201,19 @@ QGroupBox* ReportEditor::buildPatientGroup()
         grid->addWidget(new QLabel(caption), row, column * 2, Qt::AlignRight);
         grid->addWidget(field, row, column * 2 + 1);
     };
+    // Three fields a row, in the order Tab visits them, so that the editor fits a
+    // 1024x768 screen beside the picture panel.
     addField(0, 0, QStringLiteral("姓名："), m_name);
     addField(0, 1, QStringLiteral("性别："), m_sex);
     grid->addWidget(new QLabel(QStringLiteral("年龄：")), 0, 4, Qt::AlignRight);
     grid->addLayout(age, 0, 5);
-    addField(0, 3, QStringLiteral("出生日期："), m_birthDate);
-    addField(1, 0, QStringLiteral("住院号："), m_inpatient);
-    addField(1, 1, QStringLiteral("床号："), m_bed);
-    addField(1, 2, QStringLiteral("Ｂ超号："), m_examNo);
-    addField(1, 3, QStringLiteral("门诊号："), m_outpatient);
-    addField(2, 0, QStringLiteral("就诊日期："), m_examDate);
-    addField(2, 1, QStringLiteral("科别："), m_department);
+    addField(1, 0, QStringLiteral("出生日期："), m_birthDate);
+    addField(1, 1, QStringLiteral("住院号："), m_inpatient);
+    addField(1, 2, QStringLiteral("床号："), m_bed);
+    addField(2, 0, QStringLiteral("Ｂ超号："), m_examNo);
+    addField(2, 1, QStringLiteral("门诊号："), m_outpatient);
+    addField(2, 2, QStringLiteral("就诊日期："), m_examDate);
+    addField(3, 0, QStringLiteral("科别："), m_department);
 
     connect(m_age, &QLineEdit::textChanged, this, &ReportEditor::ageChanged);
     connect(m_ageSlider, &QScrollBar::valueChanged, this, &ReportEditor::sliderChanged);
@@ -536,6 +544,8 @@ ReportSaver::Outcome ReportEditor::save()
     if (outcome == ReportSaver::Outcome::Added || outcome == ReportSaver::Outcome::Overwritten) {
         m_saveTracker.markSaved(form(), m_session.currentReport);
         m_session.slotsHoldSavedRecord = true;
+        // Said where the doctor looks, without a box to click away.
+        statusBar()->showMessage(QStringLiteral("报告已保存"), savedMessageMilliseconds);
     }
     return outcome;
 }

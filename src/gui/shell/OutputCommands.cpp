@@ -2,9 +2,11 @@
 
 #include "render/DrawingSurface.h"
 #include "render/ImageSurface.h"
+#include "render/PdfFileName.h"
 #include "render/PreviewPage.h"
 #include "render/PreviewPages.h"
 #include "render/PrinterSurface.h"
+#include "shared/Clock.h"
 #include "shared/FileReplacement.h"
 #include "shared/Session.h"
 #include "shared/UserDialogs.h"
@@ -16,7 +18,6 @@
 #include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QStandardPaths>
 #include <QToolButton>
 
 namespace
@@ -240,11 +241,12 @@ void OutputCommands::exportPdf()
 
 QString OutputCommands::askPdfFileName()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString suggestion = m_session.outputMode == OutputMode::Report ? QStringLiteral("超声报告.pdf")
-                                                                          : QStringLiteral("报表.pdf");
-    QString path = m_session.dialogs().saveFileName(
-        {QStringLiteral("导出PDF"), QStringLiteral("PDF 文件 (*.pdf)"), QDir(folder).filePath(suggestion)});
+    const QString suggestion = m_session.outputMode == OutputMode::Report
+                                   ? reportPdfFileName(m_session.currentReport, m_session.clock().today())
+                                   : QStringLiteral("报表.pdf");
+    QString path =
+        m_session.dialogs().saveFileName({QStringLiteral("导出PDF"), QStringLiteral("PDF 文件 (*.pdf)"),
+                                          QDir(pdfExportFolder()).filePath(suggestion)});
     if (path.isEmpty())
         return {};
     if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
@@ -289,6 +291,9 @@ void OutputCommands::printToPdf(const QString& path)
         cannotWrite(QString());
         return;
     }
-    if (const Result<> committed = replacement.commit(); !committed)
+    if (const Result<> committed = replacement.commit(); !committed) {
         cannotWrite(committed.error());
+        return;
+    }
+    m_window.setStatusText(QStringLiteral("已导出PDF：%1").arg(QDir::toNativeSeparators(path)));
 }

@@ -3,11 +3,11 @@
 // full walk over the table in stored order (what a row-by-row duplicate scan costs).
 // The databases live in the temporary folder: TMPDIR=/dev/shm measures the save's own
 // work without the disk flushes of SQLite's durable commit.
+#include "DemoExamData.h"
 #include "editor/ReportSaver.h"
 #include "shared/Clock.h"
 #include "shared/Session.h"
 #include "shared/UserDialogs.h"
-#include "store/DemoExamData.h"
 #include "store/ExamDatabase.h"
 #include "store/SettingsStore.h"
 
@@ -52,10 +52,10 @@ QString examDatabase(qint64 rows)
     if (made.contains(rows))
         return made.value(rows);
     const QString path = folder().filePath(QStringLiteral("exam-%1.mdb").arg(rows));
-    const Result<> created = createExamDatabase(path);
-    QString error = created ? QString() : created.error();
-    if (!created || !fillExamDatabase(path, rows, error))
-        qFatal("cannot make the benchmark database: %s", qPrintable(error));
+    if (const Result<> created = createExamDatabase(path); !created)
+        qFatal("cannot make the benchmark database: %s", qPrintable(created.error()));
+    if (const Result<> filled = fillExamDatabase(path, demoPlanEndingOn(QDate(2024, 6, 30), rows)); !filled)
+        qFatal("cannot fill the benchmark database: %s", qPrintable(filled.error()));
     made.insert(rows, path);
     return path;
 }

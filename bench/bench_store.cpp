@@ -3,7 +3,7 @@
 //    forward-only query over the same rows;
 //  - the demo data generator beside inserting one constant row through the same kind of
 //    prepared statement in one transaction.
-#include "store/DemoExamData.h"
+#include "DemoExamData.h"
 #include "store/ExamDatabase.h"
 
 #include <benchmark/benchmark.h>
@@ -27,10 +27,10 @@ QString filledDatabase(qint64 rows)
     const QString path = folder().filePath(QStringLiteral("walk-%1.mdb").arg(rows));
     if (QFile::exists(path))
         return path;
-    const Result<> created = createExamDatabase(path);
-    QString error = created ? QString() : created.error();
-    if (!created || !fillExamDatabase(path, rows, error))
-        qFatal("cannot make the benchmark database: %s", qPrintable(error));
+    if (const Result<> created = createExamDatabase(path); !created)
+        qFatal("cannot make the benchmark database: %s", qPrintable(created.error()));
+    if (const Result<> filled = fillExamDatabase(path, demoPlanEndingOn(QDate(2024, 6, 30), rows)); !filled)
+        qFatal("cannot fill the benchmark database: %s", qPrintable(filled.error()));
     return path;
 }
 
@@ -82,9 +82,10 @@ void BM_GenerateRows(benchmark::State& state)
         state.PauseTiming();
         const QString path = emptyDatabase();
         state.ResumeTiming();
-        QString error;
-        if (!fillExamDatabase(path, state.range(0), error))
-            state.SkipWithError(qPrintable(error));
+        if (const Result<> filled =
+                fillExamDatabase(path, demoPlanEndingOn(QDate(2024, 6, 30), state.range(0)));
+            !filled)
+            state.SkipWithError(qPrintable(filled.error()));
         state.PauseTiming();
         QFile::remove(path);
         state.ResumeTiming();

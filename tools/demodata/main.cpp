@@ -1,7 +1,8 @@
 // Fills an exam database with realistic demonstration rows, for trying the query window
 // and the register book and for the benchmarks:  echo-demodata <file.mdb> <rows> [seed]
-// A missing file is created first.
-#include "store/DemoExamData.h"
+// The visit dates run up to today, about 120 a day. A missing file is created first.
+#include "DemoExamData.h"
+#include "shared/Clock.h"
 #include "store/ExamDatabase.h"
 
 #include <QCoreApplication>
@@ -28,14 +29,16 @@ int main(int argc, char* argv[])
             return 1;
         }
     }
-    QString error;
     QElapsedTimer timer;
     timer.start();
-    if (!fillExamDatabase(file, rows, error, seed)) {
-        std::fprintf(stderr, "echo-demodata: %s\n", qPrintable(error));
+    const DemoDataPlan plan = demoPlanEndingOn(SystemClock().today(), rows, seed);
+    if (const Result<> filled = fillExamDatabase(file, plan); !filled) {
+        std::fprintf(stderr, "echo-demodata: %s\n", qPrintable(filled.error()));
         return 1;
     }
-    std::printf("%lld rows added to %s in %.2f s\n", static_cast<long long>(rows), qPrintable(file),
+    std::printf("%lld rows (%s to %s) added to %s in %.2f s\n", static_cast<long long>(rows),
+                qPrintable(plan.firstDay.toString(Qt::ISODate)),
+                qPrintable(plan.lastDay.toString(Qt::ISODate)), qPrintable(file),
                 double(timer.elapsed()) / 1000.0);
     return 0;
 }

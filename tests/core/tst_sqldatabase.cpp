@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -370,30 +370,32 @@ private slots:
                 result.append(query.value(column).toInt());
             return result;
         };
-        auto stored = db.selectDateRange(T, n("日"), QDate(2002, 1, 18), QDate(2002, 1, 21));
+        const QStringList number{n("号")};
+        auto stored = db.selectDateRange(T, n("日"), QDate(2002, 1, 18), QDate(2002, 1, 21), {}, number);
         VERIFY_SUCCEEDS(stored);
         QCOMPARE(numbers(*stored, 1), (QList<int>{0, 17, 18, 19, 20}));
-        auto ordered = db.selectDateRange(T, n("日"), QDate(2002, 1, 18), QDate(2002, 1, 21), n("日"), true);
-        QVERIFY(ordered.has_value());
-        QCOMPARE(numbers(*ordered, 2), (QList<int>{17, 18, 0, 19, 20}));
-        // The query window shows the result in a grid through Qt's model.
-        {
-            QSqlQueryModel model;
-            model.setQuery(
-                std::move(*db.selectDateRange(T, n("日"), QDate(2002, 1, 18), QDate(2002, 1, 21), n("日"))));
-            QCOMPARE(model.rowCount(), 5);
-            QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), n("名"));
-            QCOMPARE(model.index(4, 1).data().toInt(), 20);
-            QCOMPARE(model.index(2, 1).data().toInt(), 0);
-        }
+        auto ordered =
+            db.selectDateRange(T, n("日"), QDate(2002, 1, 18), QDate(2002, 1, 21), n("日"), number);
+        VERIFY_SUCCEEDS(ordered);
+        QCOMPARE(numbers(*ordered, 1), (QList<int>{17, 18, 0, 19, 20}));
+        // Column 0 is each row's bookmark; no column asked for gives the bookmarks alone.
+        auto bookmarks = db.selectDateRange(T, n("日"), QDate(2002, 1, 18), QDate(2002, 1, 21), n("日"), {});
+        VERIFY_SUCCEEDS(bookmarks);
+        QCOMPARE(numbers(*bookmarks, 0), (QList<int>{18, 19, 1, 20, 21}));
+        QCOMPARE(bookmarks->record().count(), 1);
 
-        const auto injected = db.selectDateRange(T, n("日"), QDate(2002, 1, 1), QDate(2002, 2, 1),
-                                                 QStringLiteral("号; DROP TABLE t"));
-        QVERIFY(!injected);
-        QVERIFY(injected.error().contains(QStringLiteral("号; DROP TABLE t")));
-        QVERIFY(!db.selectDateRange(T, QStringLiteral("date"), QDate(2002, 1, 1), QDate(2002, 2, 1)));
-        QVERIFY(
-            !db.selectDateRange(QStringLiteral("nothing"), n("日"), QDate(2002, 1, 1), QDate(2002, 2, 1)));
+        // A chosen column is checked against the table's own columns, never pasted into SQL.
+        for (const auto& [order, columns] :
+             {std::pair{QStringLiteral("号; DROP TABLE t"), QStringList()},
+              std::pair{QString(), QStringList{QStringLiteral("号) FROM t; DROP TABLE t; --")}}}) {
+            const auto injected =
+                db.selectDateRange(T, n("日"), QDate(2002, 1, 1), QDate(2002, 2, 1), order, columns);
+            QVERIFY(!injected);
+            QVERIFY(injected.error().contains(QStringLiteral("DROP TABLE t")));
+        }
+        QVERIFY(!db.selectDateRange(T, QStringLiteral("date"), QDate(2002, 1, 1), QDate(2002, 2, 1), {}, {}));
+        QVERIFY(!db.selectDateRange(QStringLiteral("nothing"), n("日"), QDate(2002, 1, 1), QDate(2002, 2, 1),
+                                    {}, {}));
         QCOMPARE(cursorOn(db).rowCount().value_or(-1), qint64(40));
     }
 };

@@ -289,7 +289,7 @@ Result<> SqlDatabase::rollback()
 
 Result<QSqlQuery> SqlDatabase::selectDateRange(const QString& table, const QString& dateColumn,
                                                const QDate& from, const QDate& to, const QString& orderColumn,
-                                               bool withRowId)
+                                               const QStringList& columnNames)
 {
     const Result<QList<ColumnSpec>> known = columns(table);
     if (!known)
@@ -298,24 +298,27 @@ Result<QSqlQuery> SqlDatabase::selectDateRange(const QString& table, const QStri
         return std::any_of(known->begin(), known->end(),
                            [&name](const ColumnSpec& c) { return c.name == name; });
     };
-    for (const QString& name : {dateColumn, orderColumn}) {
+    for (const QString& name : QStringList{dateColumn, orderColumn} + columnNames) {
         if (!name.isEmpty() && !isColumn(name))
             return failure(QStringLiteral("表“%1”中没有“%2”这一列。").arg(table, name));
     }
     if (!from.isValid() || !to.isValid())
         return failure(QStringLiteral("查询的起止日期无效。"));
+    QStringList selected{QStringLiteral("rowid")};
+    for (const QString& name : columnNames)
+        selected.append(quoteIdentifier(name));
     // Without an explicit order SQLite may return the rows in index order; rowid is stored order.
     QString order = QStringLiteral("rowid");
     if (!orderColumn.isEmpty())
         order = quoteIdentifier(orderColumn) + QStringLiteral(", rowid");
     QSqlQuery query(connection());
+    query.setForwardOnly(true);
     if (Result<> prepared =
-            prepare(query, QStringLiteral("SELECT %1* FROM %2 WHERE %3 BETWEEN ? AND ? ORDER BY %4")
-                               .arg(withRowId ? QStringLiteral("rowid, ") : QString(), quoteIdentifier(table),
+            prepare(query, QStringLiteral("SELECT %1 FROM %2 WHERE %3 BETWEEN ? AND ? ORDER BY %4")
+                               .arg(selected.join(QStringLiteral(", ")), quoteIdentifier(table),
                                     quoteIdentifier(dateColumn), order));
         !prepared)
         return failure(prepared.error());
-    // Not forward-only: Qt's SQL models need to move back and forth in the result.
     query.addBindValue(from.toString(Qt::ISODate));
     query.addBindValue(to.toString(Qt::ISODate));
     if (Result<> executed = exec(query); !executed)
@@ -477,9 +480,14 @@ Result<> TableCursor::findFirst(const QString& column, const QVariant& value)
 
 QVariant TableCursor::fromStored(int column, const QVariant& stored) const
 {
+    return storedToValue(m_columns.at(column), stored);
+}
+
+QVariant storedToValue(const ColumnSpec& column, const QVariant& stored)
+{
     if (stored.isNull())
         return {};
-    switch (m_columns.at(column).kind) {
+    switch (column.kind) {
     case ColumnKind::Long: {
         const qlonglong number = stored.toLongLong();
         if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())

@@ -65,13 +65,14 @@ public:
     Result<> commit();
     Result<> rollback();
 
-    // select * from table where dateColumn between from and to (both days included),
-    // in stored order or ordered by orderColumn (then by stored order). Column names are
-    // checked against the table's own columns. With withRowId the bookmark of each row
-    // comes first, as column "rowid". Returns an executed query (usable by QSqlQueryModel).
+    // The rows of table whose dateColumn lies between from and to (both days included), in
+    // stored order or ordered by orderColumn (then by stored order): the bookmark of each
+    // row (column 0) followed by the given columns. Every column name is checked against
+    // the table's own columns and the dates are bound, so nothing a user chose becomes SQL
+    // text. Returns an executed forward-only query.
     Result<QSqlQuery> selectDateRange(const QString& table, const QString& dateColumn, const QDate& from,
-                                      const QDate& to, const QString& orderColumn = {},
-                                      bool withRowId = false);
+                                      const QDate& to, const QString& orderColumn,
+                                      const QStringList& columnNames);
 
     // Runs a statement of ours (no user values in it).
     Result<> exec(const QString& statement);
@@ -91,6 +92,8 @@ private:
 
 // SQL text for a table or column name.
 QString quoteIdentifier(const QString& name);
+// A stored value as the column's kind reads it (see ColumnKind); null stays null.
+QVariant storedToValue(const ColumnSpec& column, const QVariant& stored);
 // Chinese text for an engine error on the file at path.
 QString describeSqlError(const QSqlError& error, const QString& path);
 

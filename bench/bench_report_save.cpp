@@ -31,6 +31,7 @@ public:
         last = message.text;
         return message.defaultAnswer;
     }
+    std::optional<QString> inputText(const TextRequest&) override { return std::nullopt; }
     QString openFileName(const FileRequest&) override { return {}; }
     QString saveFileName(const FileRequest&) override { return {}; }
     std::optional<QFont> chooseFont(const QFont&) override { return std::nullopt; }

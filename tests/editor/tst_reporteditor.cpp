@@ -49,6 +49,7 @@ public:
         }
         return message.defaultAnswer;
     }
+    std::optional<QString> inputText(const TextRequest&) override { return std::nullopt; }
     QString openFileName(const FileRequest&) override { return {}; }
     QString saveFileName(const FileRequest&) override { return {}; }
     std::optional<QFont> chooseFont(const QFont&) override { return std::nullopt; }

@@ -6,6 +6,12 @@ UserDialogs::Answer ScriptedDialogs::message(const Message& message)
     return answers.isEmpty() ? message.defaultAnswer : answers.dequeue();
 }
 
+std::optional<QString> ScriptedDialogs::inputText(const TextRequest& request)
+{
+    inputRequests.append(request);
+    return inputs.isEmpty() ? std::nullopt : inputs.dequeue();
+}
+
 QString ScriptedDialogs::openFileName(const FileRequest& request)
 {
     fileRequests.append(request);

@@ -30,9 +30,17 @@ public:
         QString selectedFilter = {}; // one entry of `filter`, chosen when the dialog opens
     };
 
+    struct TextRequest {
+        QString prompt;
+        QString title;
+        QString initialText;
+    };
+
     virtual ~UserDialogs() = default;
 
     virtual Answer message(const Message& message) = 0;
+    // An input box; nothing when the user cancels.
+    virtual std::optional<QString> inputText(const TextRequest& request) = 0;
     // Empty text when the user cancels.
     virtual QString openFileName(const FileRequest& request) = 0;
     virtual QString saveFileName(const FileRequest& request) = 0;

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -82,6 +83,16 @@ UserDialogs::Answer QtUserDialogs::message(const Message& message)
         return message.buttons == Buttons::Ok || message.buttons == Buttons::OkCancel ? Answer::Ok
                                                                                       : Answer::Cancel;
     }
+}
+
+std::optional<QString> QtUserDialogs::inputText(const TextRequest& request)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parentWidget(), request.title, request.prompt,
+                                               QLineEdit::Normal, request.initialText, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
 }
 
 QString QtUserDialogs::openFileName(const FileRequest& request)

@@ -10,6 +10,7 @@ class QtUserDialogs final : public UserDialogs
 {
 public:
     Answer message(const Message& message) override;
+    std::optional<QString> inputText(const TextRequest& request) override;
     QString openFileName(const FileRequest& request) override;
     QString saveFileName(const FileRequest& request) override;
     std::optional<QFont> chooseFont(const QFont& initial) override;

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "shared/Result.h"
+#include "store/SqlDatabase.h"
+
+#include <QAbstractTableModel>
+#include <QCache>
+#include <QDate>
+#include <functional>
+
+// Which rows of `echosysset` the query window holds: those whose visit date lies in
+// [from, to], in stored order or ordered by one of the table's columns.
+struct RecordSource {
+    QDate from;
+    QDate to;
+    QString orderColumn; // empty: stored order
+};
+
+// The rows the query window holds, as the model of its grid: every column of the table,
+// headed by its name. Selecting keeps only the held rows' bookmarks, in grid order; the
+// rows' contents are read in small blocks as the grid shows them, so a range of a million
+// rows opens as quickly as a short one. No statement is left open between calls, so the
+// report editor can write to the file while the window is open.
+class ExamRecordSet final : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    using Bookmark = qint64;
+
+    // Over table `echosysset` of an open exam database, holding no rows yet.
+    explicit ExamRecordSet(SqlDatabase& database, QObject* parent = nullptr);
+
+    // Holds the rows the source selects, from the first row on. On failure the rows held
+    // before stay.
+    Result<> select(const RecordSource& source);
+    const RecordSource& source() const { return m_source; }
+    const QList<ColumnSpec>& columns() const { return m_columns; }
+
+    qint64 heldRows() const { return m_bookmarks.size(); }
+    Bookmark bookmark(int row) const { return m_bookmarks.value(row); }
+
+    // Walks the held rows in grid order, handing each row's bookmark and stored values of
+    // `columns` to visit until it returns false.
+    using Visit = std::function<bool(Bookmark, const QList<QVariant>& stored)>;
+    Result<> scan(const QStringList& columns, const Visit& visit) const;
+
+    // The first held row in grid order whose column holds exactly this text; -1 when none.
+    Result<int> findFirst(const QString& column, const QString& text) const;
+
+    // Deletes the row from the table at once and stops holding it. On failure the row
+    // stays, in the table and in the grid.
+    Result<> deleteRow(int row);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    using Block = QHash<Bookmark, QList<QVariant>>; // stored values by bookmark
+    const Block* block(int row) const;
+    bool isHeld(Bookmark bookmark) const;
+    QString displayText(int column, const QVariant& stored) const;
+
+    SqlDatabase& m_database;
+    QList<ColumnSpec> m_columns;
+    RecordSource m_source;
+    QList<Bookmark> m_bookmarks; // grid order
+    QList<Bookmark> m_sorted;    // the same, ascending, to test whether a row is held
+    mutable QCache<int, Block> m_blocks;
+};

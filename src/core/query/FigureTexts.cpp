@@ -1,0 +1,163 @@
+#include "query/FigureTexts.h"
+
+#include <cfloat>
+#include <cmath>
+#include <optional>
+
+namespace
+{
+
+constexpr int SignificantDigits = 15;
+constexpr int SinglePrecisionDigits = 7;
+
+// A decimal number as its significant digits d1 d2 d3 ... (no leading zero) and the
+// count of digits before the point: 0.d1d2d3... x 10^pointAt.
+struct Decimal {
+    bool negative = false;
+    QString digits;
+    int pointAt = 0;
+};
+
+// Rounds half up to `significant` digits; a carry out of the first digit moves the point.
+void roundDigits(Decimal& number, int significant)
+{
+    if (number.digits.size() <= significant)
+        return;
+    const bool up = number.digits.at(significant) >= u'5';
+    number.digits.truncate(significant);
+    if (!up)
+        return;
+    for (int i = significant - 1; i >= 0; --i) {
+        if (number.digits.at(i) != u'9') {
+            number.digits[i] = QChar(number.digits.at(i).unicode() + 1);
+            return;
+        }
+        number.digits[i] = u'0';
+    }
+    number.digits.prepend(u'1');
+    number.digits.chop(1);
+    ++number.pointAt;
+}
+
+QString layOut(Decimal number)
+{
+    while (number.digits.endsWith(u'0'))
+        number.digits.chop(1);
+    if (number.digits.isEmpty())
+        return QStringLiteral(" 0");
+    QString text = number.negative ? QStringLiteral("-") : QStringLiteral(" ");
+    const int length = int(number.digits.size());
+    if (number.pointAt <= 0)
+        text += QLatin1Char('.') + QString(-number.pointAt, u'0') + number.digits;
+    else if (number.pointAt >= length)
+        text += number.digits + QString(number.pointAt - length, u'0');
+    else
+        text += number.digits.left(number.pointAt) + QLatin1Char('.') + number.digits.mid(number.pointAt);
+    return text;
+}
+
+Decimal decimalOf(double value, int significant)
+{
+    Decimal number;
+    if (value == 0 || !std::isfinite(value))
+        return number;
+    // "d.dddddde+XX": printf rounds the exact binary value to the significant digits.
+    const QString scientific = QString::number(std::fabs(value), 'e', significant - 1);
+    const qsizetype e = scientific.indexOf(u'e');
+    number.negative = value < 0;
+    number.digits = scientific.left(e).remove(u'.');
+    number.pointAt = scientific.mid(e + 1).toInt() + 1;
+    return number;
+}
+
+// A stored fee as a number; nothing for a null, a text that is no number, or any other kind.
+std::optional<double> feeValue(const QVariant& fee)
+{
+    if (!fee.isValid() || fee.isNull())
+        return std::nullopt;
+    switch (fee.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return fee.toDouble();
+    case QMetaType::QString: {
+        bool ok = false;
+        const double value = fee.toString().trimmed().toDouble(&ok);
+        return ok ? std::optional(value) : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+namespace FigureTexts
+{
+
+QString bandNumberText(double value)
+{
+    return layOut(decimalOf(value, SignificantDigits));
+}
+
+QString singleText(float value)
+{
+    QString text = layOut(decimalOf(value, SinglePrecisionDigits));
+    if (text.startsWith(u' '))
+        text.remove(0, 1);
+    if (text.startsWith(u'.') || text.startsWith(QStringLiteral("-.")))
+        text.insert(text.indexOf(u'.'), u'0');
+    return text;
+}
+
+QString rowCountText(qint64 rows)
+{
+    return QString::number(rows);
+}
+
+QString positiveRateText(qint64 positives, qint64 found)
+{
+    if (found == 0)
+        return QStringLiteral("无记录");
+    const double rate = double(positives) / double(found) * 100;
+    return bandNumberText(rate).mid(1, 5) + QLatin1Char('%');
+}
+
+} // namespace FigureTexts
+
+void FeeTotal::add(const QVariant& fee)
+{
+    const std::optional<double> value = feeValue(fee);
+    // The fee column holds single precision: a value it cannot hold is no fee.
+    if (!value || !std::isfinite(*value) || std::fabs(*value) > double(FLT_MAX))
+        return;
+    const double yuan = double(float(*value));
+    if (!m_beyondFen) {
+        const double fen = std::round(yuan * 100);
+        qint64 sum = 0;
+        if (std::fabs(fen) < 9.0e18 && !__builtin_add_overflow(m_fen, qint64(fen), &sum)) {
+            m_fen = sum;
+            return;
+        }
+        m_beyondFen = true;
+        m_yuan = double(m_fen) / 100;
+    }
+    m_yuan += yuan;
+}
+
+QString FeeTotal::text() const
+{
+    if (m_beyondFen)
+        return FigureTexts::bandNumberText(m_yuan);
+    Decimal number;
+    number.negative = m_fen < 0;
+    // The magnitude as digits; qint64's lowest value has no positive twin, so go unsigned.
+    const quint64 magnitude = m_fen < 0 ? quint64(0) - quint64(m_fen) : quint64(m_fen);
+    number.digits = QString::number(magnitude);
+    number.pointAt = int(number.digits.size()) - 2;
+    roundDigits(number, SignificantDigits);
+    return layOut(number);
+}

@@ -1,0 +1,491 @@
+#include "ExamFixture.h"
+#include "ResultChecks.h"
+#include "TestEnvironment.h"
+#include "query/ExamRecordSet.h"
+#include "query/FigureTexts.h"
+#include "query/ReportReopening.h"
+#include "query/Retrieval.h"
+#include "store/ExamDatabase.h"
+
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace Col = ExamColumns;
+using Retrieval::Criterion;
+
+namespace
+{
+
+ExamRow exam(const QString& name, const QDate& date, const QVariant& referrer, const QVariant& doctor,
+             const QString& sex, const QVariant& department, const QVariant& result, const QVariant& fee)
+{
+    ExamRow row{{Col::Name, name}, {Col::ExamDate, date}, {Col::Sex, sex}};
+    const std::pair<QString, QVariant> optional[] = {{Col::Referrer, referrer},
+                                                     {Col::Doctor, doctor},
+                                                     {Col::Department, department},
+                                                     {Col::Result, result},
+                                                     {Col::Fee, fee}};
+    for (const auto& [column, value] : optional) {
+        if (!value.isNull())
+            row.insert(column, value);
+    }
+    return row;
+}
+
+const QVariant null;
+
+} // namespace
+
+// The query window's logic without its widgets: the band texts, the fee sum, the held
+// rows of a real exam database file, retrieval over them and reopening one of them.
+class QueryLogicTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestEnvironment> env;
+    QString path;
+    std::unique_ptr<ExamDatabase> database;
+    std::unique_ptr<ExamRecordSet> records;
+
+    // Seven rows, held for May and June 2002. The date boxes then ask for 1 to 9 June:
+    // 张三 lies before, 孙八 after; 赵六's referrer only begins with 赵.
+    void writeSevenRows()
+    {
+        writeExamRows(
+            path,
+            {
+                exam(u"张三"_qs, {2002, 5, 31}, u"赵"_qs, u"王"_qs, u"男"_qs, u"内科"_qs, u"阳性"_qs, 30),
+                exam(u"李四"_qs, {2002, 6, 1}, u"赵"_qs, u"王"_qs, u"女"_qs, u"内科"_qs, u"阴性"_qs, 45.5),
+                exam(u"王五"_qs, {2002, 6, 5}, u"孙"_qs, u"李"_qs, u"男"_qs, u"外科"_qs, u"阳性"_qs, null),
+                exam(u"赵六"_qs, {2002, 6, 9}, u"赵医生"_qs, u"李"_qs, u"男"_qs, null, u"阴性"_qs, 60),
+                exam(u"钱七"_qs, {2002, 6, 9}, u"赵"_qs, null, u"女"_qs, u"内科"_qs, null, 12.3),
+                exam(u"孙八"_qs, {2002, 6, 10}, u"赵"_qs, u"王"_qs, u"男"_qs, u"内科"_qs, u"阳性"_qs, 80),
+                exam(u"周九"_qs, {2002, 6, 3}, null, u"王"_qs, u"男"_qs, u"外科"_qs, u"阳性"_qs, 20),
+            });
+    }
+    void openRecords(const RecordSource& source = {{2002, 5, 1}, {2002, 6, 30}, {}})
+    {
+        auto opened = ExamDatabase::open(path);
+        VERIFY_SUCCEEDS(opened);
+        database = std::move(*opened);
+        records = std::make_unique<ExamRecordSet>(database->database());
+        VERIFY_SUCCEEDS(records->select(source));
+    }
+    Result<Retrieval::Outcome> retrieve(Criterion criterion = Criterion::All, const QString& value = {},
+                                        const QDate& from = {2002, 6, 1}, const QDate& to = {2002, 6, 9})
+    {
+        return Retrieval::retrieve(*records, {from, to, criterion, value}, env->dialogs);
+    }
+    QStringList heldNames() const
+    {
+        QStringList names;
+        for (int row = 0; row < records->rowCount(); ++row)
+            names.append(records->index(row, 0).data().toString());
+        return names;
+    }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<TestEnvironment>();
+        path = env->path(QStringLiteral("exam.mdb"));
+    }
+    void cleanup()
+    {
+        records.reset();
+        database.reset();
+    }
+
+    void bandNumberText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 12.0 << u" 12"_qs;
+        QTest::newRow("below one") << 0.5 << u" .5"_qs;
+        QTest::newRow("a third of 100") << 100.0 / 3 << u" 33.3333333333333"_qs;
+        QTest::newRow("zero") << 0.0 << u" 0"_qs;
+        QTest::newRow("negative") << -3.25 << u"-3.25"_qs;
+        QTest::newRow("negative below one") << -0.25 << u"-.25"_qs;
+        QTest::newRow("small, no exponent") << 0.00001 << u" .00001"_qs;
+        QTest::newRow("large, no exponent") << 1e16 << u" 10000000000000000"_qs;
+        QTest::newRow("rounded at 15 digits") << 123456789.0123456789 << u" 123456789.012346"_qs;
+        QTest::newRow("carry into a new digit") << 9.9999999999999999 << u" 10"_qs;
+    }
+    void bandNumberText()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(FigureTexts::bandNumberText(value), text);
+    }
+
+    void positiveRate_data()
+    {
+        QTest::addColumn<qint64>("positives");
+        QTest::addColumn<qint64>("found");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1 of 3") << qint64(1) << qint64(3) << u"33.33%"_qs;
+        QTest::newRow("2 of 3 cut, not rounded") << qint64(2) << qint64(3) << u"66.66%"_qs;
+        QTest::newRow("1 of 8") << qint64(1) << qint64(8) << u"12.5%"_qs;
+        QTest::newRow("1 of 1") << qint64(1) << qint64(1) << u"100%"_qs;
+        QTest::newRow("0 of 4") << qint64(0) << qint64(4) << u"0%"_qs;
+        QTest::newRow("1 of 101") << qint64(1) << qint64(101) << u".9900%"_qs;
+        QTest::newRow("none found") << qint64(0) << qint64(0) << u"无记录"_qs;
+        QTest::newRow("beyond 16 bits") << qint64(40000) << qint64(80000) << u"50%"_qs;
+    }
+    void positiveRate()
+    {
+        QFETCH(qint64, positives);
+        QFETCH(qint64, found);
+        QFETCH(QString, text);
+        QCOMPARE(FigureTexts::positiveRateText(positives, found), text);
+    }
+
+    void feeTotal()
+    {
+        FeeTotal empty;
+        QCOMPARE(empty.text(), u" 0"_qs);
+
+        // A null or non-numeric fee adds nothing; a numeric text counts as its number.
+        FeeTotal mixed;
+        for (const QVariant& fee : {QVariant(45.5), QVariant(), QVariant(u"abc"_qs), QVariant(u"12.3"_qs),
+                                    QVariant(0.1), QVariant(0.2)})
+            mixed.add(fee);
+        QCOMPARE(mixed.text(), u" 58.1"_qs);
+
+        FeeTotal cents;
+        cents.add(0.5);
+        cents.add(-0.45);
+        QCOMPARE(cents.text(), u" .05"_qs);
+        FeeTotal refund;
+        refund.add(-5.5);
+        QCOMPARE(refund.text(), u"-5.5"_qs);
+
+        // A million fees of 30.01 yuan: exact to the fen, where a single-precision sum
+        // would be off by thousands of yuan.
+        FeeTotal many;
+        float single = 0;
+        for (int i = 0; i < 1000000; ++i) {
+            many.add(double(30.01f));
+            single += 30.01f;
+        }
+        QCOMPARE(many.text(), u" 30010000"_qs);
+        QVERIFY(std::fabs(single - 30010000.0f) > 1000);
+
+        // Nonsense sums beyond the range of whole fen go on without wrapping round.
+        FeeTotal huge;
+        huge.add(1e18);
+        huge.add(1e18);
+        QVERIFY2(huge.text().startsWith(u" 199999"_qs), qPrintable(huge.text()));
+    }
+
+    void singleText_data()
+    {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 30.0f << u"30"_qs;
+        QTest::newRow("half") << 45.5f << u"45.5"_qs;
+        QTest::newRow("cents") << 30.01f << u"30.01"_qs;
+        QTest::newRow("below one") << 0.5f << u"0.5"_qs;
+        QTest::newRow("negative below one") << -0.5f << u"-0.5"_qs;
+        QTest::newRow("zero") << 0.0f << u"0"_qs;
+        QTest::newRow("large") << 123456789.0f << u"123456800"_qs;
+    }
+    void singleText()
+    {
+        QFETCH(float, value);
+        QFETCH(QString, text);
+        QCOMPARE(FigureTexts::singleText(value), text);
+    }
+
+    void dateInRange_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<bool>("inside");
+        const QDate june1(2002, 6, 1);
+        const QDate june9(2002, 6, 9);
+        QTest::newRow("begin day") << june1 << june1 << june9 << true;
+        QTest::newRow("end day") << june9 << june1 << june9 << true;
+        QTest::newRow("day before") << QDate(2002, 5, 31) << june1 << june9 << false;
+        QTest::newRow("day after") << QDate(2002, 6, 10) << june1 << june9 << false;
+        QTest::newRow("one-day range") << june1 << june1 << june1 << true;
+        QTest::newRow("from after to") << QDate(2002, 6, 5) << june9 << june1 << false;
+        QTest::newRow("year before, later month") << QDate(2001, 12, 31) << june1 << june9 << false;
+    }
+    void dateInRange()
+    {
+        QFETCH(QDate, date);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(bool, inside);
+        QCOMPARE(Retrieval::isDateInRange(date, from, to), inside);
+    }
+
+    void retrievalCounts_data()
+    {
+        QTest::addColumn<Criterion>("criterion");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("figures");
+        // Held: all seven rows; inside 1..9 June: 李四 王五 赵六 钱七 周九. A null fee
+        // (王五) counts, and as a positive, but adds nothing; a null column never matches.
+        QTest::newRow("all") << Criterion::All << QString() << QStringList{u" 5"_qs, u"40%"_qs, u" 137.8"_qs};
+        QTest::newRow("referrer, exact not prefix")
+            << Criterion::ReferringDoctor << u"赵"_qs << QStringList{u" 2"_qs, u"0%"_qs, u" 57.8"_qs};
+        QTest::newRow("examining doctor")
+            << Criterion::ExamDoctor << u"王"_qs << QStringList{u" 2"_qs, u"50%"_qs, u" 65.5"_qs};
+        QTest::newRow("sex") << Criterion::Sex << u"男"_qs << QStringList{u" 3"_qs, u"66.66%"_qs, u" 80"_qs};
+        QTest::newRow("department") << Criterion::Department << u"内科"_qs
+                                    << QStringList{u" 2"_qs, u"0%"_qs, u" 57.8"_qs};
+        QTest::newRow("nothing found")
+            << Criterion::ReferringDoctor << u"无名"_qs << QStringList{u" 0"_qs, u"无记录"_qs, u" 0"_qs};
+    }
+    void retrievalCounts()
+    {
+        QFETCH(Criterion, criterion);
+        QFETCH(QString, value);
+        QFETCH(QStringList, figures);
+        writeSevenRows();
+        openRecords();
+        for (int again = 0; again < 2; ++again) {
+            const Result<Retrieval::Outcome> outcome = retrieve(criterion, value);
+            VERIFY_SUCCEEDS(outcome);
+            QCOMPARE(outcome->total, u"7"_qs);
+            QVERIFY(outcome->figures);
+            QCOMPARE(
+                (QStringList{outcome->figures->found, outcome->figures->rate, outcome->figures->feeTotal}),
+                figures);
+        }
+        QVERIFY(env->dialogs.messages.isEmpty());
+    }
+
+    void invalidVisitDatesAreToldOncePerRowAndSkipped()
+    {
+        writeSevenRows();
+        storeRaw(path, 2, Col::ExamDate, u"2002-06-00"_qs); // 李四
+        storeRaw(path, 7, Col::ExamDate, u"2002-06-0x"_qs); // 周九
+        openRecords();
+        const Result<Retrieval::Outcome> outcome = retrieve();
+        QVERIFY(outcome && outcome->figures);
+        QCOMPARE(env->dialogs.messageTexts(), QStringList(2, u"所选记录就诊日期格式不正确,将被忽略!"_qs));
+        QCOMPARE(env->dialogs.messages.first().title, u"Tiranvel"_qs);
+        QCOMPARE(outcome->total, u"7"_qs);
+        QCOMPARE(outcome->figures->found, u" 3"_qs);
+        QCOMPARE(outcome->figures->rate, u"33.33%"_qs);
+        QCOMPARE(outcome->figures->feeTotal, u" 72.3"_qs);
+    }
+
+    void invalidDateRangeStopsAtTheFirstDatedRow()
+    {
+        writeSevenRows();
+        storeRaw(path, 1, Col::ExamDate, u"2002-05-32"_qs); // 张三, first in stored order
+        openRecords();
+        const Result<Retrieval::Outcome> outcome = retrieve(Criterion::All, {}, QDate(), {2002, 6, 9});
+        QVERIFY(outcome);
+        QCOMPARE(outcome->total, u"7"_qs);
+        QVERIFY(!outcome->figures);
+        const QString stop =
+            u"搜索时间范围的日期格式不正确,将停止搜索！"_qs + QChar(13) + QChar(13) + u"请重新设定！"_qs;
+        QCOMPARE(env->dialogs.messageTexts(),
+                 (QStringList{u"所选记录就诊日期格式不正确,将被忽略!"_qs, stop}));
+        QCOMPARE(env->dialogs.messages.last().buttons, UserDialogs::Buttons::Ok);
+    }
+
+    void nothingHeldChangesNothing()
+    {
+        writeSevenRows();
+        openRecords({{2003, 1, 1}, {2003, 1, 31}, {}});
+        const Result<Retrieval::Outcome> outcome = retrieve();
+        QVERIFY(outcome && outcome->heldNothing && !outcome->figures);
+        QVERIFY(env->dialogs.messages.isEmpty());
+    }
+
+    void rowsWrittenAfterSelectingAreNotHeld()
+    {
+        writeSevenRows();
+        openRecords();
+        writeExamRows(path, {exam(u"新人"_qs, {2002, 6, 2}, u"赵"_qs, u"王"_qs, u"男"_qs, u"内科"_qs,
+                                  u"阳性"_qs, 100)});
+        const Result<Retrieval::Outcome> outcome = retrieve();
+        QVERIFY(outcome && outcome->figures);
+        QCOMPARE(outcome->total, u"7"_qs);
+        QCOMPARE(outcome->figures->found, u" 5"_qs);
+        QCOMPARE(records->rowCount(), 7);
+        // Selecting again holds it.
+        QVERIFY(records->select(records->source()));
+        QCOMPARE(retrieve()->figures->found, u" 6"_qs);
+    }
+
+    void feeSumOfManyRowsIsExact()
+    {
+        writeExamRows(path, {});
+        {
+            SqlDatabase db;
+            VERIFY_SUCCEEDS(db.open(path));
+            QVERIFY(
+                db.exec(uR"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)
+                               INSERT INTO echosysset ("就诊日期", "结果", "收费")
+                               SELECT '2002-06-09', CASE WHEN i % 3 = 0 THEN '阳性' ELSE '阴性' END, 30.01
+                               FROM n)"_qs));
+        }
+        openRecords();
+        const Result<Retrieval::Outcome> outcome = retrieve();
+        QVERIFY(outcome && outcome->figures);
+        QCOMPARE(outcome->total, u"100000"_qs);
+        QCOMPARE(outcome->figures->found, u" 100000"_qs);
+        QCOMPARE(outcome->figures->rate, u"33.33%"_qs);
+        QCOMPARE(outcome->figures->feeTotal, u" 3001000"_qs);
+    }
+
+    void recordSetHoldsTheRangeInItsOrder()
+    {
+        writeSevenRows();
+        openRecords();
+        QCOMPARE(records->columnCount(), int(examTableColumns().size()));
+        for (int column = 0; column < records->columnCount(); ++column)
+            QCOMPARE(records->headerData(column, Qt::Horizontal).toString(),
+                     examTableColumns().at(column).name);
+        QCOMPARE(heldNames(), (QStringList{u"张三"_qs, u"李四"_qs, u"王五"_qs, u"赵六"_qs, u"钱七"_qs,
+                                           u"孙八"_qs, u"周九"_qs}));
+        const int visitColumn = 3;
+        const int feeColumn = records->columnCount() - 1;
+        QCOMPARE(records->index(1, visitColumn).data().toString(), u"2002/6/1"_qs);
+        QCOMPARE(records->index(1, feeColumn).data().toString(), u"45.5"_qs);
+        QCOMPARE(records->index(2, feeColumn).data().toString(), QString());
+
+        // Date order keeps stored order among rows of one day; both ends of the range are held.
+        QVERIFY(records->select({{2002, 6, 1}, {2002, 6, 9}, Col::ExamDate}));
+        QCOMPARE(heldNames(), (QStringList{u"李四"_qs, u"周九"_qs, u"王五"_qs, u"赵六"_qs, u"钱七"_qs}));
+        QVERIFY(records->select({{2002, 5, 1}, {2002, 6, 30}, Col::Name}));
+        QStringList sorted = heldNames();
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(heldNames(), sorted);
+
+        // A column the table does not have is refused; the rows held stay.
+        const Result<> refused =
+            records->select({{2002, 5, 1}, {2002, 6, 30}, u"姓名; DROP TABLE echosysset"_qs});
+        QVERIFY(!refused);
+        QCOMPARE(heldNames(), sorted);
+    }
+
+    void findIsExactAndTakesTheFirstInGridOrder()
+    {
+        writeSevenRows();
+        writeExamRows(path, {exam(u"张三丰"_qs, {2002, 6, 2}, null, null, u"男"_qs, null, null, null),
+                             exam(u"张三"_qs, {2002, 5, 2}, null, null, u"男"_qs, null, null, null)});
+        openRecords();
+        QCOMPARE(records->findFirst(Col::Name, u"张三"_qs).value(), 0);
+        QCOMPARE(records->findFirst(Col::Name, u"张三丰"_qs).value(), 7);
+        QCOMPARE(records->findFirst(Col::Name, u"张"_qs).value(), -1);
+        QCOMPARE(records->findFirst(Col::Name, u"张三 "_qs).value(), -1);
+        // In date order the later row named 张三 (2 May) comes first.
+        QVERIFY(records->select({{2002, 5, 1}, {2002, 6, 30}, Col::ExamDate}));
+        QCOMPARE(records->findFirst(Col::Name, u"张三"_qs).value(), 0);
+        QCOMPARE(records->bookmark(0), qint64(9));
+    }
+
+    void deleteRemovesTheRowFromFileAndGrid()
+    {
+        writeSevenRows();
+        openRecords();
+        QSignalSpy removed(records.get(), &QAbstractItemModel::rowsRemoved);
+        QVERIFY(records->deleteRow(2));
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(heldNames(),
+                 (QStringList{u"张三"_qs, u"李四"_qs, u"赵六"_qs, u"钱七"_qs, u"孙八"_qs, u"周九"_qs}));
+        QCOMPARE(database->records().rowCount().value_or(-1), qint64(6));
+        QCOMPARE(retrieve()->total, u"6"_qs);
+
+        // A refused write keeps the row, in the file and in the grid.
+        VERIFY_SUCCEEDS(database->database().exec(u"PRAGMA query_only = 1"_qs));
+        const Result<> refused = records->deleteRow(0);
+        QVERIFY(!refused);
+        QVERIFY2(refused.error().contains(u"只读"_qs), qPrintable(refused.error()));
+        QCOMPARE(records->rowCount(), 6);
+        QCOMPARE(database->records().rowCount().value_or(-1), qint64(6));
+        QVERIFY(!records->deleteRow(6));
+    }
+
+    void reopeningCopiesEveryColumn()
+    {
+        writeExamRows(path, {{{Col::Name, u"张三"_qs},
+                              {Col::Sex, u"男"_qs},
+                              {Col::BirthDate, QDate(1970, 5, 1)},
+                              {Col::ExamDate, QDate(2002, 6, 9)},
+                              {Col::Bed, 12},
+                              {Col::Outpatient, 609},
+                              {Col::ExamNo, 1214},
+                              {Col::Inpatient, 20001},
+                              {Col::Department, u"内科"_qs},
+                              {Col::Result, u"阴性"_qs},
+                              {Col::Doctor, u"王"_qs},
+                              {Col::Referrer, u"赵"_qs},
+                              {Col::Part, u"肝、胆"_qs},
+                              {Col::Findings, u"肝：正常\n胆：正常"_qs},
+                              {Col::Impression, u" 1.肝胆未见异常。\n"_qs},
+                              {Col::Image1, u"/p/1.bmp"_qs},
+                              {Col::Image4, u"/p/4.bmp"_qs},
+                              {Col::Fee, 45.5}},
+                             {{Col::Name, u"李四"_qs}}});
+        auto exam = ExamDatabase::open(path);
+        VERIFY_SUCCEEDS(exam);
+        TableCursor& cursor = (*exam)->records();
+        VERIFY_SUCCEEDS(cursor.moveFirst());
+        ReportRecord record;
+        record.imagePath2 = u"/earlier/2.bmp"_qs;
+        QCOMPARE(ReportReopening::copyRowIntoRecord(cursor, record), u"45.5"_qs);
+        QCOMPARE(record.patientName, u"张三"_qs);
+        QCOMPARE(record.birthDate, QDate(1970, 5, 1));
+        QCOMPARE(record.examDate, QDate(2002, 6, 9));
+        QCOMPARE((QStringList{record.bedNo, record.outpatientNo, record.examNo, record.inpatientNo}),
+                 (QStringList{u"12"_qs, u"609"_qs, u"1214"_qs, u"20001"_qs}));
+        QCOMPARE((QStringList{record.department, record.examDoctor, record.referringDoctor, record.examPart}),
+                 (QStringList{u"内科"_qs, u"王"_qs, u"赵"_qs, u"肝、胆"_qs}));
+        QCOMPARE(record.findingsText, u"肝：正常\n胆：正常"_qs);
+        QCOMPARE(record.impressionText, u" 1.肝胆未见异常。\n"_qs);
+        QCOMPARE(record.result, u"阴性"_qs);
+        QCOMPARE((QStringList{record.imagePath1, record.imagePath2, record.imagePath3, record.imagePath4}),
+                 (QStringList{u"/p/1.bmp"_qs, QString(), QString(), u"/p/4.bmp"_qs}));
+
+        // A row of nulls after that report: nothing of 张三 is left behind.
+        VERIFY_SUCCEEDS(cursor.moveNext());
+        QVERIFY(!cursor.atEnd());
+        QCOMPARE(ReportReopening::copyRowIntoRecord(cursor, record), QString());
+        QCOMPARE(record.patientName, u"李四"_qs);
+        for (const QString& field :
+             {record.sex, record.bedNo, record.outpatientNo, record.examNo, record.inpatientNo,
+              record.department, record.examDoctor, record.referringDoctor, record.examPart,
+              record.findingsText, record.impressionText, record.imagePath1, record.imagePath4})
+            QVERIFY2(field.isEmpty(), qPrintable(field));
+        QVERIFY(!record.birthDate.isValid() && !record.examDate.isValid());
+        QCOMPARE(record.result, u"阳性"_qs);
+    }
+
+    void reopenedResult_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("negative") << QVariant(u"阴性"_qs) << u"阴性"_qs;
+        QTest::newRow("positive") << QVariant(u"阳性"_qs) << u"阳性"_qs;
+        QTest::newRow("empty") << QVariant(QString(u""_qs)) << u"阳性"_qs;
+        QTest::newRow("null") << QVariant() << u"阳性"_qs;
+        QTest::newRow("negative with a blank") << QVariant(u"阴性 "_qs) << u"阳性"_qs;
+    }
+    void reopenedResult()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, result);
+        writeExamRows(path, {{{Col::Name, u"张三"_qs}}});
+        storeRaw(path, 1, Col::Result, stored);
+        auto exam = ExamDatabase::open(path);
+        VERIFY_SUCCEEDS(exam);
+        VERIFY_SUCCEEDS((*exam)->records().moveFirst());
+        ReportRecord record;
+        ReportReopening::copyRowIntoRecord((*exam)->records(), record);
+        QCOMPARE(record.result, result);
+    }
+};
+
+QTEST_GUILESS_MAIN(QueryLogicTest)
+#include "tst_querylogic.moc"

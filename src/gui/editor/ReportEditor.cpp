@@ -406,6 +406,17 @@ void ReportEditor::fillFromRecord()
     m_department->setCurrentText(record.department);
 }
 
+void ReportEditor::showReopenedReport(const QString& feeText)
+{
+    // The age is only an input aid: it shows "1" as in a freshly opened editor, and the
+    // birth date is then the reopened one.
+    m_age->setText(QStringLiteral("1"));
+    fillFromRecord();
+    m_fee->setText(feeText);
+    const bool negative = m_session.currentReport.result == QStringLiteral("阴性");
+    (negative ? m_negative : m_positive)->setChecked(true);
+}
+
 ReportForm ReportEditor::form() const
 {
     ReportForm form;

@@ -42,6 +42,11 @@ public:
     // What the controls hold now.
     ReportForm form() const;
 
+    // After a stored report was reopened into the report in hand: every control comes in
+    // line with it (also in an editor that was already open), the result options follow
+    // its result and the fee box shows feeText.
+    void showReopenedReport(const QString& feeText);
+
     QAction* saveAction() const { return m_save; }
     QAction* previewAction() const { return m_preview; }
     QAction* captureAction() const { return m_capture; }

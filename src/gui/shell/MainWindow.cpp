@@ -7,6 +7,7 @@
 #include "imaging/ImageWindow.h"
 #include "imaging/MainView.h"
 #include "imaging/WorkingCopyFollower.h"
+#include "query/QueryWindow.h"
 #include "render/PreviewPages.h"
 #include "settings/SettingsDialog.h"
 #include "shared/Clock.h"
@@ -57,6 +58,9 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // The query window closes with the frame; the frame's menus and buttons are gone by then.
+    if (m_query)
+        m_query->disconnect(this);
     // The separate windows are not children of the frame (退出 must not close them),
     // but they live on the same session and go with the frame.
     delete m_reporter;
@@ -114,6 +118,7 @@ void MainWindow::buildMenus()
 
     QMenu* report = menuBar()->addMenu(QStringLiteral("报告(&R)"));
     report->setObjectName(QStringLiteral("menuReport"));
+    m_reportMenu = report;
     m_outputActions.design = addMenuAction(report, QStringLiteral("design"), QStringLiteral("报告设计"));
     m_outputActions.review = addMenuAction(report, QStringLiteral("review"), QStringLiteral("预览报告"));
     connect(m_outputActions.design, &QAction::triggered, this, [this] {
@@ -141,6 +146,7 @@ void MainWindow::buildMenus()
     connect(settings, &QAction::triggered, this, [this] { showSettings(); });
     QAction* query = menuBar()->addAction(QStringLiteral("查询(&X)"));
     query->setObjectName(QStringLiteral("query"));
+    connect(query, &QAction::triggered, this, &MainWindow::showQueryWindow);
 
     m_windowMenu = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
     m_windowMenu->setObjectName(QStringLiteral("menuWindow"));
@@ -197,6 +203,20 @@ void MainWindow::buildToolbar()
     connect(toolbarAction(QStringLiteral("new")), &QAction::triggered, this, &MainWindow::showReportEditor);
     connect(toolbarAction(QStringLiteral("captrue")), &QAction::triggered, this,
             &MainWindow::showImageWindow);
+    // Open, find and delete press the query window's buttons; they wait for it, disabled.
+    const std::pair<const char*, void (QueryWindow::*)()> queryButtons[] = {
+        {"open", &QueryWindow::reopenCurrentRow},
+        {"find", &QueryWindow::find},
+        {"delete", &QueryWindow::deleteCurrentRow},
+    };
+    for (const auto& [key, command] : queryButtons) {
+        QAction* action = toolbarAction(QLatin1String(key));
+        action->setEnabled(false);
+        connect(action, &QAction::triggered, this, [this, command] {
+            if (m_query)
+                (m_query->*command)();
+        });
+    }
 
     // The 预览 button also carries the output mode menu.
     auto* modeMenu = new QMenu(this);
@@ -313,6 +333,47 @@ void MainWindow::showAdjustmentDialog()
 AdjustmentDialog* MainWindow::adjustmentDialog() const
 {
     return m_adjustment;
+}
+
+void MainWindow::showQueryWindow()
+{
+    if (m_query) {
+        if (auto* window = qobject_cast<QMdiSubWindow*>(m_query->parentWidget()))
+            m_client->setActiveSubWindow(window);
+        return;
+    }
+    m_query = QueryWindow::open(m_session, *m_dateRange);
+    if (!m_query)
+        return;
+    // The query's listings are wide: what is printed next is laid out across the sheet.
+    m_printer.setPageOrientation(QPageLayout::Landscape);
+    QMdiSubWindow* window = m_client->addSubWindow(m_query);
+    window->setObjectName(QStringLiteral("sqlformWindow"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_query, &QueryWindow::reportReopened, this, &MainWindow::showReopenedReport);
+    connect(m_query, &QObject::destroyed, this, [this] { setQueryWindowOpen(false); });
+    setQueryWindowOpen(true);
+    window->showMaximized();
+}
+
+QueryWindow* MainWindow::queryWindow() const
+{
+    return m_query;
+}
+
+void MainWindow::setQueryWindowOpen(bool open)
+{
+    m_reportMenu->menuAction()->setEnabled(!open);
+    for (const char* key : {"open", "find", "delete"})
+        toolbarAction(QLatin1String(key))->setEnabled(open);
+}
+
+void MainWindow::showReopenedReport(const QString& feeText)
+{
+    if (m_query)
+        m_query->parentWidget()->close();
+    showReportEditor();
+    m_reporter->showReopenedReport(feeText);
 }
 
 void MainWindow::fillWindowMenu()

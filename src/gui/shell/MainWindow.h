@@ -18,6 +18,7 @@ class AdjustmentDialog;
 class DateRangeBox;
 class ImageWindow;
 class PreviewPages;
+class QueryWindow;
 class Session;
 class ReportEditor;
 class SettingsDialog;
@@ -72,6 +73,15 @@ public:
     void showAdjustmentDialog();
     AdjustmentDialog* adjustmentDialog() const;
 
+    // Shows the query window in the client area (one instance: an open one comes to the
+    // front). While it is open the 报告 menu is disabled and the toolbar's open, find and
+    // delete buttons act on it.
+    void showQueryWindow();
+    QueryWindow* queryWindow() const;
+
+    // Shows the report editor filled from a reopened report, closing the query window.
+    void showReopenedReport(const QString& feeText);
+
     // Shows the settings dialog (one instance: an open one comes to the front),
     // on `page` when it is not negative.
     void showSettings(int page = -1);
@@ -99,6 +109,7 @@ private:
     // The unit name (caption), sub-title and number label, read at start-up and again
     // whenever the settings dialog has stored its values.
     void readTitles();
+    void setQueryWindowOpen(bool open);
 
     Session& m_session;
     QMdiArea* m_client;
@@ -110,6 +121,8 @@ private:
     PreviewPages* m_previewPages = nullptr;
     OutputCommands* m_output = nullptr;
     QMenu* m_windowMenu = nullptr;
+    QMenu* m_reportMenu = nullptr;
+    QPointer<QueryWindow> m_query;
     QPointer<SettingsDialog> m_settings;
     QPrinter m_printer;
     QString m_unitName;

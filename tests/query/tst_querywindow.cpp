@@ -1,0 +1,471 @@
+#include "ExamFixture.h"
+#include "ResultChecks.h"
+#include "TestEnvironment.h"
+#include "editor/ReportEditor.h"
+#include "query/ExamRecordSet.h"
+#include "query/QueryWindow.h"
+#include "shell/DateRangeBox.h"
+#include "shell/MainWindow.h"
+#include "store/ExamDatabase.h"
+#include "store/PhraseDictionary.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+
+namespace Col = ExamColumns;
+
+// The query window as a doctor meets it: opened from the real main window over a real
+// exam database, driven by clicks on its buttons, options and grid header.
+class QueryWindowTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<MainWindow> mainWindow;
+    QString examPath;
+
+    // The start-up range is 10 May to 9 June 2002 (today). 王五 lies before it.
+    void writeRows()
+    {
+        const auto row = [](const QString& name, const QDate& date, const QString& referrer,
+                            const QVariant& result, const QVariant& fee) {
+            ExamRow values{
+                {Col::Name, name}, {Col::ExamDate, date}, {Col::Sex, u"男"_qs}, {Col::Referrer, referrer}};
+            if (!result.isNull())
+                values.insert(Col::Result, result);
+            if (!fee.isNull())
+                values.insert(Col::Fee, fee);
+            return values;
+        };
+        writeExamRows(examPath, {
+                                    row(u"张三"_qs, {2002, 5, 10}, u"赵医生"_qs, u"阳性"_qs, 30),
+                                    row(u"王五"_qs, {2002, 5, 9}, u"赵医生"_qs, u"阳性"_qs, 30),
+                                    row(u"李四"_qs, {2002, 6, 9}, u"孙医生"_qs, u"阴性"_qs, 45.5),
+                                    row(u"陈六"_qs, {2002, 5, 20}, u"赵医生"_qs, u"阴性"_qs, QVariant()),
+                                    row(u"张三"_qs, {2002, 6, 1}, u"孙医生"_qs, QVariant(), 60),
+                                });
+    }
+    void startMainWindow()
+    {
+        mainWindow = std::make_unique<MainWindow>(*env->session);
+        mainWindow->startUp();
+        QVERIFY2(env->dialogs.messages.isEmpty(), qPrintable(env->dialogs.messageTexts().join(u'|')));
+    }
+    QueryWindow* openQuery()
+    {
+        menuItem("query")->trigger();
+        QueryWindow* query = mainWindow->queryWindow();
+        [&] { QVERIFY2(query, qPrintable(env->dialogs.messageTexts().join(u'|'))); }();
+        return query;
+    }
+    QAction* menuItem(const char* name) const { return mainWindow->findChild<QAction*>(QLatin1String(name)); }
+    QAction* reportMenu() const { return mainWindow->findChild<QMenu*>(u"menuReport"_qs)->menuAction(); }
+    bool queryButtonsEnabled() const
+    {
+        const QStringList keys{u"open"_qs, u"find"_qs, u"delete"_qs};
+        return std::all_of(keys.begin(), keys.end(), [this](const QString& key) {
+            return mainWindow->toolbarAction(key)->isEnabled();
+        });
+    }
+    template <typename T> static T* control(QueryWindow* query, const char* name)
+    {
+        T* found = query->findChild<T*>(QLatin1String(name));
+        [&] { QVERIFY2(found, name); }();
+        return found;
+    }
+    static void click(QueryWindow* query, const char* button)
+    {
+        QTest::mouseClick(control<QPushButton>(query, button), Qt::LeftButton);
+    }
+    static QStringList gridNames(QueryWindow* query)
+    {
+        QStringList names;
+        for (int row = 0; row < query->grid()->model()->rowCount(); ++row)
+            names.append(query->grid()->model()->index(row, 0).data().toString());
+        return names;
+    }
+    static QStringList band(QueryWindow* query)
+    {
+        QStringList texts;
+        for (const char* name : {"Text1", "Text2", "Text3", "Text4"})
+            texts.append(control<QLineEdit>(query, name)->text());
+        return texts;
+    }
+    static void clickHeader(QueryWindow* query, const QString& column)
+    {
+        QHeaderView* header = query->grid()->horizontalHeader();
+        int section = 0;
+        while (section < header->count() &&
+               header->model()->headerData(section, Qt::Horizontal).toString() != column)
+            ++section;
+        QVERIFY(section < header->count());
+        query->grid()->scrollTo(query->grid()->model()->index(0, section));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + 4, header->height() / 2));
+    }
+    static int currentRow(QueryWindow* query) { return query->grid()->currentIndex().row(); }
+    void setRange(const QString& begin, const QString& end)
+    {
+        mainWindow->dateRange()->endBox()->setText(end);
+        mainWindow->dateRange()->beginBox()->setText(begin);
+    }
+    qint64 storedRows()
+    {
+        auto exam = ExamDatabase::open(examPath);
+        return exam ? (*exam)->records().rowCount().value_or(-1) : -1;
+    }
+
+private slots:
+    void initTestCase() { initTestApplication(); }
+
+    void init()
+    {
+        env = std::make_unique<TestEnvironment>();
+        examPath = env->path(u"exams.mdb"_qs);
+        writeRows();
+        const QString dictionary = env->path(u"Systemdoc.mdb"_qs);
+        VERIFY_SUCCEEDS(createPhraseDictionary(dictionary));
+        SettingsStore& settings = *env->settings;
+        settings.write(SettingsKeys::ExamDatabase, examPath);
+        settings.write(SettingsKeys::Dictionary, dictionary);
+        settings.write(SettingsKeys::ReferringDoctors.key(0), u"孙医生"_qs);
+        settings.write(SettingsKeys::ReferringDoctors.key(1), u"赵医生"_qs);
+        settings.write(SettingsKeys::ExaminingDoctors.key(0), u"王静"_qs);
+        startMainWindow();
+    }
+    void cleanup()
+    {
+        mainWindow.reset();
+        env.reset();
+    }
+
+    void opensInsideTheFrameOnce()
+    {
+        QVERIFY(!queryButtonsEnabled());
+        QVERIFY(reportMenu()->isEnabled());
+        QueryWindow* query = openQuery();
+        QCOMPARE(query->objectName(), u"sqlform"_qs);
+        QCOMPARE(query->windowTitle(), u"查询"_qs);
+        auto* window = qobject_cast<QMdiSubWindow*>(query->parentWidget());
+        QVERIFY(window && mainWindow->clientArea()->subWindowList().contains(window));
+        QVERIFY(window->isMaximized());
+
+        // The load effects on the frame, undone when the window closes.
+        QVERIFY(!reportMenu()->isEnabled());
+        QVERIFY(queryButtonsEnabled());
+        QCOMPARE(mainWindow->printer().pageLayout().orientation(), QPageLayout::Landscape);
+
+        QStringList captions;
+        for (const char* name :
+             {"CommandDel", "oopen", "Command3", "Command4", "CommandSearch", "ComRefresh"})
+            captions.append(control<QPushButton>(query, name)->text());
+        QCOMPARE(captions, (QStringList{u"删除"_qs, u"打开"_qs, u"检索"_qs, u"打印搜索结果"_qs, u"查找"_qs,
+                                        u"刷新"_qs}));
+        QVERIFY(!control<QPushButton>(query, "Command4")->isEnabled());
+        QCOMPARE(control<QGroupBox>(query, "Frame2")->title(), u"检索结果"_qs);
+        QCOMPARE(control<QGroupBox>(query, "Frame3")->title(), u"检索条件"_qs);
+        QCOMPARE(control<QLabel>(query, "DataGrid1Caption")->text(), u"报告记录"_qs);
+        QCOMPARE(control<QWidget>(query, "Adodc1")->findChild<QLabel*>(u"caption"_qs)->text(), examPath);
+        QCOMPARE(band(query), QStringList(4, QString()));
+
+        // The lists come from the settings, all disabled until their option is chosen.
+        QCOMPARE(control<QComboBox>(query, "Combo1")->currentText(), u"孙医生"_qs);
+        QCOMPARE(control<QComboBox>(query, "Combo1")->count(), 2);
+        QCOMPARE(control<QComboBox>(query, "Combo2")->currentText(), u"王静"_qs);
+        QCOMPARE(control<QComboBox>(query, "Combo3")->currentText(), u"男"_qs);
+        QCOMPARE(control<QComboBox>(query, "Combo3")->count(), 2);
+        QCOMPARE(control<QComboBox>(query, "Combo4")->count(), 0);
+        for (const char* name : {"Combo1", "Combo2", "Combo3", "Combo4"}) {
+            QVERIFY(!control<QComboBox>(query, name)->isEnabled());
+            QVERIFY(control<QComboBox>(query, name)->isEditable());
+        }
+        QVERIFY(control<QRadioButton>(query, "OpAll")->isChecked());
+
+        // Every column headed by its name; the rows of the range, both end days included.
+        QCOMPARE(query->grid()->model()->columnCount(), int(examTableColumns().size()));
+        QCOMPARE(query->grid()->model()->headerData(3, Qt::Horizontal).toString(), Col::ExamDate);
+        QCOMPARE(gridNames(query), (QStringList{u"张三"_qs, u"李四"_qs, u"陈六"_qs, u"张三"_qs}));
+        QCOMPARE(currentRow(query), 0);
+
+        menuItem("query")->trigger();
+        QCOMPARE(mainWindow->queryWindow(), query);
+        QCOMPARE(mainWindow->clientArea()->subWindowList().size(), 1);
+
+        window->close();
+        QTRY_VERIFY(!mainWindow->queryWindow());
+        QVERIFY(reportMenu()->isEnabled());
+        QVERIFY(!queryButtonsEnabled());
+    }
+
+    void databaseThatCannotBeOpened_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no path") << QString() << u"没有指定数据库文件"_qs;
+        QTest::newRow("missing file") << u"gone.mdb"_qs << u"数据库文件不存在"_qs;
+        QTest::newRow("not a database") << u"notes.mdb"_qs << u"不是本系统的数据库"_qs;
+        QTest::newRow("another table") << u"Systemdoc.mdb"_qs << u"不是检查记录数据库"_qs;
+    }
+    void databaseThatCannotBeOpened()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, reason);
+        if (file == u"notes.mdb"_qs)
+            env->touch(file, "not a database");
+        env->settings->write(SettingsKeys::ExamDatabase, file.isEmpty() ? QString() : env->path(file));
+        menuItem("query")->trigger();
+        QVERIFY(!mainWindow->queryWindow());
+        QVERIFY(mainWindow->clientArea()->subWindowList().isEmpty());
+        QCOMPARE(env->dialogs.messages.size(), 1);
+        const QString message = env->dialogs.messages.first().text;
+        QVERIFY2(message.startsWith(u"查询窗口无法打开。"_qs) && message.contains(reason),
+                 qPrintable(message));
+        QVERIFY(reportMenu()->isEnabled());
+        QVERIFY(!queryButtonsEnabled());
+    }
+
+    void optionsEnableTheirList()
+    {
+        QueryWindow* query = openQuery();
+        const QStringList lists{u"Combo1"_qs, u"Combo2"_qs, u"Combo3"_qs, u"Combo4"_qs};
+        const auto enabled = [&] {
+            QStringList names;
+            for (const QString& list : lists)
+                if (query->findChild<QComboBox*>(list)->isEnabled())
+                    names.append(list);
+            return names;
+        };
+        QTest::mouseClick(control<QRadioButton>(query, "check2"), Qt::LeftButton);
+        QCOMPARE(enabled(), QStringList{u"Combo2"_qs});
+        QTest::mouseClick(control<QRadioButton>(query, "check4"), Qt::LeftButton);
+        QCOMPARE(enabled(), QStringList{u"Combo4"_qs});
+        QTest::mouseClick(control<QRadioButton>(query, "OpAll"), Qt::LeftButton);
+        QCOMPARE(enabled(), QStringList());
+    }
+
+    void headerSortsAndRefreshReturnsToDateOrder()
+    {
+        QueryWindow* query = openQuery();
+        clickHeader(query, Col::Referrer);
+        QCOMPARE(gridNames(query), (QStringList{u"李四"_qs, u"张三"_qs, u"张三"_qs, u"陈六"_qs}));
+        QCOMPARE(query->grid()->horizontalHeader()->sortIndicatorSection(), 12);
+        QVERIFY(query->grid()->horizontalHeader()->isSortIndicatorShown());
+        // Clicking again keeps the ascending order.
+        clickHeader(query, Col::Referrer);
+        QCOMPARE(gridNames(query), (QStringList{u"李四"_qs, u"张三"_qs, u"张三"_qs, u"陈六"_qs}));
+        QCOMPARE(query->grid()->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+
+        click(query, "Command3");
+        const QStringList figures = band(query);
+        click(query, "ComRefresh");
+        QCOMPARE(gridNames(query), (QStringList{u"张三"_qs, u"陈六"_qs, u"张三"_qs, u"李四"_qs}));
+        QCOMPARE(query->grid()->horizontalHeader()->sortIndicatorSection(), 3);
+        QCOMPARE(band(query), figures);
+    }
+
+    void retrievalFillsTheBandAndKeepsThePosition()
+    {
+        QueryWindow* query = openQuery();
+        query->grid()->setCurrentIndex(query->grid()->model()->index(2, 0));
+        // The grid keeps the old range; only rows inside the boxes' current dates count.
+        setRange(u"2002年05月11日"_qs, u"2002年06月09日"_qs);
+        QTest::mouseClick(control<QRadioButton>(query, "check1"), Qt::LeftButton);
+        control<QComboBox>(query, "Combo1")->setCurrentText(u"赵医生"_qs);
+        click(query, "Command3");
+        QCOMPARE(band(query), (QStringList{u"4"_qs, u" 1"_qs, u"0%"_qs, u" 0"_qs}));
+        QCOMPARE(currentRow(query), 2);
+        QVERIFY(env->dialogs.messages.isEmpty());
+
+        QTest::mouseClick(control<QRadioButton>(query, "OpAll"), Qt::LeftButton);
+        click(query, "Command3");
+        QCOMPARE(band(query), (QStringList{u"4"_qs, u" 3"_qs, u"0%"_qs, u" 105.5"_qs}));
+
+        // An incomplete date in a box stops the retrieval with its message; the band keeps
+        // its figures.
+        mainWindow->dateRange()->beginBox()->setText(u"2002年05月"_qs);
+        QVERIFY(!mainWindow->dateRange()->beginDate().isValid());
+        click(query, "Command3");
+        QCOMPARE(env->dialogs.messages.size(), 1);
+        QVERIFY(env->dialogs.messages.first().text.startsWith(u"搜索时间范围的日期格式不正确"_qs));
+        QCOMPARE(band(query), (QStringList{u"4"_qs, u" 3"_qs, u"0%"_qs, u" 105.5"_qs}));
+    }
+
+    void findSelectsTheFirstExactName()
+    {
+        QueryWindow* query = openQuery();
+        query->grid()->setCurrentIndex(query->grid()->model()->index(1, 0));
+        env->dialogs.inputs.enqueue(u"张三"_qs);
+        click(query, "CommandSearch");
+        QCOMPARE(env->dialogs.inputRequests.first().prompt, u"请输入需要查找的姓名："_qs);
+        QCOMPARE(env->dialogs.inputRequests.first().title, u"Tiranvel"_qs);
+        QCOMPARE(currentRow(query), 0);
+
+        // A prefix is no match: the position stays and the message says so.
+        query->grid()->setCurrentIndex(query->grid()->model()->index(2, 0));
+        env->dialogs.inputs.enqueue(u"张"_qs);
+        mainWindow->toolbarAction(u"find"_qs)->trigger();
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{u"查找完毕，没有关于张的信息！"_qs});
+        QCOMPARE(currentRow(query), 2);
+
+        // An empty or cancelled answer does nothing.
+        env->dialogs.inputs.enqueue(QString());
+        click(query, "CommandSearch");
+        click(query, "CommandSearch");
+        QCOMPARE(env->dialogs.inputRequests.size(), 4);
+        QCOMPARE(env->dialogs.messages.size(), 1);
+        QCOMPARE(currentRow(query), 2);
+    }
+
+    void deleteAsksFirst()
+    {
+        QueryWindow* query = openQuery();
+        query->grid()->setCurrentIndex(query->grid()->model()->index(1, 0));
+        env->dialogs.answers.enqueue(UserDialogs::Answer::Cancel);
+        click(query, "CommandDel");
+        const UserDialogs::Message question = env->dialogs.messages.first();
+        QCOMPARE(question.text, u"删除记录将会丢失信息并且不可恢复,真删除吗?"_qs);
+        QCOMPARE(question.title, u"删除"_qs);
+        QCOMPARE(question.icon, UserDialogs::Icon::Warning);
+        QCOMPARE(question.buttons, UserDialogs::Buttons::OkCancel);
+        QCOMPARE(question.defaultAnswer, UserDialogs::Answer::Cancel);
+        QCOMPARE(gridNames(query).size(), 4);
+        QCOMPARE(storedRows(), qint64(5));
+
+        env->dialogs.answers.enqueue(UserDialogs::Answer::Ok);
+        mainWindow->toolbarAction(u"delete"_qs)->trigger();
+        QCOMPARE(gridNames(query), (QStringList{u"张三"_qs, u"陈六"_qs, u"张三"_qs}));
+        QCOMPARE(storedRows(), qint64(4));
+        QCOMPARE(currentRow(query), 1);
+        click(query, "Command3");
+        QCOMPARE(band(query).first(), u"3"_qs);
+    }
+
+    void failedDeleteSaysSoAndKeepsTheRow()
+    {
+        QueryWindow* query = openQuery();
+        // Another program is writing to the file and holds its lock.
+        SqlDatabase other;
+        VERIFY_SUCCEEDS(other.open(examPath));
+        VERIFY_SUCCEEDS(other.exec(u"BEGIN IMMEDIATE"_qs));
+        env->dialogs.answers.enqueue(UserDialogs::Answer::Ok);
+        click(query, "CommandDel");
+        other.rollback();
+        QCOMPARE(env->dialogs.messages.size(), 2);
+        const QString message = env->dialogs.messages.last().text;
+        QVERIFY2(message.startsWith(u"记录没有删除。"_qs) && message.contains(u"正被其他程序使用"_qs),
+                 qPrintable(message));
+        QCOMPARE(gridNames(query).size(), 4);
+        QCOMPARE(storedRows(), qint64(5));
+    }
+
+    void emptyGridSaysSo()
+    {
+        setRange(u"2001年01月01日"_qs, u"2001年01月31日"_qs);
+        QueryWindow* query = openQuery();
+        QCOMPARE(query->grid()->model()->rowCount(), 0);
+        click(query, "CommandSearch");
+        click(query, "CommandDel");
+        click(query, "oopen");
+        click(query, "Command3");
+        QVERIFY(env->dialogs.inputRequests.isEmpty());
+        QCOMPARE(env->dialogs.messageTexts(),
+                 (QStringList{u"没有可以查找的记录。"_qs, u"没有可以删除的记录。"_qs,
+                              u"没有可以打开的记录。"_qs}));
+        QCOMPARE(band(query), QStringList(4, QString()));
+        QCOMPARE(mainWindow->queryWindow(), query);
+        QCOMPARE(storedRows(), qint64(5));
+    }
+
+    void reopenShowsTheReportInTheEditor()
+    {
+        QueryWindow* query = openQuery();
+        query->grid()->setCurrentIndex(query->grid()->model()->index(1, 0)); // 李四
+        click(query, "oopen");
+        QTRY_VERIFY(!mainWindow->queryWindow());
+        QVERIFY(reportMenu()->isEnabled());
+        ReportEditor* editor = mainWindow->reportEditor();
+        QVERIFY(editor && editor->isVisible());
+        QCOMPARE(env->session->currentReport.patientName, u"李四"_qs);
+        QCOMPARE(env->session->currentReport.result, u"阴性"_qs);
+        QVERIFY(!env->session->editorFillsFromReport);
+        QVERIFY(env->session->slotsHoldSavedRecord);
+        const ReportForm form = editor->form();
+        QCOMPARE(form.patientName, u"李四"_qs);
+        QCOMPARE(form.examDateText, u"2002年06月09日"_qs);
+        QCOMPARE(form.referringDoctor, u"孙医生"_qs);
+        QCOMPARE(form.fee, u"45.5"_qs);
+        QVERIFY(form.negative);
+
+        // A row with an empty result comes back positive; the open editor follows.
+        query = openQuery();
+        query->grid()->setCurrentIndex(query->grid()->model()->index(3, 0)); // the second 张三
+        mainWindow->toolbarAction(u"open"_qs)->trigger();
+        QTRY_VERIFY(!mainWindow->queryWindow());
+        QCOMPARE(mainWindow->reportEditor(), editor);
+        QCOMPARE(editor->form().examDateText, u"2002年06月01日"_qs);
+        QCOMPARE(editor->form().fee, u"60"_qs);
+        QVERIFY(!editor->form().negative);
+        QCOMPARE(env->session->currentReport.result, u"阳性"_qs);
+    }
+
+    void reopenedNullsReachNoLaterSave()
+    {
+        // Another patient's report in an open editor.
+        menuItem("newreport")->trigger();
+        ReportEditor* editor = mainWindow->reportEditor();
+        QVERIFY(editor);
+        editor->findChild<QLineEdit*>(u"name_"_qs)->setText(u"前一位"_qs);
+        editor->findChild<QLineEdit*>(u"bed_"_qs)->setText(u"12"_qs);
+        editor->findChild<QComboBox*>(u"hospitalpart"_qs)->setCurrentText(u"内科"_qs);
+        editor->findChild<QPlainTextEdit*>(u"Text2"_qs)->setPlainText(u"前一位的图像特征"_qs);
+        editor->findChild<QLineEdit*>(u"Text4"_qs)->setText(u"99"_qs);
+        editor->findChild<QLineEdit*>(u"Agetext"_qs)->setText(u"40"_qs);
+        env->session->currentReport.imagePath1 = u"/earlier/1.bmp"_qs;
+
+        QueryWindow* query = openQuery();
+        query->grid()->setCurrentIndex(query->grid()->model()->index(2, 0)); // 陈六: no fee, few columns
+        click(query, "oopen");
+        QTRY_VERIFY(!mainWindow->queryWindow());
+        const ReportForm form = editor->form();
+        QCOMPARE(form.patientName, u"陈六"_qs);
+        QCOMPARE(form.bedNo, QString());
+        QCOMPARE(form.department, QString());
+        QCOMPARE(form.findings, QString());
+        QCOMPARE(form.fee, QString());
+        QCOMPARE(editor->findChild<QLineEdit*>(u"Agetext"_qs)->text(), u"1"_qs);
+        QCOMPARE(env->session->currentReport.imagePath1, QString());
+
+        // The save writes the reopened row's nulls, nothing of the earlier patient.
+        editor->findChild<QLineEdit*>(u"old_"_qs)->setText(u"1960年01月01日"_qs);
+        editor->saveAction()->trigger();
+        auto exam = ExamDatabase::open(examPath);
+        VERIFY_SUCCEEDS(exam);
+        TableCursor& rows = (*exam)->records();
+        int saved = 0;
+        for (auto step = rows.moveFirst(); step && !rows.atEnd(); step = rows.moveNext()) {
+            if (rows.value(Col::Name).toString() != u"陈六"_qs)
+                continue;
+            ++saved;
+            QVERIFY(rows.isNull(Col::Bed) && rows.isNull(Col::Department) && rows.isNull(Col::Findings) &&
+                    rows.isNull(Col::Image1));
+        }
+        QCOMPARE(saved, 2);
+    }
+};
+
+QTEST_MAIN(QueryWindowTest)
+#include "tst_querywindow.moc"

@@ -143,30 +143,21 @@ private slots:
 
     void feeTotal()
     {
-        FeeTotal empty;
-        QCOMPARE(empty.text(), u" 0"_qs);
-
-        // A null or non-numeric fee adds nothing; a numeric text counts as its number.
-        FeeTotal mixed;
-        for (const QVariant& fee : {QVariant(45.5), QVariant(), QVariant(u"abc"_qs), QVariant(u"12.3"_qs),
-                                    QVariant(0.1), QVariant(0.2)})
-            mixed.add(fee);
-        QCOMPARE(mixed.text(), u" 58.1"_qs);
-
+        QCOMPARE(FeeTotal().text(), u" 0"_qs);
         FeeTotal cents;
-        cents.add(0.5);
-        cents.add(-0.45);
+        cents.addFen(50);
+        cents.addFen(-45);
         QCOMPARE(cents.text(), u" .05"_qs);
         FeeTotal refund;
-        refund.add(-5.5);
+        refund.addFen(-550);
         QCOMPARE(refund.text(), u"-5.5"_qs);
 
         // A million fees of 30.01 yuan: exact to the fen, where a single-precision sum
-        // would be off by thousands of yuan.
+        // is off by thousands of yuan.
         FeeTotal many;
         float single = 0;
         for (int i = 0; i < 1000000; ++i) {
-            many.add(double(30.01f));
+            many.addFen(3001);
             single += 30.01f;
         }
         QCOMPARE(many.text(), u" 30010000"_qs);
@@ -174,9 +165,9 @@ private slots:
 
         // Nonsense sums beyond the range of whole fen go on without wrapping round.
         FeeTotal huge;
-        huge.add(1e18);
-        huge.add(1e18);
-        QVERIFY2(huge.text().startsWith(u" 199999"_qs), qPrintable(huge.text()));
+        huge.addFen(9e18);
+        huge.addFen(9e18);
+        QCOMPARE(huge.text(), u" 180000000000000000"_qs);
     }
 
     void singleText_data()
@@ -265,6 +256,7 @@ private slots:
         writeSevenRows();
         storeRaw(path, 2, Col::ExamDate, u"2002-06-00"_qs); // 李四
         storeRaw(path, 7, Col::ExamDate, u"2002-06-0x"_qs); // 周九
+        storeRaw(path, 4, Col::Fee, u"六十"_qs);            // 赵六: no number, adds nothing
         openRecords();
         const Result<Retrieval::Outcome> outcome = retrieve();
         QVERIFY(outcome && outcome->figures);
@@ -273,7 +265,7 @@ private slots:
         QCOMPARE(outcome->total, u"7"_qs);
         QCOMPARE(outcome->figures->found, u" 3"_qs);
         QCOMPARE(outcome->figures->rate, u"33.33%"_qs);
-        QCOMPARE(outcome->figures->feeTotal, u" 72.3"_qs);
+        QCOMPARE(outcome->figures->feeTotal, u" 12.3"_qs);
     }
 
     void invalidDateRangeStopsAtTheFirstDatedRow()

@@ -71,6 +71,44 @@ Result<> ExamRecordSet::scan(const QStringList& columns, const Visit& visit) con
     return {};
 }
 
+Result<QList<ExamRecordSet::DayTally>> ExamRecordSet::tallyByVisitDate(const QString& column,
+                                                                       const QString& text) const
+{
+    QList<DayTally> tallies;
+    if (m_bookmarks.isEmpty())
+        return tallies;
+    const bool filtered = !column.isEmpty();
+    if (filtered && std::none_of(m_columns.cbegin(), m_columns.cend(),
+                                 [&column](const ColumnSpec& known) { return known.name == column; }))
+        return failure(QStringLiteral("表“%1”中没有“%2”这一列。").arg(ExamColumns::Table, column));
+    // Rows saved since the rows were selected have higher bookmarks: they are not held.
+    const QString statement =
+        QStringLiteral("SELECT %1, count(*), count(CASE WHEN %2 = ? THEN 1 END), "
+                       "total(CASE WHEN typeof(%3) IN ('integer', 'real') THEN round(%3 * 100) END) "
+                       "FROM %4 WHERE %1 BETWEEN ? AND ? AND rowid <= ?%5 GROUP BY %1")
+            .arg(quoteIdentifier(ExamColumns::ExamDate), quoteIdentifier(ExamColumns::Result),
+                 quoteIdentifier(ExamColumns::Fee), quoteIdentifier(ExamColumns::Table),
+                 filtered ? QStringLiteral(" AND %1 = ?").arg(quoteIdentifier(column)) : QString());
+    QSqlQuery query(m_database.connection());
+    query.setForwardOnly(true);
+    if (Result<> prepared = m_database.prepare(query, statement); !prepared)
+        return failure(prepared.error());
+    query.addBindValue(QStringLiteral("阳性"));
+    query.addBindValue(m_source.from.toString(Qt::ISODate));
+    query.addBindValue(m_source.to.toString(Qt::ISODate));
+    query.addBindValue(m_sorted.last());
+    if (filtered)
+        query.addBindValue(text);
+    if (Result<> executed = m_database.exec(query); !executed)
+        return failure(executed.error());
+    while (query.next())
+        tallies.append({query.value(0), query.value(1).toLongLong(), query.value(2).toLongLong(),
+                        query.value(3).toDouble()});
+    if (query.lastError().isValid())
+        return failure(describeSqlError(query.lastError(), m_database.path()));
+    return tallies;
+}
+
 Result<int> ExamRecordSet::findFirst(const QString& column, const QString& text) const
 {
     Bookmark match = 0;

@@ -44,6 +44,19 @@ public:
     using Visit = std::function<bool(Bookmark, const QList<QVariant>& stored)>;
     Result<> scan(const QStringList& columns, const Visit& visit) const;
 
+    // The held rows counted per stored visit date (a date's text, or whatever the column
+    // holds): rows, positive results (结果 exactly "阳性") and the fees in whole fen (each
+    // fee rounded to the fen; null or non-numeric fees add nothing). With a column, only
+    // rows whose column holds exactly `text` count. The engine does the counting, through
+    // the visit date's index, so a hundred thousand rows take milliseconds.
+    struct DayTally {
+        QVariant visitDate;
+        qint64 rows = 0;
+        qint64 positives = 0;
+        double fen = 0;
+    };
+    Result<QList<DayTally>> tallyByVisitDate(const QString& column = {}, const QString& text = {}) const;
+
     // The first held row in grid order whose column holds exactly this text; -1 when none.
     Result<int> findFirst(const QString& column, const QString& text) const;
 

@@ -1,8 +1,6 @@
 #include "query/FigureTexts.h"
 
-#include <cfloat>
 #include <cmath>
-#include <optional>
 
 namespace
 {
@@ -70,29 +68,6 @@ Decimal decimalOf(double value, int significant)
     return number;
 }
 
-// A stored fee as a number; nothing for a null, a text that is no number, or any other kind.
-std::optional<double> feeValue(const QVariant& fee)
-{
-    if (!fee.isValid() || fee.isNull())
-        return std::nullopt;
-    switch (fee.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return fee.toDouble();
-    case QMetaType::QString: {
-        bool ok = false;
-        const double value = fee.toString().trimmed().toDouble(&ok);
-        return ok ? std::optional(value) : std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
 namespace FigureTexts
@@ -128,24 +103,19 @@ QString positiveRateText(qint64 positives, qint64 found)
 
 } // namespace FigureTexts
 
-void FeeTotal::add(const QVariant& fee)
+void FeeTotal::addFen(double fen)
 {
-    const std::optional<double> value = feeValue(fee);
-    // The fee column holds single precision: a value it cannot hold is no fee.
-    if (!value || !std::isfinite(*value) || std::fabs(*value) > double(FLT_MAX))
-        return;
-    const double yuan = double(float(*value));
     if (!m_beyondFen) {
-        const double fen = std::round(yuan * 100);
         qint64 sum = 0;
-        if (std::fabs(fen) < 9.0e18 && !__builtin_add_overflow(m_fen, qint64(fen), &sum)) {
+        // Whole numbers of fen up to 2^53 are exact in a double.
+        if (std::fabs(fen) < 9.0e15 && !__builtin_add_overflow(m_fen, qint64(fen), &sum)) {
             m_fen = sum;
             return;
         }
         m_beyondFen = true;
         m_yuan = double(m_fen) / 100;
     }
-    m_yuan += yuan;
+    m_yuan += fen / 100;
 }
 
 QString FeeTotal::text() const

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QVariant>
 
 // The texts of the query window's statistics band.
 namespace FigureTexts
@@ -27,15 +26,14 @@ QString positiveRateText(qint64 positives, qint64 found);
 
 } // namespace FigureTexts
 
-// The sum of the fees of the rows found. Every fee is taken to the fen and the fen are
-// added as whole numbers, so the sum is exact however many rows there are (adding in
-// single precision loses fen beyond about 100 000 yuan).
+// The sum of the fees of the rows found, kept in whole fen, so it is exact however many
+// rows there are (adding in single precision loses fen beyond about 100 000 yuan).
 class FeeTotal final
 {
 public:
-    // Adds a stored fee; a null or non-numeric value adds nothing.
-    void add(const QVariant& fee);
-    // The band text of the sum: " 1234.5", " .5", " 0".
+    // Adds a whole number of fen.
+    void addFen(double fen);
+    // The band text of the sum in yuan: " 1234.5", " .5", " 0".
     QString text() const;
 
 private:

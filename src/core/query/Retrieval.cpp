@@ -12,8 +12,6 @@ namespace Retrieval
 namespace
 {
 
-const QString Positive = QStringLiteral("阳性");
-
 QString invalidVisitDateMessage()
 {
     return QStringLiteral("所选记录就诊日期格式不正确,将被忽略!");
@@ -57,43 +55,52 @@ Result<Outcome> retrieve(const ExamRecordSet& records, const Request& request, U
         return outcome;
     }
     outcome.total = FigureTexts::rowCountText(records.heldRows());
-
     const ColumnSpec visitDate{ExamColumns::ExamDate, ColumnKind::Date, 0};
-    const QString criterion = criterionColumn(request.criterion);
-    QStringList columns{ExamColumns::ExamDate, ExamColumns::Result, ExamColumns::Fee};
-    if (!criterion.isEmpty())
-        columns.append(criterion);
-    const bool rangeValid = request.from.isValid() && request.to.isValid();
-    bool stopped = false;
+
+    // An invalid range stops at the first row in grid order with a valid visit date; the
+    // rows before it are told.
+    if (!request.from.isValid() || !request.to.isValid()) {
+        bool stopped = false;
+        const Result<> walked =
+            records.scan({ExamColumns::ExamDate}, [&](qint64, const QList<QVariant>& stored) {
+                if (storedToValue(visitDate, stored.first()).typeId() != QMetaType::QDate) {
+                    dialogs.inform(invalidVisitDateMessage());
+                    return true;
+                }
+                dialogs.inform(invalidRangeMessage());
+                stopped = true;
+                return false;
+            });
+        if (!walked)
+            return failure(walked.error());
+        if (!stopped)
+            outcome.figures = Figures{FigureTexts::bandNumberText(0), FigureTexts::positiveRateText(0, 0),
+                                      FeeTotal().text()};
+        return outcome;
+    }
+
+    const Result<QList<ExamRecordSet::DayTally>> days =
+        records.tallyByVisitDate(criterionColumn(request.criterion), request.value);
+    if (!days)
+        return failure(days.error());
     qint64 found = 0;
     qint64 positives = 0;
     FeeTotal fees;
-    const Result<> scanned = records.scan(columns, [&](qint64, const QList<QVariant>& stored) {
-        const QVariant visit = storedToValue(visitDate, stored.at(0));
+    for (const ExamRecordSet::DayTally& day : *days) {
+        const QVariant visit = storedToValue(visitDate, day.visitDate);
         if (visit.typeId() != QMetaType::QDate) {
-            dialogs.inform(invalidVisitDateMessage());
-            return true;
-        }
-        if (!rangeValid) {
-            dialogs.inform(invalidRangeMessage());
-            stopped = true;
-            return false;
+            for (qint64 row = 0; row < day.rows; ++row)
+                dialogs.inform(invalidVisitDateMessage());
+            continue;
         }
         if (!isDateInRange(visit.toDate(), request.from, request.to))
-            return true;
-        if (!criterion.isEmpty() && (stored.at(3).isNull() || stored.at(3).toString() != request.value))
-            return true;
-        ++found;
-        if (!stored.at(1).isNull() && stored.at(1).toString() == Positive)
-            ++positives;
-        fees.add(stored.at(2));
-        return true;
-    });
-    if (!scanned)
-        return failure(scanned.error());
-    if (!stopped)
-        outcome.figures = Figures{FigureTexts::bandNumberText(double(found)),
-                                  FigureTexts::positiveRateText(positives, found), fees.text()};
+            continue;
+        found += day.rows;
+        positives += day.positives;
+        fees.addFen(day.fen);
+    }
+    outcome.figures = Figures{FigureTexts::bandNumberText(double(found)),
+                              FigureTexts::positiveRateText(positives, found), fees.text()};
     return outcome;
 }
 

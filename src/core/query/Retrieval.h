@@ -45,10 +45,10 @@ QString criterionColumn(Criterion criterion);
 // True when from <= date <= to at day level (both ends included; a from after to admits nothing).
 bool isDateInRange(const QDate& date, const QDate& from, const QDate& to);
 
-// The retrieval over the held rows in grid order. A row whose visit date is no valid date
-// is told ("所选记录就诊日期格式不正确,将被忽略!") and skipped; an invalid date range stops
-// the scan at the first row with a valid date and says so. A failing read of the database
-// ends it with its reason. The grid and its current row are left alone.
+// The retrieval over the held rows. A row whose visit date is no valid date is told
+// ("所选记录就诊日期格式不正确,将被忽略!") once and not counted; an invalid date range stops
+// at the first row in grid order with a valid date and says so. A failing read of the
+// database ends it with its reason. The grid and its current row are left alone.
 Result<Outcome> retrieve(const ExamRecordSet& records, const Request& request, UserDialogs& dialogs);
 
 } // namespace Retrieval

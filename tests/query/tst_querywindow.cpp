@@ -72,8 +72,8 @@ class QueryWindowTest : public QObject
         [&] { QVERIFY2(query, qPrintable(env->dialogs.messageTexts().join(u'|'))); }();
         return query;
     }
-    QAction* menuItem(const char* name) const { return mainWindow->findChild<QAction*>(QLatin1String(name)); }
-    QAction* reportMenu() const { return mainWindow->findChild<QMenu*>(u"menuReport"_qs)->menuAction(); }
+    QAction* menuItem(const char* name) const { return child<QAction>(mainWindow.get(), name); }
+    QAction* reportMenu() const { return child<QMenu>(mainWindow.get(), "menuReport")->menuAction(); }
     bool queryButtonsEnabled() const
     {
         const QStringList keys{u"open"_qs, u"find"_qs, u"delete"_qs};
@@ -81,15 +81,9 @@ class QueryWindowTest : public QObject
             return mainWindow->toolbarAction(key)->isEnabled();
         });
     }
-    template <typename T> static T* control(QueryWindow* query, const char* name)
-    {
-        T* found = query->findChild<T*>(QLatin1String(name));
-        [&] { QVERIFY2(found, name); }();
-        return found;
-    }
     static void click(QueryWindow* query, const char* button)
     {
-        QTest::mouseClick(control<QPushButton>(query, button), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(query, button), Qt::LeftButton);
     }
     static QStringList gridNames(QueryWindow* query)
     {
@@ -102,7 +96,7 @@ class QueryWindowTest : public QObject
     {
         QStringList texts;
         for (const char* name : {"Text1", "Text2", "Text3", "Text4"})
-            texts.append(control<QLineEdit>(query, name)->text());
+            texts.append(child<QLineEdit>(query, name)->text());
         return texts;
     }
     static void clickHeader(QueryWindow* query, const QString& column)
@@ -172,28 +166,28 @@ private slots:
         QStringList captions;
         for (const char* name :
              {"CommandDel", "oopen", "Command3", "Command4", "CommandSearch", "ComRefresh"})
-            captions.append(control<QPushButton>(query, name)->text());
+            captions.append(child<QPushButton>(query, name)->text());
         QCOMPARE(captions, (QStringList{u"删除"_qs, u"打开"_qs, u"检索"_qs, u"打印搜索结果"_qs, u"查找"_qs,
                                         u"刷新"_qs}));
-        QVERIFY(!control<QPushButton>(query, "Command4")->isEnabled());
-        QCOMPARE(control<QGroupBox>(query, "Frame2")->title(), u"检索结果"_qs);
-        QCOMPARE(control<QGroupBox>(query, "Frame3")->title(), u"检索条件"_qs);
-        QCOMPARE(control<QLabel>(query, "DataGrid1Caption")->text(), u"报告记录"_qs);
-        QCOMPARE(control<QWidget>(query, "Adodc1")->findChild<QLabel*>(u"caption"_qs)->text(), examPath);
+        QVERIFY(!child<QPushButton>(query, "Command4")->isEnabled());
+        QCOMPARE(child<QGroupBox>(query, "Frame2")->title(), u"检索结果"_qs);
+        QCOMPARE(child<QGroupBox>(query, "Frame3")->title(), u"检索条件"_qs);
+        QCOMPARE(child<QLabel>(query, "DataGrid1Caption")->text(), u"报告记录"_qs);
+        QCOMPARE(child<QLabel>(child<QWidget>(query, "Adodc1"), "caption")->text(), examPath);
         QCOMPARE(band(query), QStringList(4, QString()));
 
         // The lists come from the settings, all disabled until their option is chosen.
-        QCOMPARE(control<QComboBox>(query, "Combo1")->currentText(), u"孙医生"_qs);
-        QCOMPARE(control<QComboBox>(query, "Combo1")->count(), 2);
-        QCOMPARE(control<QComboBox>(query, "Combo2")->currentText(), u"王静"_qs);
-        QCOMPARE(control<QComboBox>(query, "Combo3")->currentText(), u"男"_qs);
-        QCOMPARE(control<QComboBox>(query, "Combo3")->count(), 2);
-        QCOMPARE(control<QComboBox>(query, "Combo4")->count(), 0);
+        QCOMPARE(child<QComboBox>(query, "Combo1")->currentText(), u"孙医生"_qs);
+        QCOMPARE(child<QComboBox>(query, "Combo1")->count(), 2);
+        QCOMPARE(child<QComboBox>(query, "Combo2")->currentText(), u"王静"_qs);
+        QCOMPARE(child<QComboBox>(query, "Combo3")->currentText(), u"男"_qs);
+        QCOMPARE(child<QComboBox>(query, "Combo3")->count(), 2);
+        QCOMPARE(child<QComboBox>(query, "Combo4")->count(), 0);
         for (const char* name : {"Combo1", "Combo2", "Combo3", "Combo4"}) {
-            QVERIFY(!control<QComboBox>(query, name)->isEnabled());
-            QVERIFY(control<QComboBox>(query, name)->isEditable());
+            QVERIFY(!child<QComboBox>(query, name)->isEnabled());
+            QVERIFY(child<QComboBox>(query, name)->isEditable());
         }
-        QVERIFY(control<QRadioButton>(query, "OpAll")->isChecked());
+        QVERIFY(child<QRadioButton>(query, "OpAll")->isChecked());
 
         // Every column headed by its name; the rows of the range, both end days included.
         QCOMPARE(query->grid()->model()->columnCount(), int(examTableColumns().size()));
@@ -241,19 +235,18 @@ private slots:
     void optionsEnableTheirList()
     {
         QueryWindow* query = openQuery();
-        const QStringList lists{u"Combo1"_qs, u"Combo2"_qs, u"Combo3"_qs, u"Combo4"_qs};
         const auto enabled = [&] {
             QStringList names;
-            for (const QString& list : lists)
-                if (query->findChild<QComboBox*>(list)->isEnabled())
-                    names.append(list);
+            for (const char* list : {"Combo1", "Combo2", "Combo3", "Combo4"})
+                if (child<QComboBox>(query, list)->isEnabled())
+                    names.append(QLatin1String(list));
             return names;
         };
-        QTest::mouseClick(control<QRadioButton>(query, "check2"), Qt::LeftButton);
+        QTest::mouseClick(child<QRadioButton>(query, "check2"), Qt::LeftButton);
         QCOMPARE(enabled(), QStringList{u"Combo2"_qs});
-        QTest::mouseClick(control<QRadioButton>(query, "check4"), Qt::LeftButton);
+        QTest::mouseClick(child<QRadioButton>(query, "check4"), Qt::LeftButton);
         QCOMPARE(enabled(), QStringList{u"Combo4"_qs});
-        QTest::mouseClick(control<QRadioButton>(query, "OpAll"), Qt::LeftButton);
+        QTest::mouseClick(child<QRadioButton>(query, "OpAll"), Qt::LeftButton);
         QCOMPARE(enabled(), QStringList());
     }
 
@@ -283,14 +276,14 @@ private slots:
         query->grid()->setCurrentIndex(query->grid()->model()->index(2, 0));
         // The grid keeps the old range; only rows inside the boxes' current dates count.
         setRange(u"2002年05月11日"_qs, u"2002年06月09日"_qs);
-        QTest::mouseClick(control<QRadioButton>(query, "check1"), Qt::LeftButton);
-        control<QComboBox>(query, "Combo1")->setCurrentText(u"赵医生"_qs);
+        QTest::mouseClick(child<QRadioButton>(query, "check1"), Qt::LeftButton);
+        child<QComboBox>(query, "Combo1")->setCurrentText(u"赵医生"_qs);
         click(query, "Command3");
         QCOMPARE(band(query), (QStringList{u"4"_qs, u" 1"_qs, u"0%"_qs, u" 0"_qs}));
         QCOMPARE(currentRow(query), 2);
         QVERIFY(env->dialogs.messages.isEmpty());
 
-        QTest::mouseClick(control<QRadioButton>(query, "OpAll"), Qt::LeftButton);
+        QTest::mouseClick(child<QRadioButton>(query, "OpAll"), Qt::LeftButton);
         click(query, "Command3");
         QCOMPARE(band(query), (QStringList{u"4"_qs, u" 3"_qs, u"0%"_qs, u" 105.5"_qs}));
 
@@ -428,12 +421,12 @@ private slots:
         menuItem("newreport")->trigger();
         ReportEditor* editor = mainWindow->reportEditor();
         QVERIFY(editor);
-        editor->findChild<QLineEdit*>(u"name_"_qs)->setText(u"前一位"_qs);
-        editor->findChild<QLineEdit*>(u"bed_"_qs)->setText(u"12"_qs);
-        editor->findChild<QComboBox*>(u"hospitalpart"_qs)->setCurrentText(u"内科"_qs);
-        editor->findChild<QPlainTextEdit*>(u"Text2"_qs)->setPlainText(u"前一位的图像特征"_qs);
-        editor->findChild<QLineEdit*>(u"Text4"_qs)->setText(u"99"_qs);
-        editor->findChild<QLineEdit*>(u"Agetext"_qs)->setText(u"40"_qs);
+        child<QLineEdit>(editor, "name_")->setText(u"前一位"_qs);
+        child<QLineEdit>(editor, "bed_")->setText(u"12"_qs);
+        child<QComboBox>(editor, "hospitalpart")->setCurrentText(u"内科"_qs);
+        child<QPlainTextEdit>(editor, "Text2")->setPlainText(u"前一位的图像特征"_qs);
+        child<QLineEdit>(editor, "Text4")->setText(u"99"_qs);
+        child<QLineEdit>(editor, "Agetext")->setText(u"40"_qs);
         env->session->currentReport.imagePath1 = u"/earlier/1.bmp"_qs;
 
         QueryWindow* query = openQuery();
@@ -446,11 +439,11 @@ private slots:
         QCOMPARE(form.department, QString());
         QCOMPARE(form.findings, QString());
         QCOMPARE(form.fee, QString());
-        QCOMPARE(editor->findChild<QLineEdit*>(u"Agetext"_qs)->text(), u"1"_qs);
+        QCOMPARE(child<QLineEdit>(editor, "Agetext")->text(), u"1"_qs);
         QCOMPARE(env->session->currentReport.imagePath1, QString());
 
         // The save writes the reopened row's nulls, nothing of the earlier patient.
-        editor->findChild<QLineEdit*>(u"old_"_qs)->setText(u"1960年01月01日"_qs);
+        child<QLineEdit>(editor, "old_")->setText(u"1960年01月01日"_qs);
         editor->saveAction()->trigger();
         auto exam = ExamDatabase::open(examPath);
         VERIFY_SUCCEEDS(exam);

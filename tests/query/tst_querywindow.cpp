@@ -403,16 +403,20 @@ private slots:
         QCOMPARE(form.fee, u"45.5"_qs);
         QVERIFY(form.negative);
 
-        // A row with an empty result comes back positive; the open editor follows.
+        // A row with an empty result comes back positive. The open editor, unchanged since
+        // it opened, gives way without a question to one showing the new row.
         query = openQuery();
         query->grid()->setCurrentIndex(query->grid()->model()->index(3, 0)); // the second 张三
         mainWindow->toolbarAction(u"open"_qs)->trigger();
         QTRY_VERIFY(!mainWindow->queryWindow());
-        QCOMPARE(mainWindow->reportEditor(), editor);
+        QVERIFY(env->dialogs.messages.isEmpty());
+        editor = mainWindow->reportEditor();
+        QVERIFY(editor && editor->isVisible());
         QCOMPARE(editor->form().examDateText, u"2002年06月01日"_qs);
         QCOMPARE(editor->form().fee, u"60"_qs);
         QVERIFY(!editor->form().negative);
         QCOMPARE(env->session->currentReport.result, u"阳性"_qs);
+        QVERIFY(!editor->hasUnsavedChanges());
     }
 
     void reopenedNullsReachNoLaterSave()
@@ -429,10 +433,22 @@ private slots:
         child<QLineEdit>(editor, "Agetext")->setText(u"40"_qs);
         env->session->currentReport.imagePath1 = u"/earlier/1.bmp"_qs;
 
+        // Its changes were never saved: reopening asks first, and Cancel keeps everything.
         QueryWindow* query = openQuery();
         query->grid()->setCurrentIndex(query->grid()->model()->index(2, 0)); // 陈六: no fee, few columns
+        env->dialogs.answers.enqueue(UserDialogs::Answer::Cancel);
+        click(query, "oopen");
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{u"报告尚未保存，是否保存？"_qs});
+        QCOMPARE(mainWindow->queryWindow(), query);
+        QCOMPARE(mainWindow->reportEditor(), editor);
+        QCOMPARE(editor->form().patientName, u"前一位"_qs);
+        QCOMPARE(env->session->currentReport.imagePath1, u"/earlier/1.bmp"_qs);
+
+        env->dialogs.answers.enqueue(UserDialogs::Answer::No);
         click(query, "oopen");
         QTRY_VERIFY(!mainWindow->queryWindow());
+        editor = mainWindow->reportEditor();
+        QVERIFY(editor);
         const ReportForm form = editor->form();
         QCOMPARE(form.patientName, u"陈六"_qs);
         QCOMPARE(form.bedNo, QString());

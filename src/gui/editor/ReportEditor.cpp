@@ -408,13 +408,11 @@ void ReportEditor::fillFromRecord()
 
 void ReportEditor::showReopenedReport(const QString& feeText)
 {
-    // The age is only an input aid: it shows "1" as in a freshly opened editor, and the
-    // birth date is then the reopened one.
-    m_age->setText(QStringLiteral("1"));
-    fillFromRecord();
+    // The fee is not part of the record: it comes straight from the stored row.
     m_fee->setText(feeText);
     const bool negative = m_session.currentReport.result == QStringLiteral("阴性");
     (negative ? m_negative : m_positive)->setChecked(true);
+    m_saveTracker.markSaved(form(), m_session.currentReport);
 }
 
 ReportForm ReportEditor::form() const

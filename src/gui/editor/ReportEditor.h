@@ -42,9 +42,8 @@ public:
     // What the controls hold now.
     ReportForm form() const;
 
-    // After a stored report was reopened into the report in hand: every control comes in
-    // line with it (also in an editor that was already open), the result options follow
-    // its result and the fee box shows feeText.
+    // This editor opened on a stored report reopened into the report in hand: the result
+    // options follow its result and the fee box shows feeText. It counts as saved.
     void showReopenedReport(const QString& feeText);
 
     QAction* saveAction() const { return m_save; }

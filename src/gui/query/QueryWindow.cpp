@@ -369,19 +369,25 @@ void QueryWindow::deleteCurrentRow()
 
 void QueryWindow::reopenCurrentRow()
 {
-    UserDialogs& dialogs = m_session.dialogs();
-    const int row = currentRow();
-    if (row < 0) {
-        dialogs.inform(QStringLiteral("没有可以打开的记录。"));
+    if (currentRow() < 0) {
+        m_session.dialogs().inform(QStringLiteral("没有可以打开的记录。"));
         return;
     }
+    emit reopenRequested();
+}
+
+std::optional<QString> QueryWindow::copyCurrentRowIntoReport()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return std::nullopt;
     TableCursor& cursor = m_exam->records();
     if (const Result<> found = cursor.setBookmark(m_records->bookmark(row)); !found) {
-        dialogs.critical(QStringLiteral("记录无法打开。") + QChar(13) + found.error());
-        return;
+        m_session.dialogs().critical(QStringLiteral("记录无法打开。") + QChar(13) + found.error());
+        return std::nullopt;
     }
     const QString feeText = ReportReopening::copyRowIntoRecord(cursor, m_session.currentReport);
     m_session.slotsHoldSavedRecord = true;
     m_session.editorFillsFromReport = true;
-    emit reportReopened(feeText);
+    return feeText;
 }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QGroupBox;
@@ -36,13 +37,17 @@ public:
     void retrieve();         // 检索
     void find();             // 查找
     void deleteCurrentRow(); // 删除
-    void reopenCurrentRow(); // 打开
-    void refresh();          // 刷新: the date range again, in date order
+    void reopenCurrentRow(); // 打开: asks for the reopen when there is a current row
+    // Copies the current row into the report in hand (an editor opened next fills itself
+    // from it) and returns the fee box's text; nothing, after saying why, when the row
+    // cannot be read.
+    std::optional<QString> copyCurrentRowIntoReport();
+    void refresh(); // 刷新: the date range again, in date order
 
 signals:
-    // The current row was copied into the report in hand (to be shown in the editor,
-    // whose fee box gets feeText); the window is done.
-    void reportReopened(const QString& feeText);
+    // 打开 on a current row: the main window makes room in the editor, then takes the row
+    // with copyCurrentRowIntoReport() and closes this window.
+    void reopenRequested();
 
 private:
     QueryWindow(Session& session, const DateRangeBox& dateRange, std::unique_ptr<ExamDatabase> exam,

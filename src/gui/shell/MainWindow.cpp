@@ -350,7 +350,7 @@ void MainWindow::showQueryWindow()
     QMdiSubWindow* window = m_client->addSubWindow(m_query);
     window->setObjectName(QStringLiteral("sqlformWindow"));
     window->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_query, &QueryWindow::reportReopened, this, &MainWindow::showReopenedReport);
+    connect(m_query, &QueryWindow::reopenRequested, this, &MainWindow::reopenReport);
     connect(m_query, &QObject::destroyed, this, [this] { setQueryWindowOpen(false); });
     setQueryWindowOpen(true);
     window->showMaximized();
@@ -368,12 +368,16 @@ void MainWindow::setQueryWindowOpen(bool open)
         toolbarAction(QLatin1String(key))->setEnabled(open);
 }
 
-void MainWindow::showReopenedReport(const QString& feeText)
+void MainWindow::reopenReport()
 {
-    if (m_query)
-        m_query->parentWidget()->close();
+    if (!m_query || (m_reporter && !m_reporter->close()))
+        return;
+    const std::optional<QString> feeText = m_query->copyCurrentRowIntoReport();
+    if (!feeText)
+        return;
+    m_query->parentWidget()->close();
     showReportEditor();
-    m_reporter->showReopenedReport(feeText);
+    m_reporter->showReopenedReport(*feeText);
 }
 
 void MainWindow::fillWindowMenu()

@@ -79,8 +79,10 @@ public:
     void showQueryWindow();
     QueryWindow* queryWindow() const;
 
-    // Shows the report editor filled from a reopened report, closing the query window.
-    void showReopenedReport(const QString& feeText);
+    // 打开 in the query window: an open report editor closes first (asking about unsaved
+    // changes; Cancel keeps everything as it is), then the query window's current row
+    // becomes the report in hand and a new editor shows it; the query window closes.
+    void reopenReport();
 
     // Shows the settings dialog (one instance: an open one comes to the front),
     // on `page` when it is not negative.

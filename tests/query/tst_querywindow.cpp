@@ -440,8 +440,12 @@ private slots:
         click(query, "oopen");
         QCOMPARE(env->dialogs.messageTexts(), QStringList{u"报告尚未保存，是否保存？"_qs});
         QCOMPARE(mainWindow->queryWindow(), query);
+        QCOMPARE(currentRow(query), 2);
+        QVERIFY(!reportMenu()->isEnabled());
         QCOMPARE(mainWindow->reportEditor(), editor);
+        QVERIFY(editor->isVisible());
         QCOMPARE(editor->form().patientName, u"前一位"_qs);
+        QCOMPARE(editor->form().fee, u"99"_qs);
         QCOMPARE(env->session->currentReport.imagePath1, u"/earlier/1.bmp"_qs);
 
         env->dialogs.answers.enqueue(UserDialogs::Answer::No);

@@ -295,6 +295,19 @@ private slots:
         QCOMPARE(env->dialogs.messages.size(), 1);
         QVERIFY(env->dialogs.messages.first().text.startsWith(u"搜索时间范围的日期格式不正确"_qs));
         QCOMPARE(band(query), (QStringList{u"4"_qs, u" 3"_qs, u"0%"_qs, u" 105.5"_qs}));
+
+        // 刷新 needs both dates as well: it says so and the grid keeps its rows; nor does
+        // the window open without them.
+        const QString badRange = u"日期范围的日期格式不正确，请重新设定！"_qs;
+        click(query, "ComRefresh");
+        QCOMPARE(env->dialogs.messageTexts().last(), badRange);
+        QCOMPARE(gridNames(query).size(), 4);
+        query->parentWidget()->close();
+        QTRY_VERIFY(!mainWindow->queryWindow());
+        menuItem("query")->trigger();
+        QVERIFY(!mainWindow->queryWindow());
+        QVERIFY(mainWindow->clientArea()->subWindowList().isEmpty());
+        QCOMPARE(env->dialogs.messageTexts().mid(1), QStringList(2, badRange));
     }
 
     void findSelectsTheFirstExactName()

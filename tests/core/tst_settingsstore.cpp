@@ -1,3 +1,4 @@
+#include "SmallFileSystem.h"
 #include "store/SettingsStore.h"
 
 #include <QDir>
@@ -124,6 +125,34 @@ private slots:
         const Result<> written = store.write(SettingsKeys::Unit, QStringLiteral("x"));
         QVERIFY(!written);
         QVERIFY(!written.error().isEmpty());
+    }
+
+    void fullDiskKeepsTheOldFile()
+    {
+        SmallFileSystem disk(QStringLiteral("64k"));
+        if (!disk.isMounted())
+            QSKIP("mounting a small tmpfs needs root");
+        const QString file = disk.path(QStringLiteral("s.json"));
+        SettingsStore store(file);
+        QVERIFY(store.write(SettingsKeys::Unit, QStringLiteral("人民医院")));
+        QFile stored(file);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        const QByteArray before = stored.readAll();
+        stored.close();
+        {
+            QFile filler(disk.path(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(1024, 'x');
+            while (filler.write(block) == block.size()) {
+            }
+        }
+
+        const Result<> written = store.write(SettingsKeys::SubTitle, QString(4000, QChar(0x8d85)));
+        QVERIFY(!written);
+        QVERIFY2(written.error().contains(QStringLiteral("磁盘已满")), qPrintable(written.error()));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QCOMPARE(stored.readAll(), before);
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no part file left
     }
 
     void batchWritesOnceAndReportsTheFailure()

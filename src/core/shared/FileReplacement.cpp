@@ -8,13 +8,23 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace
 {
+// The reasons a doctor can act on in words; the rest as the system says them.
 QString systemError()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    switch (errno) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("磁盘已满");
+    case EROFS:
+        return QStringLiteral("磁盘是只读的");
+    default:
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
 }
 } // namespace
 
@@ -43,6 +53,29 @@ Result<> FileReplacement::create()
                                .arg(QDir::toNativeSeparators(folder.path()), part.errorString()));
     }
     return failure(QStringLiteral("无法在 %1 中建立文件。").arg(QDir::toNativeSeparators(folder.path())));
+}
+
+Result<> FileReplacement::write(const QByteArray& bytes)
+{
+    const int handle = ::open(QFile::encodeName(m_part).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (handle < 0)
+        return failure(systemError());
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(handle, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
+            const QString cause = systemError();
+            ::close(handle);
+            return failure(cause);
+        }
+        done += written;
+    }
+    if (::close(handle) != 0)
+        return failure(systemError());
+    return {};
 }
 
 Result<> FileReplacement::commit()

@@ -2,6 +2,7 @@
 
 #include "shared/Result.h"
 
+#include <QByteArray>
 #include <QString>
 
 // Writes a file beside its target and then renames it over the target in one step, so
@@ -19,6 +20,9 @@ public:
     // Creates the empty part file in the target's folder; a writer then fills partPath().
     Result<> create();
     QString partPath() const { return m_part; }
+    // Fills the part file with `bytes`, unbuffered, so a full disk is noticed here and not
+    // lost in a buffer flushed later.
+    Result<> write(const QByteArray& bytes);
     // Puts the part on disk and renames it over the target (or to it when there is none).
     Result<> commit();
 

@@ -1,5 +1,7 @@
 #include "SettingsStore.h"
 
+#include "shared/FileReplacement.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -7,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -114,9 +115,15 @@ Result<> SettingsStore::save()
                            {QStringLiteral("sections"), sections}};
 
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit())
-        return failure(QStringLiteral("设置无法写入 %1：%2").arg(m_filePath, file.errorString()));
+    // Every step checked before the rename, so a full disk leaves the old file as it was.
+    FileReplacement replacement(m_filePath);
+    Result<> written = replacement.create();
+    if (written)
+        written = replacement.write(QJsonDocument(root).toJson());
+    if (written)
+        written = replacement.commit();
+    if (!written)
+        return failure(QStringLiteral("设置无法写入 %1：%2").arg(m_filePath, written.error()));
     m_stamp = stampOnDisk();
     return {};
 }

@@ -7,6 +7,7 @@
 #include "store/PhraseDictionary.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -17,6 +18,14 @@ class FirstRunProfileTest : public QObject
     Q_OBJECT
 
     static QString starter() { return dataFilePath(QStringLiteral("Systemdoc.mdb")); }
+    static QProcessEnvironment freshHome(const QTemporaryDir& home)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("share")));
+        return environment;
+    }
 
 private slots:
     void initTestCase() { initTestApplication(); }
@@ -101,14 +110,47 @@ private slots:
         QVERIFY(env.settings->isEmpty());
     }
 
+    // A damaged settings file is no first start: the launcher leaves it and the files as
+    // they are, and the program says so before asking for the database.
+    void unreadableSettingsAreKept()
+    {
+        QTemporaryDir home;
+        const QByteArray damaged("{\"application\": \"echo\", \"sect");
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("config/echo"))));
+        const QString settingsFile = home.filePath(QStringLiteral("config/echo/settings.json"));
+        QFile file(settingsFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+        file.close();
+
+        QProcess process;
+        process.setProcessEnvironment(freshHome(home));
+        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/echo-profile"), {});
+        QVERIFY(process.waitForFinished(30000));
+        QVERIFY(process.exitCode() != 0);
+        const QString said = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("无法读取")) && said.contains(settingsFile), qPrintable(said));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), damaged);
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("share/echo"))));
+
+        ScriptedDialogs dialogs;
+        FixedClock clock;
+        SettingsStore settings(settingsFile);
+        Session session(settings, dialogs, clock);
+        MainWindow window(session);
+        window.startUp();
+        const QStringList messages = dialogs.messageTexts();
+        QVERIFY2(messages.size() >= 2, qPrintable(messages.join(u'|')));
+        QVERIFY2(messages.first().contains(QStringLiteral("设置文件无法读取")), qPrintable(messages.first()));
+        QVERIFY(messages.contains(QStringLiteral("请指定系统数据库！")));
+    }
+
     // The program run by ./run and the launcher, in a fresh home.
     void profileProgramInAFreshHome()
     {
         QTemporaryDir home;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("share")));
+        const QProcessEnvironment environment = freshHome(home);
         const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/echo-profile");
         for (int run = 0; run < 2; ++run) {
             QProcess process;

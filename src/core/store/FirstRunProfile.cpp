@@ -38,6 +38,9 @@ QString defaultProfileFolder()
 Result<ProfileOutcome> createFirstRunProfile(SettingsStore& settings, const QString& dataFolder,
                                              const QString& starterDictionary)
 {
+    if (settings.isUnreadable())
+        return failure(QStringLiteral("设置文件无法读取：%1\r该文件已原样保留，没有建立新的初始数据。")
+                           .arg(QDir::toNativeSeparators(settings.filePath())));
     if (!settings.isEmpty())
         return ProfileOutcome::AlreadySet;
     const QDir folder(dataFolder);

@@ -182,6 +182,12 @@ bool SettingsStore::isEmpty() const
     return m_sections.isEmpty();
 }
 
+bool SettingsStore::isUnreadable() const
+{
+    refresh();
+    return m_fileUnreadable;
+}
+
 bool SettingsStore::applyInMemory(const Change& change) const
 {
     auto section = std::find_if(m_sections.begin(), m_sections.end(),

@@ -40,6 +40,9 @@ public:
 
     // True when the store holds nothing at all for application `echo`.
     bool isEmpty() const;
+    // True when the file is there but could not be read (damaged, not ours): it reads as
+    // empty and is kept as a copy before the first write.
+    bool isUnreadable() const;
     QString filePath() const { return m_filePath; }
 
 private:

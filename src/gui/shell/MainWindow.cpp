@@ -23,6 +23,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -451,6 +452,10 @@ SettingsDialog* MainWindow::settingsDialog() const
 void MainWindow::startUp()
 {
     showMaximizedOnScreen(this);
+    if (m_session.settings().isUnreadable())
+        m_session.dialogs().warn(
+            QStringLiteral("设置文件无法读取：%1\r该文件已原样保留，下次保存设置前会另存一份副本。")
+                .arg(QDir::toNativeSeparators(m_session.settings().filePath())));
     if (!checkDatabasePaths(m_session.settings(), m_session.dialogs())) {
         m_session.dialogs().inform(QStringLiteral("请指定系统数据库！"));
         // Not modal: start-up goes on while the dialog waits on its database page.

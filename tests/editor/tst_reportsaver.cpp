@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QTest>
+#include <chrono>
+#include <future>
+#include <thread>
 
 using Answer = UserDialogs::Answer;
 
@@ -227,6 +230,38 @@ private slots:
         QCOMPARE(storedRows().value(0).value(QStringLiteral("床号")).toInt(), 2); // halves to even
         env->dialogs.answers.enqueue(Answer::No);
         QCOMPARE(save(form), ReportSaver::Outcome::Overwritten);
+        QCOMPARE(storedRows().size(), 1);
+    }
+
+    // Another copy of the program holds the write lock while it stores the same number;
+    // this save waits for it and then meets that row instead of deciding "new row" from
+    // what it read before the other commit.
+    void duplicateDecidedUnderTheWriteLock()
+    {
+        std::promise<bool> locked;
+        std::thread other([&] {
+            auto exam = ExamDatabase::open(databasePath);
+            bool ok = exam && (*exam)->database().transactionForWriting();
+            if (ok) {
+                TableCursor& records = (*exam)->records();
+                records.addNew();
+                ok = records.setValue(ExamColumns::ExamNo, 609) &&
+                     records.setValue(ExamColumns::Name, QStringLiteral("李四")) && records.update();
+            }
+            locked.set_value(ok);
+            if (ok) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                (void)(*exam)->database().commit();
+            }
+        });
+        const bool otherHoldsTheLock = locked.get_future().get();
+        env->dialogs.answers.enqueue(Answer::Cancel);
+        const ReportSaver::Outcome outcome = save(sampleForm());
+        other.join();
+        QVERIFY(otherHoldsTheLock);
+        QCOMPARE(outcome, ReportSaver::Outcome::Cancelled);
+        QCOMPARE(env->dialogs.messages.size(), 1);
+        QVERIFY(env->dialogs.messages.first().text.contains(QStringLiteral("李四")));
         QCOMPARE(storedRows().size(), 1);
     }
 

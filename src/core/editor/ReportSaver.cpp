@@ -70,24 +70,34 @@ Result<Dates> readDates(const ReportForm& form)
     return Dates{*birthDate, examDate};
 }
 
-// The first row in table order holding the same exam number is found through the
-// number's index, so the answer is the walk's answer without the walk. With such a
-// row the doctor chooses; the cursor then stands on it. The question names that row,
-// and when it is another patient's, Enter (the default) saves a new row instead of
-// overwriting it.
-Result<Placement> choosePlacement(TableCursor& rows, const ReportForm& form, UserDialogs& dialogs)
+// The first row in table order holding the same exam number, found through the
+// number's index (the walk's answer without the walk); nothing when there is none.
+struct Duplicate {
+    TableCursor::Bookmark row = 0;
+    QString name;
+    QVariant visitDate;
+};
+
+Result<std::optional<Duplicate>> findDuplicate(TableCursor& rows, const ReportForm& form)
 {
     const std::optional<qint64> examNumber = storableExamNumber(TextRules::leadingNumber(form.examNo));
     if (!examNumber)
-        return Placement::NewRow;
+        return std::nullopt;
     if (Result<> found = rows.findFirst(ExamColumns::ExamNo, *examNumber); !found)
         return failure(found.error());
     if (rows.atEnd())
-        return Placement::NewRow;
-    const QString storedName = rows.value(ExamColumns::Name).toString();
-    const bool samePatient = storedName.trimmed() == form.patientName.trimmed();
+        return std::nullopt;
+    return Duplicate{rows.bookmark(), rows.value(ExamColumns::Name).toString(),
+                     rows.value(ExamColumns::ExamDate)};
+}
+
+// With a duplicate the doctor chooses. The question names that row, and when it is
+// another patient's, Enter (the default) saves a new row instead of overwriting it.
+Placement askPlacement(const Duplicate& duplicate, const ReportForm& form, UserDialogs& dialogs)
+{
+    const bool samePatient = duplicate.name.trimmed() == form.patientName.trimmed();
     switch (dialogs.ask(
-        duplicateQuestion(storedName, rows.value(ExamColumns::ExamDate)), UserDialogs::Buttons::YesNoCancel,
+        duplicateQuestion(duplicate.name, duplicate.visitDate), UserDialogs::Buttons::YesNoCancel,
         samePatient ? UserDialogs::Answer::No : UserDialogs::Answer::Yes, UserDialogs::Icon::Warning)) {
     case UserDialogs::Answer::Cancel:
         return Placement::Cancelled;
@@ -181,22 +191,53 @@ Outcome save(const ReportForm& form, Session& session)
         return Outcome::NotSaved;
     }
     TableCursor& rows = (*exam)->records();
-
-    const Result<Placement> placement = choosePlacement(rows, form, dialogs);
-    if (!placement) {
-        tellNotSaved(dialogs, placement.error());
-        return Outcome::NotSaved;
-    }
-    if (*placement == Placement::Cancelled)
-        return Outcome::Cancelled;
-
+    SqlDatabase& database = (*exam)->database();
     const QString result = form.negative ? QStringLiteral("阴性") : QStringLiteral("阳性");
-    if (Result<> written = writeRow(rows, *placement, rowValues(form, record, *dates, result)); !written) {
+    const QList<Fill> fills = rowValues(form, record, *dates, result);
+
+    // The duplicate look-up and the write share one write-locked transaction, so two
+    // copies saving the same number at once cannot both find none. The question is asked
+    // with the lock released; when another copy changed the answer meanwhile it is asked
+    // again about the row now found.
+    std::optional<std::pair<Duplicate, Placement>> answered;
+    Placement placement = Placement::NewRow;
+    for (;;) {
+        if (Result<> locked = database.transactionForWriting(); !locked) {
+            tellNotSaved(dialogs, locked.error());
+            return Outcome::NotSaved;
+        }
+        const Result<std::optional<Duplicate>> duplicate = findDuplicate(rows, form);
+        if (!duplicate) {
+            (void)database.rollback();
+            tellNotSaved(dialogs, duplicate.error());
+            return Outcome::NotSaved;
+        }
+        if (!duplicate->has_value()) {
+            placement = Placement::NewRow;
+            break;
+        }
+        // The cursor stands on the row found, the one an overwrite rewrites.
+        if (answered && answered->first.row == (*duplicate)->row) {
+            placement = answered->second;
+            break;
+        }
+        (void)database.rollback();
+        const Placement chosen = askPlacement(**duplicate, form, dialogs);
+        if (chosen == Placement::Cancelled)
+            return Outcome::Cancelled;
+        answered = {**duplicate, chosen};
+    }
+
+    Result<> written = writeRow(rows, placement, fills);
+    if (written)
+        written = database.commit();
+    if (!written) {
+        (void)database.rollback();
         tellNotSaved(dialogs, written.error());
         return Outcome::NotSaved;
     }
     record.result = result;
-    return *placement == Placement::Overwrite ? Outcome::Overwritten : Outcome::Added;
+    return placement == Placement::Overwrite ? Outcome::Overwritten : Outcome::Added;
 }
 
 } // namespace ReportSaver

@@ -273,6 +273,11 @@ Result<> SqlDatabase::transaction()
     return {};
 }
 
+Result<> SqlDatabase::transactionForWriting()
+{
+    return exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
 Result<> SqlDatabase::commit()
 {
     if (!connection().commit())

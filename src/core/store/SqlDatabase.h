@@ -62,6 +62,9 @@ public:
     Result<> createIndex(const QString& table, const QString& column);
 
     Result<> transaction();
+    // BEGIN IMMEDIATE: takes the write lock now (waiting up to the busy timeout), so what
+    // is read before commit() cannot be changed by another program in between.
+    Result<> transactionForWriting();
     Result<> commit();
     Result<> rollback();
 

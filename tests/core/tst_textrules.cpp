@@ -21,7 +21,13 @@ private slots:
         QTest::newRow("empty") << QString() << 0.0;
         QTest::newRow("second point stops") << QStringLiteral("1.2.3") << 1.2;
         QTest::newRow("lone sign") << QStringLiteral("-") << 0.0;
-        QTest::newRow("full-width digit stops") << QStringLiteral("1２") << 1.0;
+        // A Chinese input method in 全角 mode types full-width digits, signs, points and blanks.
+        QTest::newRow("full-width digits") << QStringLiteral("１２３") << 123.0;
+        QTest::newRow("mixed widths") << QStringLiteral("1２") << 12.0;
+        QTest::newRow("full-width sign and point") << QStringLiteral("－１２．５元") << -12.5;
+        QTest::newRow("full-width plus") << QStringLiteral("＋７") << 7.0;
+        QTest::newRow("ideographic blank skipped") << QStringLiteral("\u3000４") << 4.0;
+        QTest::newRow("ideographic full stop is no point") << QStringLiteral("１。５") << 1.0;
     }
     void leadingNumber()
     {
@@ -53,6 +59,7 @@ private slots:
         QCOMPARE(TextRules::parseDateText(TextRules::shortDateText(date)), date);
         QCOMPARE(TextRules::parseDateText(TextRules::dateBoxText(date)), date);
         QVERIFY(!TextRules::parseDateText(QStringLiteral("2002年13月1日")).isValid());
+        QCOMPARE(TextRules::parseDateText(QStringLiteral("２００２年３月１日")), date);
     }
 };
 

@@ -133,6 +133,7 @@ private slots:
         QTest::newRow("half rounds to even") << QStringLiteral("2.5") << 2;
         QTest::newRow("below half a year") << QStringLiteral(".4") << 0;
         QTest::newRow("number then letters") << QStringLiteral("1a") << 0;
+        QTest::newRow("full-width") << QStringLiteral("４５") << 45;
     }
     void ageYears()
     {

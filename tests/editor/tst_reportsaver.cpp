@@ -231,6 +231,18 @@ private slots:
         env->dialogs.answers.enqueue(Answer::No);
         QCOMPARE(save(form), ReportSaver::Outcome::Overwritten);
         QCOMPARE(storedRows().size(), 1);
+
+        // Typed in 全角 mode the same numbers are the same numbers, not 0.
+        form.examNo = QStringLiteral("１２１４");
+        form.bedNo = QStringLiteral("３");
+        form.fee = QStringLiteral("１２．５");
+        env->dialogs.answers.enqueue(Answer::No);
+        QCOMPARE(save(form), ReportSaver::Outcome::Overwritten);
+        const QVariantMap row = storedRows().value(0);
+        QCOMPARE(storedRows().size(), 1);
+        QCOMPARE(row.value(QStringLiteral("B超号")).toInt(), 1214);
+        QCOMPARE(row.value(QStringLiteral("床号")).toInt(), 3);
+        QCOMPARE(row.value(QStringLiteral("收费")).toFloat(), 12.5f);
     }
 
     // Another copy of the program holds the write lock while it stores the same number;

@@ -55,7 +55,7 @@ void copyIntoRecord(const ReportForm& form, ReportRecord& record, Copy copy)
 std::optional<int> ageYears(const QString& text)
 {
     bool numeric = false;
-    const double value = QLocale::c().toDouble(text.trimmed(), &numeric);
+    const double value = QLocale::c().toDouble(TextRules::compatibilityFolded(text).trimmed(), &numeric);
     if (!numeric || !std::isfinite(value) || value <= 0)
         return std::nullopt;
     // The calendar moves in whole years; an age that rounds to none counts as none.

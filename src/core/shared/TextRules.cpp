@@ -14,12 +14,17 @@ bool isSkipped(QChar c)
 }
 } // namespace
 
+QString compatibilityFolded(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_KC);
+}
+
 double leadingNumber(const QString& text)
 {
     QString spelled;
     bool seenDigit = false;
     bool seenPoint = false;
-    for (const QChar c : text) {
+    for (const QChar c : compatibilityFolded(text)) {
         if (isSkipped(c))
             continue;
         if (c.isDigit() && c.unicode() < 128) {
@@ -77,7 +82,7 @@ QDate parseDateText(const QString& text)
 {
     static const QRegularExpression form(
         QStringLiteral("^\\s*(\\d{4})\\s*(?:年|/|-)\\s*(\\d{1,2})\\s*(?:月|/|-)\\s*(\\d{1,2})\\s*日?\\s*$"));
-    const auto match = form.match(text);
+    const auto match = form.match(compatibilityFolded(text));
     if (!match.hasMatch())
         return {};
     return QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());

@@ -7,9 +7,14 @@
 namespace TextRules
 {
 
-// The number that the beginning of a text spells, the point as decimal separator.
-// Blanks, tabs and line feeds are skipped wherever they stand; reading stops at the
-// first character that cannot continue the number; no number gives 0.
+// The text with full-width digits, signs, points and blanks (as a Chinese input method
+// types them in 全角 mode) in their plain forms: Unicode compatibility folding (NFKC).
+QString compatibilityFolded(const QString& text);
+
+// The number that the beginning of a text spells, the point as decimal separator, read
+// after compatibility folding. Blanks, tabs and line feeds are skipped wherever they
+// stand; reading stops at the first character that cannot continue the number; no
+// number gives 0.
 double leadingNumber(const QString& text);
 
 // Rounds to the nearest whole number, halves to the even one (20.5 -> 20, 21.5 -> 22).
@@ -26,7 +31,8 @@ QString reportDateText(const QDate& date);
 // The system's long and short date forms (Simplified Chinese conventions).
 QString longDateText(const QDate& date);
 QString shortDateText(const QDate& date);
-// Reads a text in any of the date forms above; invalid when it is none of them.
+// Reads a text in any of the date forms above (full-width digits too); invalid when it
+// is none of them.
 QDate parseDateText(const QString& text);
 
 } // namespace TextRules

@@ -1,7 +1,9 @@
+#include "DatabaseDamage.h"
 #include "ResultChecks.h"
 #include "TestEnvironment.h"
 #include "settings/SettingsDialog.h"
 #include "shell/MainWindow.h"
+#include "store/DatabaseCheck.h"
 #include "store/ExamDatabase.h"
 
 #include <QAction>
@@ -9,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -526,6 +529,60 @@ private slots:
         QCOMPARE(child<QTabWidget>(dialog, "SSTab1")->currentIndex(), 3);
         // Start-up went on past the dialog.
         QCOMPARE(env.session->viewRatio, 0.75f);
+    }
+
+    // "检查数据库" checks the file named in the box; damaged indexes are rebuilt after a
+    // copy when the doctor agrees, damaged rows are only reported.
+    void checkDatabaseButton()
+    {
+        TestEnvironment env;
+        const QString exams = env.path(QStringLiteral("exams.mdb"));
+        VERIFY_SUCCEEDS(createExamDatabase(exams));
+        QVERIFY(DatabaseDamage::addMarkedRows(exams));
+        Dialog dialog(env);
+        dialog.find<QLineEdit>("txtkuname")->setText(exams);
+        QPushButton* check = dialog.find<QPushButton>("checkDatabase");
+
+        dialog.click("checkDatabase");
+        QTRY_COMPARE(env.dialogs.messages.size(), 1);
+        QVERIFY(check->isEnabled());
+        QCOMPARE(env.dialogs.messages.last().text, QStringLiteral("数据库检查完毕，没有发现问题：") + exams);
+
+        QVERIFY(DatabaseDamage::damageExamNumberIndex(exams));
+        env.dialogs.answers.enqueue(UserDialogs::Answer::Yes);
+        dialog.click("checkDatabase");
+        QTRY_COMPARE(env.dialogs.messages.size(), 3);
+        QVERIFY(env.dialogs.messages.at(1).text.contains(QStringLiteral("索引已经损坏")));
+        const QString copy = exams + QStringLiteral(".bak-20020609-100000");
+        QCOMPARE(env.dialogs.messages.at(2).text,
+                 QStringLiteral("索引已经重建，数据库现在完好。\r修复前的数据库已另存为：") + copy);
+        QVERIFY(QFileInfo::exists(copy));
+        QCOMPARE(DatabaseCheck::check(exams)->condition, DatabaseCheck::Condition::Sound);
+
+        QVERIFY(DatabaseDamage::damageExamTable(exams));
+        dialog.click("checkDatabase");
+        QTRY_COMPARE(env.dialogs.messages.size(), 4);
+        QCOMPARE(env.dialogs.messages.last().icon, UserDialogs::Icon::Critical);
+        QVERIFY(env.dialogs.messages.last().text.contains(QStringLiteral("无法自动修复")));
+        QVERIFY(check->isEnabled());
+    }
+
+    // The start-up check runs on a worker thread and speaks only when the file is damaged.
+    void startUpNoticesADamagedDatabase()
+    {
+        TestEnvironment env;
+        const QString exams = env.path(QStringLiteral("exams.mdb"));
+        VERIFY_SUCCEEDS(createExamDatabase(exams));
+        QVERIFY(DatabaseDamage::addMarkedRows(exams));
+        QVERIFY(DatabaseDamage::damageExamNumberIndex(exams));
+        write(env, u"mdb", u"mdb", exams);
+        write(env, u"unit", u"sysdb", env.touch(QStringLiteral("Systemdoc.mdb")));
+        MainWindow window(*env.session);
+        window.startUp();
+        QTRY_COMPARE(env.dialogs.messages.size(), 1);
+        QCOMPARE(env.dialogs.messages.first().icon, UserDialogs::Icon::Warning);
+        QVERIFY2(env.dialogs.messages.first().text.startsWith(QStringLiteral("数据库文件已经损坏：") + exams),
+                 qPrintable(env.dialogs.messages.first().text));
     }
 
     void settingsMenuShowsOneDialog()

@@ -1,5 +1,7 @@
 #include "store/SqlDatabase.h"
 
+#include "store/DatabaseCheck.h"
+
 #include <algorithm>
 
 #include <QAtomicInteger>
@@ -76,6 +78,7 @@ QString describeSqlError(const QSqlError& error, const QString& path)
     case 10: // SQLITE_IOERR
         return QStringLiteral("读写数据库文件时出错：%1").arg(file);
     case 11: // SQLITE_CORRUPT
+        return DatabaseCheck::damagedMessage(path);
     case 26: // SQLITE_NOTADB
         return QStringLiteral("文件不是本系统的数据库，或已经损坏：%1").arg(file);
     case 13: // SQLITE_FULL

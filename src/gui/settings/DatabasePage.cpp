@@ -1,10 +1,12 @@
 #include "settings/DatabasePage.h"
 
 #include "common/NonDefaultButton.h"
+#include "shared/Clock.h"
 #include "shared/Session.h"
 #include "shared/UserDialogs.h"
 #include "store/ExamDatabase.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,8 +30,10 @@ DatabasePage::DatabasePage(Session& session, QWidget* parent)
     : QWidget(parent), m_session(session), m_dictionary(new QLineEdit(this)),
       m_choose(new QRadioButton(QStringLiteral("选择"), this)),
       m_create(new QRadioButton(QStringLiteral("新建"), this)), m_examDatabase(new QLineEdit(this)),
-      m_examButton(makeNonDefaultButton(QStringLiteral("选择"), this))
+      m_examButton(makeNonDefaultButton(QStringLiteral("选择"), this)),
+      m_checkButton(makeNonDefaultButton(QStringLiteral("检查数据库"), this))
 {
+    m_checkButton->setObjectName(QStringLiteral("checkDatabase"));
     m_dictionary->setObjectName(QStringLiteral("Sysdiect"));
     m_choose->setObjectName(QStringLiteral("Option3"));
     m_create->setObjectName(QStringLiteral("Option4"));
@@ -52,8 +56,12 @@ DatabasePage::DatabasePage(Session& session, QWidget* parent)
     auto* examRow = new QHBoxLayout;
     examRow->addWidget(m_examDatabase, 1);
     examRow->addWidget(m_examButton);
+    auto* checkRow = new QHBoxLayout;
+    checkRow->addStretch();
+    checkRow->addWidget(m_checkButton);
     examLayout->addLayout(options);
     examLayout->addLayout(examRow);
+    examLayout->addLayout(checkRow);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(dictionaryGroup);
@@ -66,6 +74,7 @@ DatabasePage::DatabasePage(Session& session, QWidget* parent)
     });
     connect(browse, &QPushButton::clicked, this, &DatabasePage::browseDictionary);
     connect(m_examButton, &QPushButton::clicked, this, &DatabasePage::chooseOrCreateExamDatabase);
+    connect(m_checkButton, &QPushButton::clicked, this, &DatabasePage::checkExamDatabase);
 }
 
 QString DatabasePage::dictionaryPath() const
@@ -117,4 +126,68 @@ void DatabasePage::chooseOrCreateExamDatabase()
     }
     if (const QString path = existingFile(name); !path.isEmpty())
         m_examDatabase->setText(path);
+}
+
+void DatabasePage::checkExamDatabase()
+{
+    m_checkedPath = m_examDatabase->text();
+    if (m_checkedPath.isEmpty()) {
+        m_session.dialogs().inform(QStringLiteral("请先选择或新建保存就诊患者情况的数据库。"));
+        return;
+    }
+    m_checkButton->setEnabled(false);
+    m_checkButton->setText(QStringLiteral("正在检查…"));
+    connect(&m_checkJob, &BackgroundJob::finished, this, &DatabasePage::reportCheck,
+            Qt::SingleShotConnection);
+    m_checkJob.start([this](BackgroundJob&) { m_checkReport = DatabaseCheck::check(m_checkedPath); });
+}
+
+void DatabasePage::reportCheck()
+{
+    UserDialogs& dialogs = m_session.dialogs();
+    const QString shown = QDir::toNativeSeparators(m_checkedPath);
+    m_checkButton->setEnabled(true);
+    m_checkButton->setText(QStringLiteral("检查数据库"));
+    if (!m_checkReport) {
+        dialogs.critical(m_checkReport.error());
+        return;
+    }
+    switch (m_checkReport->condition) {
+    case DatabaseCheck::Condition::Sound:
+        dialogs.inform(QStringLiteral("数据库检查完毕，没有发现问题：%1").arg(shown));
+        return;
+    case DatabaseCheck::Condition::Damaged:
+        dialogs.critical(
+            QStringLiteral("数据库文件已经损坏，无法自动修复：%1\r请停止使用它，换用备份的数据库文件。")
+                .arg(shown));
+        return;
+    case DatabaseCheck::Condition::IndexesDamaged:
+        break;
+    }
+    if (dialogs.ask(
+            QStringLiteral("数据库的索引已经损坏（记录本身完好），查找重复的B超号时会漏掉已有的记录：%1\r"
+                           "是否先备份数据库文件，再重建索引？")
+                .arg(shown),
+            UserDialogs::Buttons::YesNo, UserDialogs::Answer::Yes,
+            UserDialogs::Icon::Warning) != UserDialogs::Answer::Yes)
+        return;
+    m_checkButton->setEnabled(false);
+    m_checkButton->setText(QStringLiteral("正在修复…"));
+    connect(&m_checkJob, &BackgroundJob::finished, this, &DatabasePage::reportRebuild,
+            Qt::SingleShotConnection);
+    const QDateTime now = m_session.clock().now();
+    m_checkJob.start(
+        [this, now](BackgroundJob&) { m_rebuildCopy = DatabaseCheck::rebuildIndexes(m_checkedPath, now); });
+}
+
+void DatabasePage::reportRebuild()
+{
+    m_checkButton->setEnabled(true);
+    m_checkButton->setText(QStringLiteral("检查数据库"));
+    if (!m_rebuildCopy) {
+        m_session.dialogs().critical(m_rebuildCopy.error());
+        return;
+    }
+    m_session.dialogs().inform(QStringLiteral("索引已经重建，数据库现在完好。\r修复前的数据库已另存为：%1")
+                                   .arg(QDir::toNativeSeparators(*m_rebuildCopy)));
 }

@@ -18,6 +18,7 @@
 #include "shell/DateRangeBox.h"
 #include "shell/HelpWindow.h"
 #include "shell/OutputCommands.h"
+#include "shell/StartupDatabaseCheck.h"
 #include "store/SettingsStore.h"
 
 #include <QActionGroup>
@@ -461,6 +462,9 @@ void MainWindow::startUp()
         // Not modal: start-up goes on while the dialog waits on its database page.
         showSettings(SettingsDialog::Databases);
         emit databasePathsMissing();
+    } else {
+        (new StartupDatabaseCheck(m_session.dialogs(), this))
+            ->start(m_session.settings().read(SettingsKeys::ExamDatabase));
     }
     m_session.startupDate = m_session.clock().today();
     m_session.currentReport.birthDate = m_session.startupDate;

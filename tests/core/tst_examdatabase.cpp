@@ -94,6 +94,20 @@ private slots:
         QVERIFY2(wrongKind.error().contains(QString::fromUtf8("不是检查记录数据库")),
                  qPrintable(wrongKind.error()));
 
+        // The right table, but a trigger that would rewrite other rows on every save.
+        const QString triggered = dir.filePath(QStringLiteral("triggered.mdb"));
+        VERIFY_SUCCEEDS(createExamDatabase(triggered));
+        {
+            SqlDatabase database;
+            VERIFY_SUCCEEDS(database.open(triggered));
+            VERIFY_SUCCEEDS(database.exec(QStringLiteral("CREATE TRIGGER rewrite AFTER INSERT ON echosysset "
+                                                         "BEGIN UPDATE echosysset SET 姓名 = 'x'; END")));
+        }
+        settings.write(SettingsKeys::ExamDatabase, triggered);
+        const auto withTrigger = openExamDatabase(settings);
+        QVERIFY(!withTrigger);
+        QVERIFY2(withTrigger.error().contains(QStringLiteral("触发器")), qPrintable(withTrigger.error()));
+
         const QString path = dir.filePath(QStringLiteral("settings-exam.mdb"));
         VERIFY_SUCCEEDS(createExamDatabase(path));
         settings.write(SettingsKeys::ExamDatabase, path);

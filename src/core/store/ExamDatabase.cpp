@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 
 // Widest path Linux accepts (PATH_MAX), so an image path always fits.
 static constexpr int ImagePathWidth = 4096;
@@ -66,6 +67,18 @@ Result<std::unique_ptr<ExamDatabase>> ExamDatabase::open(const QString& fileName
     Result<TableCursor> records = TableCursor::open(exam->m_database, ExamColumns::Table);
     if (!records || !records->hasColumns(examTableColumns()))
         return failure(QStringLiteral("文件不是检查记录数据库（缺少表 echosysset 或其中的列）：%1")
+                           .arg(QDir::toNativeSeparators(fileName)));
+    // Our files carry no triggers; one from a foreign file would run on every save and
+    // could rewrite other rows.
+    QSqlQuery triggers(exam->m_database.connection());
+    if (Result<> asked = exam->m_database.prepare(
+            triggers, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"));
+        !asked)
+        return failure(asked.error());
+    if (Result<> asked = exam->m_database.exec(triggers); !asked)
+        return failure(asked.error());
+    if (triggers.next() && triggers.value(0).toInt() > 0)
+        return failure(QStringLiteral("文件不是本系统建立的检查记录数据库（其中带有触发器），不能使用：%1")
                            .arg(QDir::toNativeSeparators(fileName)));
     exam->m_records = std::move(*records);
     return exam;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QTime>
+
+struct ScheduledPatient;
+
+// What ties the report in hand to the hospital's DICOM world: the worklist entry it was
+// filled from and the identifiers its objects got when it was first sent, so that
+// sending again (after a failure, or after a change) goes into the same study and
+// replaces the same pictures instead of adding copies. Belongs to one report: a new
+// report starts with an empty one.
+struct DicomStudy {
+    // From the worklist (empty when the patient was typed in).
+    QString accessionNumber;
+    QString patientId;
+    QString personName;       // the worklist's own name value ...
+    QString patientName;      // ... used while the report still names the patient so
+    QString studyInstanceUid; // the worklist's, else made on the first send
+
+    // Made on the first send.
+    QTime studyTime;
+    QString imageSeriesUid;
+    QString reportSeriesUid;
+    QHash<QString, QString> pictureInstanceUids; // picture file path -> SOP instance UID
+    int reportsSent = 0;                         // report documents sent so far
+
+    static DicomStudy fromWorklist(const ScheduledPatient& patient);
+};

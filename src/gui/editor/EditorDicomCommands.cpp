@@ -1,0 +1,132 @@
+#include "editor/EditorDicomCommands.h"
+
+#include "dicom/PacsSendJob.h"
+#include "dicom/WorklistDialog.h"
+#include "dicom/WorklistFill.h"
+#include "editor/ReportEditor.h"
+#include "editor/ReportEntry.h"
+#include "render/ReportPdf.h"
+#include "shared/Clock.h"
+#include "shared/Session.h"
+#include "shared/UserDialogs.h"
+#include "store/SettingsStore.h"
+
+#include <QAction>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+
+namespace
+{
+const QString kSettingsHint = QStringLiteral("\r请在“设置”的 DICOM 页填写并测试连接。");
+}
+
+EditorDicomCommands::EditorDicomCommands(Session& session, ReportEditor& editor)
+    : QObject(&editor), m_session(session), m_editor(editor),
+      m_worklist(new QAction(QStringLiteral("工作列表..."), this)),
+      m_send(new QAction(QStringLiteral("发送到PACS"), this))
+{
+    m_worklist->setObjectName(QStringLiteral("worklist"));
+    m_send->setObjectName(QStringLiteral("sendPacs"));
+    connect(m_worklist, &QAction::triggered, this, &EditorDicomCommands::chooseFromWorklist);
+    connect(m_send, &QAction::triggered, this, &EditorDicomCommands::send);
+    m_session.dicomStudy = {};
+}
+
+QPushButton* EditorDicomCommands::makeWorklistButton()
+{
+    auto* button = new QPushButton(QStringLiteral("工作列表"));
+    button->setObjectName(QStringLiteral("CmdWorklist"));
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, &EditorDicomCommands::chooseFromWorklist);
+    return button;
+}
+
+void EditorDicomCommands::chooseFromWorklist()
+{
+    const DicomSettings settings = readDicomSettings(m_session.settings());
+    if (Result<> ready = checkPeer(settings.worklist, QStringLiteral("工作列表服务器")); !ready) {
+        m_session.dialogs().warn(QStringLiteral("无法查询工作列表：") + ready.error() + kSettingsHint);
+        return;
+    }
+    auto* dialog = new WorklistDialog(m_session, settings, &m_editor);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &WorklistDialog::patientChosen, this, &EditorDicomCommands::applyPatient);
+    dialog->open();
+}
+
+void EditorDicomCommands::applyPatient(const ScheduledPatient& patient)
+{
+    m_editor.setPatientFields(formWithPatient(m_editor.form(), patient));
+    // The accession number and study stay with the report in hand for its sending.
+    m_session.dicomStudy = DicomStudy::fromWorklist(patient);
+}
+
+void EditorDicomCommands::reportSaved()
+{
+    // The record as saved, with the referring doctor the save wrote to the table.
+    ReportRecord saved = m_session.currentReport;
+    ReportEntry::copyIntoRecord(m_editor.form(), saved, ReportEntry::Copy::OnClose);
+    m_saved = saved;
+    if (readDicomSettings(m_session.settings()).sendAfterSave)
+        send();
+}
+
+void EditorDicomCommands::send()
+{
+    if (m_sending)
+        return;
+    if (!m_saved) {
+        m_session.dialogs().warn(QStringLiteral("报告还没有保存：请先“保存”，再发送到PACS。"));
+        return;
+    }
+    const DicomSettings settings = readDicomSettings(m_session.settings());
+    if (Result<> ready = checkPeer(settings.pacs, QStringLiteral("PACS")); !ready) {
+        m_session.dialogs().warn(QStringLiteral("无法发送到PACS：") + ready.error() + kSettingsHint);
+        return;
+    }
+    const Result<QByteArray> pdf = renderReportPdf(*m_saved, m_session.settings());
+    if (!pdf) {
+        m_session.dialogs().warn(QStringLiteral("报告没有发送到PACS：\r") + pdf.error());
+        return;
+    }
+    PacsExport data =
+        preparePacsExport(m_session.dicomStudy, *m_saved, *pdf, m_session.settings().read(SettingsKeys::Unit),
+                          m_session.clock().now());
+    const int total = pacsObjectCount(data);
+
+    // The job outlives this editor (it belongs to the main window when there is one), so
+    // an answer that comes after the editor closed is still told.
+    QObject* owner = m_editor.parentWidget() ? static_cast<QObject*>(m_editor.parentWidget()) : &m_editor;
+    auto* job = new PacsSendJob(m_session, settings, std::move(data), owner);
+    connect(job, &PacsSendJob::progressed, this, &EditorDicomCommands::showProgress);
+    connect(job, &PacsSendJob::finished, this, [this](bool, const QString& text) { sendFinished(text); });
+    m_sending = true;
+    m_send->setEnabled(false);
+    showProgress(0, total);
+    job->start();
+}
+
+void EditorDicomCommands::showProgress(int done, int total)
+{
+    if (!m_progress) {
+        m_progress = new QProgressBar(&m_editor);
+        m_progress->setObjectName(QStringLiteral("pacsProgress"));
+        m_progress->setMaximumWidth(240);
+        m_progress->setFormat(QStringLiteral("%v / %m"));
+        m_editor.statusBar()->addPermanentWidget(m_progress);
+    }
+    m_progress->setRange(0, total);
+    m_progress->setValue(done);
+    m_progress->show();
+    m_editor.statusBar()->showMessage(QStringLiteral("正在发送到PACS……"));
+}
+
+void EditorDicomCommands::sendFinished(const QString& text)
+{
+    m_sending = false;
+    m_send->setEnabled(true);
+    if (m_progress)
+        m_progress->hide();
+    m_editor.statusBar()->showMessage(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')));
+}

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -302,8 +303,12 @@ private slots:
         QCOMPARE(env->dialogs.messages.size(), 1); // sending on save is off
         send->trigger();
         QVERIFY(!send->isEnabled()); // one sending at a time
+        auto* progress = control<QProgressBar>(editor, "pacsProgress");
+        QVERIFY(progress->isVisibleTo(editor));
+        QCOMPARE(progress->maximum(), 2);
         QTRY_COMPARE(editor->statusBar()->currentMessage(), QStringLiteral("已发送到PACS：1 张图片和报告。"));
         QVERIFY(send->isEnabled());
+        QVERIFY(!progress->isVisibleTo(editor));
         QTRY_COMPARE(pacs.receivedFiles().size(), 2);
         QString study;
         for (const QString& listing : listings(pacs)) {

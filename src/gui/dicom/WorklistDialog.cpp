@@ -94,6 +94,7 @@ WorklistDialog::WorklistDialog(Session& session, const DicomSettings& settings, 
     connect(m_table, &QTableWidget::itemSelectionChanged, this,
             [this] { m_ok->setEnabled(!m_table->selectedItems().isEmpty()); });
     m_ok->setEnabled(false);
+    m_name->setFocus();
     query();
 }
 

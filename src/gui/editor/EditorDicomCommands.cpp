@@ -115,6 +115,8 @@ void EditorDicomCommands::showProgress(int done, int total)
         m_progress->setMaximumWidth(240);
         m_progress->setFormat(QStringLiteral("%v / %m"));
         m_editor.statusBar()->addPermanentWidget(m_progress);
+        // Made while the editor is on screen: shown now, not after the sending.
+        m_editor.statusBar()->show();
     }
     m_progress->setRange(0, total);
     m_progress->setValue(done);

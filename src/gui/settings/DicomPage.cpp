@@ -85,15 +85,16 @@ DicomPage::DicomPage(QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(station);
-    layout->addWidget(
-        buildPeerGroup(m_pacs, QStringLiteral("PACS（接收报告的图像和 PDF）"), QStringLiteral("Pacs")));
-    layout->addWidget(m_sendAfterSave);
+    QGroupBox* pacs =
+        buildPeerGroup(m_pacs, QStringLiteral("PACS（接收报告的图像和 PDF）"), QStringLiteral("Pacs"));
+    static_cast<QFormLayout*>(pacs->layout())->addRow(m_sendAfterSave);
+    layout->addWidget(pacs);
     layout->addWidget(buildPeerGroup(m_worklist, QStringLiteral("工作列表服务器（RIS 的检查预约）"),
                                      QStringLiteral("Worklist")));
     layout->addStretch();
 }
 
-QWidget* DicomPage::buildPeerGroup(PeerFields& fields, const QString& caption, const QString& objectPrefix)
+QGroupBox* DicomPage::buildPeerGroup(PeerFields& fields, const QString& caption, const QString& objectPrefix)
 {
     auto* group = new QGroupBox(caption, this);
     fields.aeTitle = makeAeTitleBox(QStringLiteral("txt%1AE").arg(objectPrefix), group);

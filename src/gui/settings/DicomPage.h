@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -34,7 +35,7 @@ private:
         QString name; // how messages name the peer
     };
 
-    QWidget* buildPeerGroup(PeerFields& fields, const QString& caption, const QString& objectPrefix);
+    QGroupBox* buildPeerGroup(PeerFields& fields, const QString& caption, const QString& objectPrefix);
     void testConnection(PeerFields& fields);
 
     QLineEdit* m_stationAeTitle;

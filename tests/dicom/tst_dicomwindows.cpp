@@ -345,6 +345,29 @@ private slots:
         QCOMPARE(classes, (QStringList{QStringLiteral("=EncapsulatedPDFStorage"),
                                        QStringLiteral("=EncapsulatedPDFStorage"),
                                        QStringLiteral("=SecondaryCaptureImageStorage")}));
+
+        QTRY_VERIFY(send->isEnabled());
+        // The editor typed over with the next patient: that patient does not silently
+        // join the previous one's study.
+        auto* name = control<QLineEdit>(editor, "name_");
+        name->clear();
+        typeText(name, QStringLiteral("吴九"));
+        env->dialogs.answers.enqueue(Answer::Yes); // a new row for the same exam number
+        env->dialogs.answers.enqueue(Answer::No);  // a new study
+        editor->saveAction()->trigger();
+        QCOMPARE(env->dialogs.messages.last().text,
+                 QStringLiteral("报告中的病人“吴九”与这次检查原来的病人“孙七”不同。\r"
+                                "是：仍归入原来的检查发送；\r否：作为新的检查发送。"));
+        QTRY_COMPARE(pacs.receivedFiles().size(), 5);
+        QTRY_VERIFY(send->isEnabled());
+        QStringList studies;
+        for (const QString& listing : listings(pacs)) {
+            const QString patient = dumpValue(listing, QStringLiteral("0010,0010"));
+            QCOMPARE(dumpValue(listing, QStringLiteral("0020,000d")) == study,
+                     patient == QStringLiteral("孙七"));
+            studies.append(patient);
+        }
+        QCOMPARE(studies.count(QStringLiteral("吴九")), 2);
     }
 
     void failedSendingKeepsTheReport()

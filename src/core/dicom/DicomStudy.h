@@ -15,9 +15,11 @@ struct DicomStudy {
     // From the worklist (empty when the patient was typed in).
     QString accessionNumber;
     QString patientId;
-    QString personName;       // the worklist's own name value ...
-    QString patientName;      // ... used while the report still names the patient so
+    QString personName;       // the worklist's own name value, used while the report names patientName
     QString studyInstanceUid; // the worklist's, else made on the first send
+
+    // The patient the study was made for: the worklist's, else the one first sent.
+    QString patientName;
 
     // Made on the first send.
     QTime studyTime;
@@ -27,4 +29,12 @@ struct DicomStudy {
     int reportsSent = 0;                         // report documents sent so far
 
     static DicomStudy fromWorklist(const ScheduledPatient& patient);
+
+    // Whether a report naming `patientName` may go into this study: a study not yet
+    // made for anyone, or made for the same name. (An editor can be typed over with
+    // the next patient; that patient's pictures must not join the previous study.)
+    bool isFor(const QString& reportPatientName) const
+    {
+        return patientName.isEmpty() || patientName == reportPatientName;
+    }
 };

@@ -176,6 +176,8 @@ QString newDicomUid()
 PacsExport preparePacsExport(DicomStudy& study, const ReportRecord& report, const QByteArray& reportPdf,
                              const QString& institution, const QDateTime& now)
 {
+    if (study.patientName.isEmpty())
+        study.patientName = report.patientName;
     if (study.studyInstanceUid.isEmpty())
         study.studyInstanceUid = newDicomUid();
     if (!study.studyTime.isValid())

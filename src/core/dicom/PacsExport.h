@@ -25,7 +25,8 @@ struct PacsExport {
 
 // Gives the report's objects their identifiers. The study keeps them for the next
 // sending of the same report: the study, its two series and each picture file keep
-// theirs, so a second sending replaces what a first one stored.
+// theirs, so a second sending replaces what a first one stored. A study made for
+// another patient (see DicomStudy::isFor) is the caller's to replace first.
 PacsExport preparePacsExport(DicomStudy& study, const ReportRecord& report, const QByteArray& reportPdf,
                              const QString& institution, const QDateTime& now);
 

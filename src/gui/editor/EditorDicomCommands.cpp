@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <utility>
 
 namespace
 {
@@ -58,8 +59,11 @@ void EditorDicomCommands::chooseFromWorklist()
 void EditorDicomCommands::applyPatient(const ScheduledPatient& patient)
 {
     m_editor.setPatientFields(formWithPatient(m_editor.form(), patient));
-    // The accession number and study stay with the report in hand for its sending.
+    // The accession number and study stay with the report in hand for its sending; what
+    // was saved before belongs to another patient and is no longer what gets sent.
     m_session.dicomStudy = DicomStudy::fromWorklist(patient);
+    m_saved.reset();
+    m_sendAgain = false;
 }
 
 void EditorDicomCommands::reportSaved()
@@ -74,8 +78,11 @@ void EditorDicomCommands::reportSaved()
 
 void EditorDicomCommands::send()
 {
-    if (m_sending)
+    if (m_sending) {
+        // A save while the previous sending runs: send what it saved right after.
+        m_sendAgain = true;
         return;
+    }
     if (!m_saved) {
         m_session.dialogs().warn(QStringLiteral("报告还没有保存：请先“保存”，再发送到PACS。"));
         return;
@@ -84,6 +91,21 @@ void EditorDicomCommands::send()
     if (Result<> ready = checkPeer(settings.pacs, QStringLiteral("PACS")); !ready) {
         m_session.dialogs().warn(QStringLiteral("无法发送到PACS：") + ready.error() + kSettingsHint);
         return;
+    }
+    if (!m_session.dicomStudy.isFor(m_saved->patientName)) {
+        const DicomStudy& study = m_session.dicomStudy;
+        const QString order = study.accessionNumber.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral("（检查单号“%1”）").arg(study.accessionNumber);
+        const auto answer =
+            m_session.dialogs().ask(QStringLiteral("报告中的病人“%1”与这次检查原来的病人“%2”不同。\r"
+                                                   "是：仍归入原来的检查%3发送；\r否：作为新的检查发送。")
+                                        .arg(m_saved->patientName, study.patientName, order),
+                                    UserDialogs::Buttons::YesNoCancel, UserDialogs::Answer::No);
+        if (answer == UserDialogs::Answer::Cancel)
+            return;
+        if (answer == UserDialogs::Answer::No)
+            m_session.dicomStudy = {};
     }
     const Result<QByteArray> pdf = renderReportPdf(*m_saved, m_session.settings());
     if (!pdf) {
@@ -131,4 +153,6 @@ void EditorDicomCommands::sendFinished(const QString& text)
     if (m_progress)
         m_progress->hide();
     m_editor.statusBar()->showMessage(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')));
+    if (std::exchange(m_sendAgain, false))
+        send();
 }

@@ -46,4 +46,5 @@ private:
     QProgressBar* m_progress = nullptr;
     std::optional<ReportRecord> m_saved;
     bool m_sending = false;
+    bool m_sendAgain = false; // saved again while sending
 };

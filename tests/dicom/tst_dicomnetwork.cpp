@@ -1,5 +1,5 @@
 #include "DicomTestPeers.h"
-#include "ResultText.h"
+#include "ResultChecks.h"
 #include "TestEnvironment.h"
 #include "dicom/DicomNetwork.h"
 #include "dicom/PacsExport.h"
@@ -192,7 +192,7 @@ private slots:
         const DicomPeer peer = local(worklist.aeTitle, worklist.server.port());
 
         const auto all = DicomNetwork::findScheduledPatients(QStringLiteral("ECHO"), peer, {day, {}});
-        QVERIFY2(all, failureText(all).constData());
+        VERIFY_SUCCEEDS(all);
         QCOMPARE(all->size(), 2);
         // In scheduled order: 08:15 before 09:30.
         const ScheduledPatient& first = all->at(0);
@@ -214,13 +214,13 @@ private slots:
 
         const auto named =
             DicomNetwork::findScheduledPatients(QStringLiteral("ECHO"), peer, {day, QStringLiteral("小明")});
-        QVERIFY2(named, failureText(named).constData());
+        VERIFY_SUCCEEDS(named);
         QCOMPARE(named->size(), 1);
         QCOMPARE(named->at(0).patientName, QStringLiteral("王小明"));
 
         const auto nextDay =
             DicomNetwork::findScheduledPatients(QStringLiteral("ECHO"), peer, {day.addDays(1), {}});
-        QVERIFY2(nextDay, failureText(nextDay).constData());
+        VERIFY_SUCCEEDS(nextDay);
         QCOMPARE(nextDay->size(), 1);
         QCOMPARE(nextDay->at(0).patientName, QStringLiteral("李四"));
     }
@@ -266,7 +266,7 @@ private slots:
         for (const auto& c : cases) {
             const Result<> answer = DicomNetwork::verify(c.station, c.peer, QStringLiteral("PACS"));
             if (c.expected.isEmpty())
-                QVERIFY2(answer, failureText(answer).constData());
+                VERIFY_SUCCEEDS(answer);
             else
                 QCOMPARE(answer ? QString() : answer.error(), c.expected);
         }
@@ -296,7 +296,7 @@ private slots:
             settingsFor(local(QStringLiteral("PACS"), pacs.server.port())), first, [&](int done, int total) {
                 steps.append({done, total});
             });
-        QVERIFY2(sent, failureText(sent).constData());
+        VERIFY_SUCCEEDS(sent);
         QCOMPARE(*sent, 4);
         QCOMPARE(steps, (QList<std::pair<int, int>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}));
 

@@ -1,4 +1,4 @@
-#include "ResultText.h"
+#include "ResultChecks.h"
 #include "TestEnvironment.h"
 #include "dicom/DicomSettings.h"
 #include "dicom/DicomText.h"
@@ -115,7 +115,7 @@ private slots:
         chosen.worklist = {QStringLiteral("RIS"), QStringLiteral("10.0.0.5"), 105};
         chosen.sendAfterSave = true;
         const Result<> written = writeDicomSettings(*env.settings, chosen);
-        QVERIFY2(written, failureText(written).constData());
+        VERIFY_SUCCEEDS(written);
 
         SettingsStore reopened(env.settings->filePath());
         const DicomSettings stored = readDicomSettings(reopened);

@@ -1,4 +1,5 @@
 #include "DicomTestPeers.h"
+#include "ResultChecks.h"
 #include "TestEnvironment.h"
 #include "dicom/DicomSettings.h"
 #include "editor/ReportEditor.h"
@@ -32,16 +33,9 @@ private:
     std::unique_ptr<TestEnvironment> env;
     std::unique_ptr<MainWindow> mainWindow;
 
-    template <typename T> static T* control(QWidget* window, const char* name)
-    {
-        T* found = window->findChild<T*>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
     static void setText(QWidget* window, const char* name, const QString& text)
     {
-        auto* box = control<QLineEdit>(window, name);
+        auto* box = child<QLineEdit>(window, name);
         box->clear();
         typeText(box, text);
     }
@@ -60,7 +54,7 @@ private:
         settings.pacs = pacs;
         settings.worklist = worklist;
         settings.sendAfterSave = sendAfterSave;
-        QVERIFY(writeDicomSettings(*env->settings, settings));
+        VERIFY_SUCCEEDS(writeDicomSettings(*env->settings, settings));
     }
 
     static DicomPeer local(const QString& aeTitle, int port)
@@ -109,16 +103,17 @@ private:
     void useExamDatabase()
     {
         const QString path = env->path(QStringLiteral("exam.mdb"));
-        QString error;
-        QVERIFY2(createExamDatabase(path, error), qPrintable(error));
-        env->settings->write(SettingsKeys::ExamDatabase, path);
+        VERIFY_SUCCEEDS(createExamDatabase(path));
+        VERIFY_SUCCEEDS(env->settings->write(SettingsKeys::ExamDatabase, path));
     }
 
     int storedRows()
     {
-        QString error;
-        auto exam = ExamDatabase::open(env->settings->read(SettingsKeys::ExamDatabase), error);
-        return exam ? int(exam->records().rowCount()) : -1;
+        auto exam = openExamDatabase(*env->settings);
+        if (!exam)
+            return -1;
+        const Result<qint64> rows = (*exam)->records().rowCount();
+        return rows ? int(*rows) : -1;
     }
 
     // The received objects' listings: each file's dcmdump text.
@@ -157,11 +152,11 @@ private slots:
 
         QPointer<SettingsDialog> dialog = new SettingsDialog(*env->session, mainWindow.get());
         dialog->show();
-        auto* pages = control<QTabWidget>(dialog, "SSTab1");
+        auto* pages = child<QTabWidget>(dialog, "SSTab1");
         QCOMPARE(pages->tabText(SettingsDialog::Dicom), QStringLiteral("DICOM"));
         dialog->showPage(SettingsDialog::Dicom);
-        QCOMPARE(control<QLineEdit>(dialog, "txtStationAE")->text(), QStringLiteral("ECHO"));
-        QCOMPARE(control<QLineEdit>(dialog, "txtStationPort")->text(), QStringLiteral("104"));
+        QCOMPARE(child<QLineEdit>(dialog, "txtStationAE")->text(), QStringLiteral("ECHO"));
+        QCOMPARE(child<QLineEdit>(dialog, "txtStationPort")->text(), QStringLiteral("104"));
 
         setText(dialog, "txtStationAE", QStringLiteral("US_ROOM1"));
         setText(dialog, "txtPacsAE", QStringLiteral("ARCHIVE"));
@@ -171,27 +166,27 @@ private slots:
         setText(dialog, "txtWorklistHost", QStringLiteral("127.0.0.1"));
         setText(dialog, "txtWorklistPort", QString::number(worklist.server.port()));
         // A backslash cannot be typed into an AE title.
-        typeText(control<QLineEdit>(dialog, "txtPacsAE"), QStringLiteral("\\"));
-        QCOMPARE(control<QLineEdit>(dialog, "txtPacsAE")->text(), QStringLiteral("ARCHIVE"));
+        typeText(child<QLineEdit>(dialog, "txtPacsAE"), QStringLiteral("\\"));
+        QCOMPARE(child<QLineEdit>(dialog, "txtPacsAE")->text(), QStringLiteral("ARCHIVE"));
 
         // The tests use what the page shows, before anything is stored.
-        QTest::mouseClick(control<QPushButton>(dialog, "cmdEchoPacs"), Qt::LeftButton);
-        QTRY_COMPARE(control<QLabel>(dialog, "lblEchoPacs")->text(),
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdEchoPacs"), Qt::LeftButton);
+        QTRY_COMPARE(child<QLabel>(dialog, "lblEchoPacs")->text(),
                      QStringLiteral("连接成功：PACS（ARCHIVE）应答正常。"));
-        QTest::mouseClick(control<QPushButton>(dialog, "cmdEchoWorklist"), Qt::LeftButton);
-        QTRY_COMPARE(control<QLabel>(dialog, "lblEchoWorklist")->text(),
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdEchoWorklist"), Qt::LeftButton);
+        QTRY_COMPARE(child<QLabel>(dialog, "lblEchoWorklist")->text(),
                      QStringLiteral("工作列表服务器拒绝了连接：它不认可被叫 AE "
                                     "名称“RIS”。请核对系统设置中工作列表服务器的 AE 名称。"));
-        QVERIFY(control<QPushButton>(dialog, "cmdEchoWorklist")->isEnabled());
+        QVERIFY(child<QPushButton>(dialog, "cmdEchoWorklist")->isEnabled());
         QVERIFY(env->settings->read(SettingsKeys::PacsAeTitle).isEmpty());
 
         setText(dialog, "txtWorklistAE", QStringLiteral("WORKLIST"));
-        QTest::mouseClick(control<QPushButton>(dialog, "cmdEchoWorklist"), Qt::LeftButton);
-        QTRY_COMPARE(control<QLabel>(dialog, "lblEchoWorklist")->text(),
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdEchoWorklist"), Qt::LeftButton);
+        QTRY_COMPARE(child<QLabel>(dialog, "lblEchoWorklist")->text(),
                      QStringLiteral("连接成功：工作列表服务器（WORKLIST）应答正常。"));
 
-        control<QCheckBox>(dialog, "chkSendAfterSave")->setChecked(true);
-        QTest::mouseClick(control<QPushButton>(dialog, "cmdApply"), Qt::LeftButton);
+        child<QCheckBox>(dialog, "chkSendAfterSave")->setChecked(true);
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdApply"), Qt::LeftButton);
         QVERIFY(env->dialogs.messages.isEmpty());
         const DicomSettings stored = readDicomSettings(*env->settings);
         QCOMPARE(stored.stationAeTitle, QStringLiteral("US_ROOM1"));
@@ -203,7 +198,7 @@ private slots:
         // A port beyond 65535 stores nothing at all and says which one.
         setText(dialog, "txtPacsPort", QStringLiteral("70000"));
         setText(dialog, "txtPacsAE", QStringLiteral("OTHER"));
-        QTest::mouseClick(control<QPushButton>(dialog, "cmdOK"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdOK"), Qt::LeftButton);
         QCOMPARE(env->dialogs.messageTexts(),
                  QStringList{QStringLiteral("设置没有保存：\rPACS的端口必须是 1 到 65535 之间的数。")});
         QVERIFY(dialog);
@@ -227,53 +222,61 @@ private slots:
 
         ReportEditor* editor = openEditor();
         // Without a worklist provider the button says where to set one up.
-        QTest::mouseClick(control<QPushButton>(editor, "CmdWorklist"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(editor, "CmdWorklist"), Qt::LeftButton);
         QCOMPARE(env->dialogs.messageTexts(),
                  QStringList{QStringLiteral("无法查询工作列表：没有填写工作列表服务器的 AE 名称。\r"
                                             "请在“设置”的 DICOM 页填写并测试连接。")});
         QVERIFY(!editor->findChild<QDialog*>(QStringLiteral("worklist")));
 
         storeSettings({}, local(worklist.aeTitle, worklist.server.port()));
-        QTest::mouseClick(control<QPushButton>(editor, "CmdWorklist"), Qt::LeftButton);
-        auto* chooser = control<QDialog>(editor, "worklist");
+        QTest::mouseClick(child<QPushButton>(editor, "CmdWorklist"), Qt::LeftButton);
+        auto* chooser = child<QDialog>(editor, "worklist");
         QCOMPARE(chooser->windowTitle(), QStringLiteral("工作列表"));
-        auto* grid = control<QTableWidget>(chooser, "gridWorklist");
+        auto* grid = child<QTableWidget>(chooser, "gridWorklist");
         QTRY_COMPARE(grid->rowCount(), 2);
         QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("王小明"));
         QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("赵丽"));
-        QCOMPARE(control<QLabel>(chooser, "lblWorklistStatus")->text(), QStringLiteral("共 2 位患者。"));
+        QCOMPARE(child<QLabel>(chooser, "lblWorklistStatus")->text(), QStringLiteral("共 2 位患者。"));
 
-        typeText(control<QLineEdit>(chooser, "txtWorklistName"), QStringLiteral("丽"));
-        QTest::keyClick(control<QLineEdit>(chooser, "txtWorklistName"), Qt::Key_Return);
+        typeText(child<QLineEdit>(chooser, "txtWorklistName"), QStringLiteral("丽"));
+        QTest::keyClick(child<QLineEdit>(chooser, "txtWorklistName"), Qt::Key_Return);
         QTRY_COMPARE(grid->rowCount(), 1);
         QVERIFY(chooser->isVisible()); // Enter asked again instead of choosing
         QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("赵丽"));
-        QTest::mouseClick(control<QPushButton>(chooser, "cmdWorklistOK"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(chooser, "cmdWorklistOK"), Qt::LeftButton);
         QTRY_VERIFY(!editor->findChild<QDialog*>(QStringLiteral("worklist")));
 
-        QCOMPARE(control<QLineEdit>(editor, "name_")->text(), QStringLiteral("赵丽"));
-        QCOMPARE(control<QComboBox>(editor, "xblist")->currentText(), QStringLiteral("女"));
-        QCOMPARE(control<QLineEdit>(editor, "old_")->text(), QStringLiteral("1975年03月04日"));
-        QCOMPARE(control<QLineEdit>(editor, "inold_")->text(), QStringLiteral("1002"));
-        QCOMPARE(control<QLineEdit>(editor, "zhuyuan")->text(), QStringLiteral("881002"));
-        QCOMPARE(control<QComboBox>(editor, "hospitalpart")->currentText(), QStringLiteral("妇产科"));
-        QCOMPARE(control<QComboBox>(editor, "sjlist")->currentText(), QStringLiteral("钱医生"));
-        QCOMPARE(control<QLineEdit>(editor, "index_")->text(), QStringLiteral("609")); // not the worklist's
+        QCOMPARE(child<QLineEdit>(editor, "name_")->text(), QStringLiteral("赵丽"));
+        QCOMPARE(child<QComboBox>(editor, "xblist")->currentText(), QStringLiteral("女"));
+        QCOMPARE(child<QLineEdit>(editor, "old_")->text(), QStringLiteral("1975年03月04日"));
+        QCOMPARE(child<QLineEdit>(editor, "inold_")->text(), QStringLiteral("1002"));
+        QCOMPARE(child<QLineEdit>(editor, "zhuyuan")->text(), QStringLiteral("881002"));
+        QCOMPARE(child<QComboBox>(editor, "hospitalpart")->currentText(), QStringLiteral("妇产科"));
+        QCOMPARE(child<QComboBox>(editor, "sjlist")->currentText(), QStringLiteral("钱医生"));
+        QCOMPARE(child<QLineEdit>(editor, "index_")->text(), QStringLiteral("609")); // not the worklist's
         QCOMPARE(env->session->dicomStudy.accessionNumber, QStringLiteral("ACC1002"));
         QCOMPARE(env->session->dicomStudy.studyInstanceUid,
                  QStringLiteral("1.2.826.0.1.3680043.2.1125.1002"));
 
         // A provider that refuses: the chooser says why.
         storeSettings({}, local(QStringLiteral("RIS"), worklist.server.port()));
-        QTest::mouseClick(control<QPushButton>(editor, "CmdWorklist"), Qt::LeftButton);
-        chooser = control<QDialog>(editor, "worklist");
-        QTRY_COMPARE(control<QLabel>(chooser, "lblWorklistStatus")->text(), QStringLiteral("查询失败。"));
+        QTest::mouseClick(child<QPushButton>(editor, "CmdWorklist"), Qt::LeftButton);
+        chooser = child<QDialog>(editor, "worklist");
+        QTRY_COMPARE(child<QLabel>(chooser, "lblWorklistStatus")->text(), QStringLiteral("查询失败。"));
         QCOMPARE(env->dialogs.messageTexts().last(),
                  QStringLiteral("无法查询工作列表：\r工作列表服务器拒绝了连接：它不认可被叫 AE 名称“RIS”。"
                                 "请核对系统设置中工作列表服务器的 AE 名称。"));
-        // A new report forgets the previous patient's worklist entry.
         chooser->close();
+        env->dialogs.answers.enqueue(Answer::No); // close without saving
         editor->close();
+        QTRY_VERIFY(!mainWindow->reportEditor());
+        // 报告设计 opens the report in hand again, still tied to its worklist entry; a
+        // new report is not.
+        mainWindow->findChild<QAction*>(QStringLiteral("design"))->trigger();
+        QVERIFY(mainWindow->reportEditor());
+        QCOMPARE(env->session->dicomStudy.accessionNumber, QStringLiteral("ACC1002"));
+        env->dialogs.answers.enqueue(Answer::No);
+        mainWindow->reportEditor()->close();
         QTRY_VERIFY(!mainWindow->reportEditor());
         openEditor();
         QVERIFY(env->session->dicomStudy.accessionNumber.isEmpty());
@@ -290,7 +293,7 @@ private slots:
 
         ReportEditor* editor = openEditor();
         env->session->currentReport.imagePath1 = writePicture(QStringLiteral("capture1.bmp"));
-        typeText(control<QLineEdit>(editor, "name_"), QStringLiteral("孙七"));
+        typeText(child<QLineEdit>(editor, "name_"), QStringLiteral("孙七"));
         QAction* send = editor->findChild<QAction*>(QStringLiteral("sendPacs"));
         QVERIFY(send);
         QCOMPARE(send->text(), QStringLiteral("发送到PACS"));
@@ -303,9 +306,9 @@ private slots:
         QCOMPARE(env->dialogs.messages.size(), 1); // sending on save is off
         send->trigger();
         QVERIFY(!send->isEnabled()); // one sending at a time
-        auto* progress = control<QProgressBar>(editor, "pacsProgress");
+        auto* progress = child<QProgressBar>(editor, "pacsProgress");
         QVERIFY(progress->isVisibleTo(editor));
-        QCOMPARE(progress->maximum(), 2);
+        QCOMPARE(progress->value(), 0);
         QTRY_COMPARE(editor->statusBar()->currentMessage(), QStringLiteral("已发送到PACS：1 张图片和报告。"));
         QVERIFY(send->isEnabled());
         QVERIFY(!progress->isVisibleTo(editor));
@@ -349,15 +352,16 @@ private slots:
         QTRY_VERIFY(send->isEnabled());
         // The editor typed over with the next patient: that patient does not silently
         // join the previous one's study.
-        auto* name = control<QLineEdit>(editor, "name_");
+        auto* name = child<QLineEdit>(editor, "name_");
         name->clear();
         typeText(name, QStringLiteral("吴九"));
         env->dialogs.answers.enqueue(Answer::Yes); // a new row for the same exam number
         env->dialogs.answers.enqueue(Answer::No);  // a new study
         editor->saveAction()->trigger();
-        QCOMPARE(env->dialogs.messages.last().text,
-                 QStringLiteral("报告中的病人“吴九”与这次检查原来的病人“孙七”不同。\r"
-                                "是：仍归入原来的检查发送；\r否：作为新的检查发送。"));
+        QCOMPARE(
+            env->dialogs.messages.last().text,
+            QStringLiteral("这份报告（病人“吴九”，B超号 609）与它所属的检查（病人“孙七”，B超号 609）"
+                           "不是同一位病人或同一次检查。\r是：仍归入那次检查发送；\r否：作为新的检查发送。"));
         QTRY_COMPARE(pacs.receivedFiles().size(), 5);
         QTRY_VERIFY(send->isEnabled());
         QStringList studies;
@@ -382,7 +386,7 @@ private slots:
 
         ReportEditor* editor = openEditor();
         env->session->currentReport.imagePath2 = writePicture(QStringLiteral("capture2.bmp"));
-        typeText(control<QLineEdit>(editor, "name_"), QStringLiteral("周八"));
+        typeText(child<QLineEdit>(editor, "name_"), QStringLiteral("周八"));
         editor->saveAction()->trigger();
         const ReportRecord saved = env->session->currentReport;
         QAction* send = editor->findChild<QAction*>(QStringLiteral("sendPacs"));
@@ -400,7 +404,7 @@ private slots:
         QCOMPARE(env->session->currentReport.patientName, saved.patientName);
         QCOMPARE(env->session->currentReport.imagePath2, saved.imagePath2);
         QVERIFY(QFile::exists(saved.imagePath2));
-        QCOMPARE(control<QLineEdit>(editor, "name_")->text(), QStringLiteral("周八"));
+        QCOMPARE(child<QLineEdit>(editor, "name_")->text(), QStringLiteral("周八"));
 
         // Once the PACS is back, the same command sends.
         started = pacs.start();

@@ -47,13 +47,13 @@ Result<> writeDicomSettings(SettingsStore& store, const DicomSettings& s)
         {&SettingsKeys::WorklistPort, portText(s.worklist.port)},
         {&SettingsKeys::SendToPacsAfterSave, s.sendAfterSave ? QStringLiteral("1") : QStringLiteral("0")},
     };
-    store.beginBatch();
-    // In a batch the writes only change the store in memory; the commit is what can fail.
-    for (const auto& [key, value] : values)
-        store.write(*key, value);
-    if (store.commitBatch())
-        return {};
-    return failure(store.lastError().isEmpty() ? QStringLiteral("设置无法写入。") : store.lastError());
+    // One atomic write; inside the batch the writes only change the store in memory.
+    SettingsBatch batch(store);
+    for (const auto& [key, value] : values) {
+        if (Result<> written = store.write(*key, value); !written)
+            return written;
+    }
+    return batch.commit();
 }
 
 Result<> checkAeTitle(const QString& title, const QString& whose)

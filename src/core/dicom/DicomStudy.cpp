@@ -1,6 +1,7 @@
 #include "dicom/DicomStudy.h"
 
 #include "dicom/ScheduledPatient.h"
+#include "shared/ReportRecord.h"
 
 DicomStudy DicomStudy::fromWorklist(const ScheduledPatient& patient)
 {
@@ -11,4 +12,11 @@ DicomStudy DicomStudy::fromWorklist(const ScheduledPatient& patient)
     study.patientName = patient.patientName;
     study.studyInstanceUid = patient.studyInstanceUid;
     return study;
+}
+
+bool DicomStudy::isFor(const ReportRecord& report) const
+{
+    return (patientName.isEmpty() || patientName == report.patientName) &&
+           (examNo.isEmpty() || examNo == report.examNo) &&
+           (!examDate.isValid() || examDate == report.examDate);
 }

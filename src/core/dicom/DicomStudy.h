@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QDate>
 #include <QHash>
 #include <QString>
 #include <QTime>
 
+struct ReportRecord;
 struct ScheduledPatient;
 
 // What ties the report in hand to the hospital's DICOM world: the worklist entry it was
@@ -18,8 +20,11 @@ struct DicomStudy {
     QString personName;       // the worklist's own name value, used while the report names patientName
     QString studyInstanceUid; // the worklist's, else made on the first send
 
-    // The patient the study was made for: the worklist's, else the one first sent.
+    // The report the study was made for: the worklist's patient, else the one first
+    // sent; exam number and date from the first sending.
     QString patientName;
+    QString examNo;
+    QDate examDate;
 
     // Made on the first send.
     QTime studyTime;
@@ -30,11 +35,8 @@ struct DicomStudy {
 
     static DicomStudy fromWorklist(const ScheduledPatient& patient);
 
-    // Whether a report naming `patientName` may go into this study: a study not yet
-    // made for anyone, or made for the same name. (An editor can be typed over with
-    // the next patient; that patient's pictures must not join the previous study.)
-    bool isFor(const QString& reportPatientName) const
-    {
-        return patientName.isEmpty() || patientName == reportPatientName;
-    }
+    // Whether `report` may go into this study: a study not yet made for any report, or
+    // made for the same patient name, exam number and date. (An editor can be typed over
+    // with the next patient; that patient's pictures must not join the previous study.)
+    bool isFor(const ReportRecord& report) const;
 };

@@ -178,6 +178,10 @@ PacsExport preparePacsExport(DicomStudy& study, const ReportRecord& report, cons
 {
     if (study.patientName.isEmpty())
         study.patientName = report.patientName;
+    if (study.examNo.isEmpty())
+        study.examNo = report.examNo;
+    if (!study.examDate.isValid())
+        study.examDate = report.examDate;
     if (study.studyInstanceUid.isEmpty())
         study.studyInstanceUid = newDicomUid();
     if (!study.studyTime.isValid())
@@ -201,11 +205,6 @@ PacsExport preparePacsExport(DicomStudy& study, const ReportRecord& report, cons
     data.reportInstanceNumber = study.reportsSent;
     data.createdAt = now;
     return data;
-}
-
-int pacsObjectCount(const PacsExport& exportData)
-{
-    return int(pictureSlots(exportData.report).size()) + 1;
 }
 
 Result<int> sendPacsExport(const DicomSettings& settings, const PacsExport& data,

@@ -30,9 +30,6 @@ struct PacsExport {
 PacsExport preparePacsExport(DicomStudy& study, const ReportRecord& report, const QByteArray& reportPdf,
                              const QString& institution, const QDateTime& now);
 
-// The objects the export sends: one per picture path, then the report.
-int pacsObjectCount(const PacsExport& exportData);
-
 // Reads the pictures, builds the objects and stores them on the settings' PACS in one
 // association; `progress(done, total)` after connecting and after each object. Nothing
 // is sent when a picture cannot be read. Blocks: run it off the user-interface thread.

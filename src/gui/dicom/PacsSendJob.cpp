@@ -1,11 +1,14 @@
 #include "dicom/PacsSendJob.h"
 
-#include "common/BackgroundTask.h"
+#include "shared/BackgroundJob.h"
 #include "shared/Session.h"
 #include "shared/UserDialogs.h"
 
-PacsSendJob::PacsSendJob(Session& session, DicomSettings settings, PacsExport data, QObject* owner)
-    : QObject(owner), m_session(session), m_settings(std::move(settings)), m_data(std::move(data))
+#include <QCoreApplication>
+
+PacsSendJob::PacsSendJob(Session& session, DicomSettings settings, PacsExport data)
+    : QObject(QCoreApplication::instance()), m_session(session), m_settings(std::move(settings)),
+      m_data(std::move(data))
 {
 }
 
@@ -13,8 +16,9 @@ void PacsSendJob::start()
 {
     runInBackground(
         this,
-        [settings = m_settings, data = m_data](const std::function<void(int, int)>& report) {
-            return sendPacsExport(settings, data, report);
+        [settings = m_settings, data = m_data](BackgroundJob& job) {
+            return sendPacsExport(settings, data,
+                                  [&job](int done, int total) { job.reportProgress(done * 100 / total); });
         },
         [this](const Result<int>& sent) {
             if (sent) {
@@ -32,5 +36,5 @@ void PacsSendJob::start()
             }
             deleteLater();
         },
-        [this](int done, int total) { emit progressed(done, total); });
+        [this](int percent) { emit progressed(percent); });
 }

@@ -1,8 +1,8 @@
 #include "dicom/WorklistDialog.h"
 
-#include "common/BackgroundTask.h"
 #include "common/NonDefaultButton.h"
 #include "dicom/DicomNetwork.h"
+#include "shared/BackgroundJob.h"
 #include "shared/Clock.h"
 #include "shared/Session.h"
 #include "shared/TextRules.h"
@@ -108,7 +108,7 @@ void WorklistDialog::query()
     runInBackground(
         this,
         [station = m_settings.stationAeTitle, peer = m_settings.worklist,
-         question = WorklistQuery{m_date->date(), m_name->text()}](const auto&) {
+         question = WorklistQuery{m_date->date(), m_name->text()}](BackgroundJob&) {
             return DicomNetwork::findScheduledPatients(station, peer, question);
         },
         [this](const Result<QList<ScheduledPatient>>& answer) {

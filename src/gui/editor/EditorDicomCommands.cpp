@@ -20,7 +20,15 @@
 namespace
 {
 const QString kSettingsHint = QStringLiteral("\r请在“设置”的 DICOM 页填写并测试连接。");
+
+QString describeReport(const QString& patientName, const QString& examNo)
+{
+    QString text = QStringLiteral("病人“%1”").arg(patientName);
+    if (!examNo.isEmpty())
+        text += QStringLiteral("，B超号 %1").arg(examNo);
+    return text;
 }
+} // namespace
 
 EditorDicomCommands::EditorDicomCommands(Session& session, ReportEditor& editor)
     : QObject(&editor), m_session(session), m_editor(editor),
@@ -31,7 +39,9 @@ EditorDicomCommands::EditorDicomCommands(Session& session, ReportEditor& editor)
     m_send->setObjectName(QStringLiteral("sendPacs"));
     connect(m_worklist, &QAction::triggered, this, &EditorDicomCommands::chooseFromWorklist);
     connect(m_send, &QAction::triggered, this, &EditorDicomCommands::send);
-    m_session.dicomStudy = {};
+    // A new report (not the report in hand opened again) starts outside any study.
+    if (!session.editorFillsFromReport)
+        m_session.dicomStudy = {};
 }
 
 QPushButton* EditorDicomCommands::makeWorklistButton()
@@ -92,16 +102,16 @@ void EditorDicomCommands::send()
         m_session.dialogs().warn(QStringLiteral("无法发送到PACS：") + ready.error() + kSettingsHint);
         return;
     }
-    if (!m_session.dicomStudy.isFor(m_saved->patientName)) {
+    if (!m_session.dicomStudy.isFor(*m_saved)) {
         const DicomStudy& study = m_session.dicomStudy;
-        const QString order = study.accessionNumber.isEmpty()
-                                  ? QString()
-                                  : QStringLiteral("（检查单号“%1”）").arg(study.accessionNumber);
-        const auto answer =
-            m_session.dialogs().ask(QStringLiteral("报告中的病人“%1”与这次检查原来的病人“%2”不同。\r"
-                                                   "是：仍归入原来的检查%3发送；\r否：作为新的检查发送。")
-                                        .arg(m_saved->patientName, study.patientName, order),
-                                    UserDialogs::Buttons::YesNoCancel, UserDialogs::Answer::No);
+        QString studyText = describeReport(study.patientName, study.examNo);
+        if (!study.accessionNumber.isEmpty())
+            studyText += QStringLiteral("，检查单号 %1").arg(study.accessionNumber);
+        const auto answer = m_session.dialogs().ask(
+            QStringLiteral("这份报告（%1）与它所属的检查（%2）不是同一位病人或同一次检查。\r"
+                           "是：仍归入那次检查发送；\r否：作为新的检查发送。")
+                .arg(describeReport(m_saved->patientName, m_saved->examNo), studyText),
+            UserDialogs::Buttons::YesNoCancel, UserDialogs::Answer::No);
         if (answer == UserDialogs::Answer::Cancel)
             return;
         if (answer == UserDialogs::Answer::No)
@@ -115,33 +125,27 @@ void EditorDicomCommands::send()
     PacsExport data =
         preparePacsExport(m_session.dicomStudy, *m_saved, *pdf, m_session.settings().read(SettingsKeys::Unit),
                           m_session.clock().now());
-    const int total = pacsObjectCount(data);
-
-    // The job outlives this editor (it belongs to the main window when there is one), so
-    // an answer that comes after the editor closed is still told.
-    QObject* owner = m_editor.parentWidget() ? static_cast<QObject*>(m_editor.parentWidget()) : &m_editor;
-    auto* job = new PacsSendJob(m_session, settings, std::move(data), owner);
+    auto* job = new PacsSendJob(m_session, settings, std::move(data));
     connect(job, &PacsSendJob::progressed, this, &EditorDicomCommands::showProgress);
     connect(job, &PacsSendJob::finished, this, [this](bool, const QString& text) { sendFinished(text); });
     m_sending = true;
     m_send->setEnabled(false);
-    showProgress(0, total);
+    showProgress(0);
     job->start();
 }
 
-void EditorDicomCommands::showProgress(int done, int total)
+void EditorDicomCommands::showProgress(int percent)
 {
     if (!m_progress) {
         m_progress = new QProgressBar(&m_editor);
         m_progress->setObjectName(QStringLiteral("pacsProgress"));
         m_progress->setMaximumWidth(240);
-        m_progress->setFormat(QStringLiteral("%v / %m"));
+        m_progress->setRange(0, 100);
         m_editor.statusBar()->addPermanentWidget(m_progress);
         // Made while the editor is on screen: shown now, not after the sending.
         m_editor.statusBar()->show();
     }
-    m_progress->setRange(0, total);
-    m_progress->setValue(done);
+    m_progress->setValue(percent);
     m_progress->show();
     m_editor.statusBar()->showMessage(QStringLiteral("正在发送到PACS……"));
 }

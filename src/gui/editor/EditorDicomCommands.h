@@ -16,8 +16,8 @@ struct ScheduledPatient;
 // The report editor's DICOM commands: "工作列表" fills the patient from the RIS's
 // worklist, "发送到PACS" sends the report as last saved (pictures and printed page), and
 // with "保存后自动发送到PACS" set every save sends it. Progress and the outcome show in
-// the editor's status bar; failures also in a message. Opening an editor starts a new
-// report, so the DICOM identity of the previous one is dropped.
+// the editor's status bar; failures also in a message. An editor opened for a new
+// report drops the DICOM identity of the previous one.
 class EditorDicomCommands final : public QObject
 {
     Q_OBJECT
@@ -36,7 +36,7 @@ private:
     void chooseFromWorklist();
     void applyPatient(const ScheduledPatient& patient);
     void send();
-    void showProgress(int done, int total);
+    void showProgress(int percent);
     void sendFinished(const QString& text);
 
     Session& m_session;

@@ -2,8 +2,8 @@
 
 #include "common/PictureBox.h"
 #include "common/Twips.h"
-#include "editor/PhrasePicker.h"
 #include "editor/EditorDicomCommands.h"
+#include "editor/PhrasePicker.h"
 #include "editor/ReportImagePanel.h"
 #include "shared/Clock.h"
 #include "shared/Fonts.h"

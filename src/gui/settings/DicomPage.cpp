@@ -1,8 +1,8 @@
 #include "settings/DicomPage.h"
 
-#include "common/BackgroundTask.h"
 #include "common/NonDefaultButton.h"
 #include "dicom/DicomNetwork.h"
+#include "shared/BackgroundJob.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -172,7 +172,7 @@ void DicomPage::testConnection(PeerFields& fields)
     showResult(fields.result, QStringLiteral("正在测试连接……"), true);
     runInBackground(
         this,
-        [station = settings->stationAeTitle, peer, name = fields.name](const auto&) {
+        [station = settings->stationAeTitle, peer, name = fields.name](BackgroundJob&) {
             return DicomNetwork::verify(station, peer, name);
         },
         [&fields](const Result<>& answer) {

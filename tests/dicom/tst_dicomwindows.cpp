@@ -1,8 +1,11 @@
 #include "DicomTestPeers.h"
 #include "ResultChecks.h"
+#include "SaneTestDevice.h"
 #include "TestEnvironment.h"
+#include "common/PictureBox.h"
 #include "dicom/DicomSettings.h"
 #include "editor/ReportEditor.h"
+#include "imaging/ImageWindow.h"
 #include "settings/SettingsDialog.h"
 #include "shell/MainWindow.h"
 #include "store/ExamDatabase.h"
@@ -11,9 +14,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,9 +35,14 @@ class DicomWindowsTest : public QObject
 {
     Q_OBJECT
 private:
+    SaneTestDevice device; // made before the program's first capture source
     std::unique_ptr<TestEnvironment> env;
     std::unique_ptr<MainWindow> mainWindow;
 
+    static void click(QWidget* widget)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
     static void setText(QWidget* window, const char* name, const QString& text)
     {
         auto* box = child<QLineEdit>(window, name);
@@ -414,6 +424,82 @@ private slots:
         QTRY_COMPARE(pacs.receivedFiles().size(), 2);
         QTRY_VERIFY(send->isEnabled());
         QCOMPARE(env->dialogs.messages.size(), 1);
+    }
+
+    // What a doctor does: picks the patient from the worklist, captures a picture, writes,
+    // saves and sends; the PACS then holds the RIS's study with the capture and the report.
+    void examFromWorklistToPacs()
+    {
+        TestWorklist worklist;
+        QString started = worklist.addEntry(
+            QStringLiteral("a"),
+            worklistEntry(QStringLiteral("赵^丽"), QStringLiteral("1002"), QStringLiteral("090000")));
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        started = worklist.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        TestPacs pacs;
+        started = pacs.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        useExamDatabase();
+        device.configure();
+        const QString folder = env->path(QStringLiteral("images"));
+        QVERIFY(QDir().mkpath(folder));
+        VERIFY_SUCCEEDS(env->settings->write(SettingsKeys::ImageFolder, folder));
+        VERIFY_SUCCEEDS(env->settings->write(SettingsKeys::CaptureSource, SaneTestDevice::deviceName()));
+        storeSettings(local(QStringLiteral("ARCHIVE"), pacs.server.port()),
+                      local(worklist.aeTitle, worklist.server.port()));
+
+        mainWindow->show();
+        ReportEditor* editor = openEditor();
+        click(child<QPushButton>(editor, "CmdWorklist"));
+        auto* chooser = child<QDialog>(editor, "worklist");
+        QTRY_COMPARE(child<QTableWidget>(chooser, "gridWorklist")->rowCount(), 1);
+        click(child<QPushButton>(chooser, "cmdWorklistOK"));
+        QCOMPARE(child<QLineEdit>(editor, "name_")->text(), QStringLiteral("赵丽"));
+
+        editor->captureAction()->trigger();
+        ImageWindow* images = mainWindow->imageWindow();
+        QVERIFY(images);
+        QVERIFY(QTest::qWaitForWindowExposed(images));
+        click(child<PictureBox>(images, "Picture1"));
+        click(child<QPushButton>(images, "CommandCap"));
+        QTRY_VERIFY_WITH_TIMEOUT(!images->isCapturing(), 20000);
+        click(child<QPushButton>(images, "CommandShut"));
+        QTRY_VERIFY(!mainWindow->imageWindow());
+        QVERIFY(!env->session->currentReport.imagePath1.isEmpty());
+
+        typeText(child<QPlainTextEdit>(editor, "Text2"), QStringLiteral("子宫大小正常"));
+        editor->saveAction()->trigger();
+        QCOMPARE(storedRows(), 1);
+        editor->findChild<QAction*>(QStringLiteral("sendPacs"))->trigger();
+        QTRY_COMPARE(editor->statusBar()->currentMessage(), QStringLiteral("已发送到PACS：1 张图片和报告。"));
+        QVERIFY(env->dialogs.messages.isEmpty());
+
+        QCOMPARE(pacs.receivedFiles().size(), 2);
+        QString pdfFile;
+        for (const QString& file : pacs.receivedFiles()) {
+            const QString listing = dcmdump(file);
+            QCOMPARE(dumpValue(listing, QStringLiteral("0020,000d")),
+                     QStringLiteral("1.2.826.0.1.3680043.2.1125.1002"));
+            QCOMPARE(dumpValue(listing, QStringLiteral("0008,0050")), QStringLiteral("ACC1002"));
+            QCOMPARE(dumpValue(listing, QStringLiteral("0010,0010")), QStringLiteral("赵^丽"));
+            QCOMPARE(dumpValue(listing, QStringLiteral("0010,0020")), QStringLiteral("1002"));
+            if (dumpValue(listing, QStringLiteral("0008,0060")) == QStringLiteral("DOC")) {
+                pdfFile = file;
+                continue;
+            }
+            const QSize captured = SaneTestDevice::pictureSize();
+            QCOMPARE(dumpValue(listing, QStringLiteral("0028,0010")), QString::number(captured.height()));
+            QCOMPARE(dumpValue(listing, QStringLiteral("0028,0011")), QString::number(captured.width()));
+        }
+        QVERIFY(!pdfFile.isEmpty());
+        QString error;
+        runDicomTool(QStringLiteral("dcm2pdf"), {pdfFile, env->path(QStringLiteral("r.pdf"))}, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QString text = QString::fromUtf8(runDicomTool(
+            QStringLiteral("pdftotext"), {env->path(QStringLiteral("r.pdf")), QStringLiteral("-")}, &error));
+        QVERIFY2(text.contains(QStringLiteral("赵丽")) && text.contains(QStringLiteral("子宫大小正常")),
+                 qPrintable(text));
     }
 };
 

@@ -25,6 +25,8 @@ const QStringList kColumns{QStringLiteral("时间"),     QStringLiteral("姓名"
                            QStringLiteral("科别"),     QStringLiteral("送检医师"), QStringLiteral("检查项目"),
                            QStringLiteral("检查单号")};
 
+const int kProcedureColumn = 8;
+
 QStringList rowTexts(const ScheduledPatient& p)
 {
     return {p.scheduledTime.isValid() ? p.scheduledTime.toString(QStringLiteral("HH:mm")) : QString(),
@@ -53,6 +55,7 @@ WorklistDialog::WorklistDialog(Session& session, const DicomSettings& settings, 
     m_date->setCalendarPopup(true);
     m_date->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
     m_date->setDate(session.clock().today());
+    m_date->setMinimumWidth(m_date->fontMetrics().horizontalAdvance(QStringLiteral("0000年00月00日")) + 48);
     m_name->setObjectName(QStringLiteral("txtWorklistName"));
     m_name->setPlaceholderText(QStringLiteral("姓名中的字（可空）"));
     m_query->setObjectName(QStringLiteral("cmdWorklistQuery"));
@@ -67,7 +70,9 @@ WorklistDialog::WorklistDialog(Session& session, const DicomSettings& settings, 
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    // Columns as wide as what they show; the exam description takes the room left.
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionResizeMode(kProcedureColumn, QHeaderView::Stretch);
 
     auto* filter = new QHBoxLayout;
     filter->addWidget(new QLabel(QStringLiteral("日期："), this));
@@ -134,7 +139,6 @@ void WorklistDialog::showPatients(const QList<ScheduledPatient>& patients)
         for (int column = 0; column < texts.size(); ++column)
             m_table->setItem(row, column, new QTableWidgetItem(texts.at(column)));
     }
-    m_table->resizeColumnsToContents();
     m_status->setText(patients.isEmpty() ? QStringLiteral("没有找到预约的超声检查。")
                                          : QStringLiteral("共 %1 位患者。").arg(patients.size()));
     if (!patients.isEmpty())

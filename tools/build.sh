@@ -16,7 +16,8 @@ shift $(( $# > 2 ? 2 : $# ))
 packages=(cmake g++ pkg-config qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n
           libsane-dev libsane1 sane-utils poppler-utils xvfb sqlite3
           fonts-arphic-uming fonts-noto-cjk libbenchmark-dev clang-format
-          librsvg2-bin dpkg-dev lintian desktop-file-utils appstream apt-file x11-utils)
+          librsvg2-bin dpkg-dev lintian desktop-file-utils appstream apt-file x11-utils
+          libdcmtk-dev dcmtk)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

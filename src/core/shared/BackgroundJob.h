@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QObject>
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
 
 class QThread;
 
@@ -39,3 +43,22 @@ private:
     std::atomic_bool m_cancelRequested = false;
     std::atomic_int m_lastProgress = -2;
 };
+
+// Runs `work(job)`, which returns a value, on a job of its own and hands the value to
+// `done` on the user-interface thread. The job belongs to the application, not to
+// `receiver`: a window closed meanwhile neither waits for the answer nor gets it (its
+// `done` is dropped with it). The work runs on another thread: give it copies, never
+// widgets or the session. `progress(percent)` follows the job's reportProgress().
+template <typename Work, typename Done>
+void runInBackground(QObject* receiver, Work work, Done done, std::function<void(int)> progress = {})
+{
+    using Value = std::invoke_result_t<Work, BackgroundJob&>;
+    auto* job = new BackgroundJob(QCoreApplication::instance());
+    auto result = std::make_shared<std::optional<Value>>();
+    QObject::connect(job, &BackgroundJob::finished, receiver,
+                     [result, done = std::move(done)] { done(**result); });
+    if (progress)
+        QObject::connect(job, &BackgroundJob::progressChanged, receiver, std::move(progress));
+    QObject::connect(job, &BackgroundJob::finished, job, &QObject::deleteLater);
+    job->start([result, work = std::move(work)](BackgroundJob& running) { result->emplace(work(running)); });
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dicom/DicomStudy.h"
 #include "shared/ReportRecord.h"
 
 #include <QDate>
@@ -39,6 +40,8 @@ public:
     // Rebuilds the working copy of the selected slot's picture after the image window
     // changes the slot or its picture; null while nothing holds a working copy.
     WorkingCopyRefresh* workingCopyRefresh = nullptr;
+    // The DICOM identity of the report in the editor (worklist entry, identifiers sent).
+    DicomStudy dicomStudy;
 
 private:
     SettingsStore& m_settings;

@@ -23,6 +23,17 @@ inline const SettingKey MainTitleSize{QStringLiteral("fonts"), QStringLiteral("M
 inline const SettingKey SubTitleSize{QStringLiteral("fonts"), QStringLiteral("LTitle")};
 inline const SettingKey NumberLabel{QStringLiteral("fonts"), QStringLiteral("TXThao")};
 
+// DICOM: this station, the PACS that receives the reports, the modality worklist provider.
+inline const SettingKey StationAeTitle{QStringLiteral("dicom"), QStringLiteral("StationAE")};
+inline const SettingKey StationPort{QStringLiteral("dicom"), QStringLiteral("StationPort")};
+inline const SettingKey PacsAeTitle{QStringLiteral("dicom"), QStringLiteral("PacsAE")};
+inline const SettingKey PacsHost{QStringLiteral("dicom"), QStringLiteral("PacsHost")};
+inline const SettingKey PacsPort{QStringLiteral("dicom"), QStringLiteral("PacsPort")};
+inline const SettingKey WorklistAeTitle{QStringLiteral("dicom"), QStringLiteral("WorklistAE")};
+inline const SettingKey WorklistHost{QStringLiteral("dicom"), QStringLiteral("WorklistHost")};
+inline const SettingKey WorklistPort{QStringLiteral("dicom"), QStringLiteral("WorklistPort")};
+inline const SettingKey SendToPacsAfterSave{QStringLiteral("dicom"), QStringLiteral("SendAfterSave")};
+
 // The three name lists: a section each, keys "name 0", "name 1", ... in list order.
 struct NameListKeys {
     QString section;

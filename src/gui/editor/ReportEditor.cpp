@@ -2,6 +2,7 @@
 
 #include "common/PictureBox.h"
 #include "common/Twips.h"
+#include "editor/EditorDicomCommands.h"
 #include "editor/PhrasePicker.h"
 #include "editor/ReportImagePanel.h"
 #include "shared/Clock.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -118,6 +120,8 @@ ReportEditor::ReportEditor(Session& session) : m_session(session)
     setObjectName(QStringLiteral("reporter"));
     setWindowTitle(QStringLiteral("报告设计"));
     setAttribute(Qt::WA_DeleteOnClose);
+    m_dicom = new EditorDicomCommands(session, *this);
+    connect(this, &ReportEditor::reportSaved, m_dicom, &EditorDicomCommands::reportSaved);
     buildControls();
     buildMenus();
     // Present from the start, so that the first message does not shift the form.
@@ -135,6 +139,8 @@ void ReportEditor::buildMenus()
     m_save->setObjectName(QStringLiteral("save"));
     m_save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(m_save, &QAction::triggered, this, &ReportEditor::save);
+    file->addAction(m_dicom->sendAction());
+    file->addAction(m_dicom->worklistAction());
     m_preview = file->addAction(QStringLiteral("预览"));
     m_preview->setObjectName(QStringLiteral("preview"));
     connect(m_preview, &QAction::triggered, this, &ReportEditor::preview);
@@ -214,6 +220,7 @@ QGroupBox* ReportEditor::buildPatientGroup()
     addField(2, 1, QStringLiteral("门诊号："), m_outpatient);
     addField(2, 2, QStringLiteral("就诊日期："), m_examDate);
     addField(3, 0, QStringLiteral("科别："), m_department);
+    grid->addWidget(m_dicom->makeWorklistButton(), 3, 3, Qt::AlignLeft);
 
     connect(m_age, &QLineEdit::textChanged, this, &ReportEditor::ageChanged);
     connect(m_ageSlider, &QScrollBar::valueChanged, this, &ReportEditor::sliderChanged);
@@ -547,6 +554,17 @@ void ReportEditor::insertTimes()
     m_findings->textCursor().insertText(PhraseInsertion::multiplicationSign());
 }
 
+void ReportEditor::setPatientFields(const ReportForm& form)
+{
+    m_name->setText(form.patientName);
+    m_sex->setCurrentText(form.sex);
+    m_birthDate->setText(form.birthDateText);
+    m_outpatient->setText(form.outpatientNo);
+    m_inpatient->setText(form.inpatientNo);
+    m_department->setCurrentText(form.department);
+    m_referringDoctor->setCurrentText(form.referringDoctor);
+}
+
 ReportSaver::Outcome ReportEditor::save()
 {
     const ReportSaver::Outcome outcome = ReportSaver::save(form(), m_session);
@@ -555,6 +573,7 @@ ReportSaver::Outcome ReportEditor::save()
         m_session.slotsHoldSavedRecord = true;
         // Said where the doctor looks, without a box to click away.
         statusBar()->showMessage(QStringLiteral("报告已保存"), savedMessageMilliseconds);
+        emit reportSaved();
     }
     return outcome;
 }

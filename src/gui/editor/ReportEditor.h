@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <memory>
 
+class EditorDicomCommands;
 class QAction;
 class QComboBox;
 class QGroupBox;
@@ -41,6 +42,9 @@ public:
 
     // What the controls hold now.
     ReportForm form() const;
+    // Shows a patient's particulars (name, sex, birth date, outpatient and inpatient
+    // numbers, department, referring doctor) from the form; the other controls stay.
+    void setPatientFields(const ReportForm& form);
 
     // This editor opened on a stored report reopened into the report in hand: the result
     // options follow its result and the fee box shows feeText. It counts as saved.
@@ -60,6 +64,8 @@ signals:
     // The editor closed and the report in hand holds what it showed; unsavedChanges
     // tells whether that report still has changes the exam table has not received.
     void closed(bool unsavedChanges);
+    // "保存" wrote the report to the exam table.
+    void reportSaved();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -130,6 +136,7 @@ private:
     QAction* m_preview = nullptr;
     QAction* m_capture = nullptr;
     QAction* m_times = nullptr;
+    EditorDicomCommands* m_dicom = nullptr;
 
     // The day the report was opened: its visit date, default numbers and age rule.
     QDate m_openedOn;

@@ -2,6 +2,7 @@
 
 #include "common/NonDefaultButton.h"
 #include "settings/DatabasePage.h"
+#include "settings/DicomPage.h"
 #include "settings/DictionaryPage.h"
 #include "settings/HospitalPage.h"
 #include "settings/ImageFolderPage.h"
@@ -10,6 +11,7 @@
 #include "shared/Session.h"
 #include "shared/UserDialogs.h"
 #include "shell/DatabasePaths.h"
+#include "store/SettingsStore.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -22,7 +24,8 @@ SettingsDialog::SettingsDialog(Session& session, QWidget* mainWindow)
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_session(session), m_pages(new QTabWidget(this)), m_hospital(new HospitalPage(session, m_pages)),
       m_imageFolder(new ImageFolderPage(m_pages)), m_reportFormat(new ReportFormatPage(session, m_pages)),
-      m_databases(new DatabasePage(session, m_pages)), m_dictionary(new DictionaryPage(session, m_pages))
+      m_databases(new DatabasePage(session, m_pages)), m_dictionary(new DictionaryPage(session, m_pages)),
+      m_dicom(new DicomPage(m_pages))
 {
     setObjectName(QStringLiteral("sysset"));
     setWindowTitle(QStringLiteral("系统设置"));
@@ -35,6 +38,7 @@ SettingsDialog::SettingsDialog(Session& session, QWidget* mainWindow)
     m_pages->addTab(m_reportFormat, QStringLiteral("报告格式"));
     m_pages->addTab(m_databases, QStringLiteral("用户辞典"));
     m_pages->addTab(m_dictionary, QStringLiteral("辞典设置"));
+    m_pages->addTab(m_dicom, QStringLiteral("DICOM"));
 
     auto* ok = makeNonDefaultButton(QStringLiteral("确定(&Y)"), this);
     ok->setObjectName(QStringLiteral("cmdOK"));
@@ -85,6 +89,7 @@ void SettingsDialog::load(QWidget* mainWindow)
                                stored.mainTitleSize, stored.subTitleSize, stored.numberLabel});
     m_hospital->setLists(stored.lists);
     m_reportFormat->fillSizeLists();
+    m_dicom->setValues(readDicomSettings(m_session.settings()));
 
     if (checkDatabasePaths(m_session.settings(), m_session.dialogs()))
         m_dictionary->bind(stored.dictionary);
@@ -119,7 +124,20 @@ bool SettingsDialog::storeSettings()
     values.lists = m_hospital->lists();
     values.dictionary = m_databases->dictionaryPath();
 
-    const Result<> stored = writeSystemSettings(m_session.settings(), values);
+    // A DICOM value that cannot be stored keeps every setting as it was.
+    const Result<DicomSettings> dicom = m_dicom->values();
+    if (!dicom) {
+        m_session.dialogs().warn(QStringLiteral("设置没有保存：\r") + dicom.error());
+        showPage(Dicom);
+        return false;
+    }
+    // Every value of the dialog reaches the disk in one write.
+    SettingsBatch batch(m_session.settings());
+    Result<> stored = writeSystemSettings(m_session.settings(), values);
+    if (stored)
+        stored = writeDicomSettings(m_session.settings(), *dicom);
+    if (stored)
+        stored = batch.commit();
     if (stored) {
         emit settingsStored();
         return true;

@@ -4,6 +4,7 @@
 
 class QTabWidget;
 class DatabasePage;
+class DicomPage;
 class DictionaryPage;
 class HospitalPage;
 class ImageFolderPage;
@@ -18,7 +19,14 @@ class SettingsDialog final : public QDialog
 {
     Q_OBJECT
 public:
-    enum Page { HospitalInfo = 0, ImageCapture = 1, ReportFormat = 2, Databases = 3, Dictionary = 4 };
+    enum Page {
+        HospitalInfo = 0,
+        ImageCapture = 1,
+        ReportFormat = 2,
+        Databases = 3,
+        Dictionary = 4,
+        Dicom = 5
+    };
 
     SettingsDialog(Session& session, QWidget* mainWindow);
     ~SettingsDialog() override;
@@ -44,4 +52,5 @@ private:
     ReportFormatPage* m_reportFormat;
     DatabasePage* m_databases;
     DictionaryPage* m_dictionary;
+    DicomPage* m_dicom;
 };

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "shared/Result.h"
+
+#include <QString>
+
+class SettingsStore;
+
+// A DICOM application this station talks to: its AE title and network address.
+struct DicomPeer {
+    QString aeTitle;
+    QString host;
+    int port = 0;
+};
+
+// The DICOM settings: this station's AE title and port (what the PACS administrator
+// registers for it), the PACS that receives reports and the modality worklist provider.
+struct DicomSettings {
+    QString stationAeTitle;
+    int stationPort = 0;
+    DicomPeer pacs;
+    DicomPeer worklist;
+    bool sendAfterSave = false; // every successful save also sends the report to the PACS
+};
+
+// A station without stored values calls itself "ECHO" on port 104.
+DicomSettings readDicomSettings(const SettingsStore& store);
+// Writes every value in one atomic store write; the reason when it failed.
+Result<> writeDicomSettings(SettingsStore& store, const DicomSettings& settings);
+
+// An AE title holds 1 to 16 characters of plain ASCII without a backslash; spaces at
+// either end do not count. `whose` names the owner in the message ("本机", "PACS").
+Result<> checkAeTitle(const QString& title, const QString& whose);
+// Everything needed to reach `peer`, or what is missing; `name` is how the message names it.
+Result<> checkPeer(const DicomPeer& peer, const QString& name);

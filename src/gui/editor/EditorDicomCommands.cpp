@@ -1,0 +1,162 @@
+#include "editor/EditorDicomCommands.h"
+
+#include "dicom/PacsSendJob.h"
+#include "dicom/WorklistDialog.h"
+#include "dicom/WorklistFill.h"
+#include "editor/ReportEditor.h"
+#include "editor/ReportEntry.h"
+#include "render/ReportPdf.h"
+#include "shared/Clock.h"
+#include "shared/Session.h"
+#include "shared/UserDialogs.h"
+#include "store/SettingsStore.h"
+
+#include <QAction>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <utility>
+
+namespace
+{
+const QString kSettingsHint = QStringLiteral("\r请在“设置”的 DICOM 页填写并测试连接。");
+
+QString describeReport(const QString& patientName, const QString& examNo)
+{
+    QString text = QStringLiteral("病人“%1”").arg(patientName);
+    if (!examNo.isEmpty())
+        text += QStringLiteral("，B超号 %1").arg(examNo);
+    return text;
+}
+} // namespace
+
+EditorDicomCommands::EditorDicomCommands(Session& session, ReportEditor& editor)
+    : QObject(&editor), m_session(session), m_editor(editor),
+      m_worklist(new QAction(QStringLiteral("工作列表..."), this)),
+      m_send(new QAction(QStringLiteral("发送到PACS"), this))
+{
+    m_worklist->setObjectName(QStringLiteral("worklist"));
+    m_send->setObjectName(QStringLiteral("sendPacs"));
+    connect(m_worklist, &QAction::triggered, this, &EditorDicomCommands::chooseFromWorklist);
+    connect(m_send, &QAction::triggered, this, &EditorDicomCommands::send);
+    // A new report (not the report in hand opened again) starts outside any study.
+    if (!session.editorFillsFromReport)
+        m_session.dicomStudy = {};
+}
+
+QPushButton* EditorDicomCommands::makeWorklistButton()
+{
+    auto* button = new QPushButton(QStringLiteral("工作列表"));
+    button->setObjectName(QStringLiteral("CmdWorklist"));
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, &EditorDicomCommands::chooseFromWorklist);
+    return button;
+}
+
+void EditorDicomCommands::chooseFromWorklist()
+{
+    const DicomSettings settings = readDicomSettings(m_session.settings());
+    if (Result<> ready = checkPeer(settings.worklist, QStringLiteral("工作列表服务器")); !ready) {
+        m_session.dialogs().warn(QStringLiteral("无法查询工作列表：") + ready.error() + kSettingsHint);
+        return;
+    }
+    auto* dialog = new WorklistDialog(m_session, settings, &m_editor);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &WorklistDialog::patientChosen, this, &EditorDicomCommands::applyPatient);
+    dialog->open();
+}
+
+void EditorDicomCommands::applyPatient(const ScheduledPatient& patient)
+{
+    m_editor.setPatientFields(formWithPatient(m_editor.form(), patient));
+    // The accession number and study stay with the report in hand for its sending; what
+    // was saved before belongs to another patient and is no longer what gets sent.
+    m_session.dicomStudy = DicomStudy::fromWorklist(patient);
+    m_saved.reset();
+    m_sendAgain = false;
+}
+
+void EditorDicomCommands::reportSaved()
+{
+    // The record as saved, with the referring doctor the save wrote to the table.
+    ReportRecord saved = m_session.currentReport;
+    ReportEntry::copyIntoRecord(m_editor.form(), saved, ReportEntry::Copy::OnClose);
+    m_saved = saved;
+    if (readDicomSettings(m_session.settings()).sendAfterSave)
+        send();
+}
+
+void EditorDicomCommands::send()
+{
+    if (m_sending) {
+        // A save while the previous sending runs: send what it saved right after.
+        m_sendAgain = true;
+        return;
+    }
+    if (!m_saved) {
+        m_session.dialogs().warn(QStringLiteral("报告还没有保存：请先“保存”，再发送到PACS。"));
+        return;
+    }
+    const DicomSettings settings = readDicomSettings(m_session.settings());
+    if (Result<> ready = checkPeer(settings.pacs, QStringLiteral("PACS")); !ready) {
+        m_session.dialogs().warn(QStringLiteral("无法发送到PACS：") + ready.error() + kSettingsHint);
+        return;
+    }
+    if (!m_session.dicomStudy.isFor(*m_saved)) {
+        const DicomStudy& study = m_session.dicomStudy;
+        QString studyText = describeReport(study.patientName, study.examNo);
+        if (!study.accessionNumber.isEmpty())
+            studyText += QStringLiteral("，检查单号 %1").arg(study.accessionNumber);
+        const auto answer = m_session.dialogs().ask(
+            QStringLiteral("这份报告（%1）与它所属的检查（%2）不是同一位病人或同一次检查。\r"
+                           "是：仍归入那次检查发送；\r否：作为新的检查发送。")
+                .arg(describeReport(m_saved->patientName, m_saved->examNo), studyText),
+            UserDialogs::Buttons::YesNoCancel, UserDialogs::Answer::No);
+        if (answer == UserDialogs::Answer::Cancel)
+            return;
+        if (answer == UserDialogs::Answer::No)
+            m_session.dicomStudy = {};
+    }
+    const Result<QByteArray> pdf = renderReportPdf(*m_saved, m_session.settings());
+    if (!pdf) {
+        m_session.dialogs().warn(QStringLiteral("报告没有发送到PACS：\r") + pdf.error());
+        return;
+    }
+    PacsExport data =
+        preparePacsExport(m_session.dicomStudy, *m_saved, *pdf, m_session.settings().read(SettingsKeys::Unit),
+                          m_session.clock().now());
+    auto* job = new PacsSendJob(m_session, settings, std::move(data));
+    connect(job, &PacsSendJob::progressed, this, &EditorDicomCommands::showProgress);
+    connect(job, &PacsSendJob::finished, this, [this](bool, const QString& text) { sendFinished(text); });
+    m_sending = true;
+    m_send->setEnabled(false);
+    showProgress(0);
+    job->start();
+}
+
+void EditorDicomCommands::showProgress(int percent)
+{
+    if (!m_progress) {
+        m_progress = new QProgressBar(&m_editor);
+        m_progress->setObjectName(QStringLiteral("pacsProgress"));
+        m_progress->setMaximumWidth(240);
+        m_progress->setRange(0, 100);
+        m_editor.statusBar()->addPermanentWidget(m_progress);
+        // Made while the editor is on screen: shown now, not after the sending.
+        m_editor.statusBar()->show();
+    }
+    m_progress->setValue(percent);
+    m_progress->show();
+    m_editor.statusBar()->showMessage(QStringLiteral("正在发送到PACS……"));
+}
+
+void EditorDicomCommands::sendFinished(const QString& text)
+{
+    m_sending = false;
+    m_send->setEnabled(true);
+    if (m_progress)
+        m_progress->hide();
+    m_editor.statusBar()->showMessage(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')));
+    if (std::exchange(m_sendAgain, false))
+        send();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "shared/ReportRecord.h"
+
+#include <QObject>
+#include <QPointer>
+#include <optional>
+
+class QAction;
+class QProgressBar;
+class QPushButton;
+class ReportEditor;
+class Session;
+struct ScheduledPatient;
+
+// The report editor's DICOM commands: "工作列表" fills the patient from the RIS's
+// worklist, "发送到PACS" sends the report as last saved (pictures and printed page), and
+// with "保存后自动发送到PACS" set every save sends it. Progress and the outcome show in
+// the editor's status bar; failures also in a message. An editor opened for a new
+// report drops the DICOM identity of the previous one.
+class EditorDicomCommands final : public QObject
+{
+    Q_OBJECT
+public:
+    EditorDicomCommands(Session& session, ReportEditor& editor);
+
+    QAction* worklistAction() const { return m_worklist; }
+    QAction* sendAction() const { return m_send; }
+    // The patient group's "工作列表" button.
+    QPushButton* makeWorklistButton();
+
+    // The editor saved the report: it is what "发送到PACS" sends from now on.
+    void reportSaved();
+
+private:
+    void chooseFromWorklist();
+    void applyPatient(const ScheduledPatient& patient);
+    void send();
+    void showProgress(int percent);
+    void sendFinished(const QString& text);
+
+    Session& m_session;
+    ReportEditor& m_editor;
+    QAction* m_worklist;
+    QAction* m_send;
+    QProgressBar* m_progress = nullptr;
+    std::optional<ReportRecord> m_saved;
+    bool m_sending = false;
+    bool m_sendAgain = false; // saved again while sending
+};

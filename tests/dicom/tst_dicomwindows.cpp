@@ -1,0 +1,507 @@
+#include "DicomTestPeers.h"
+#include "ResultChecks.h"
+#include "SaneTestDevice.h"
+#include "TestEnvironment.h"
+#include "common/PictureBox.h"
+#include "dicom/DicomSettings.h"
+#include "editor/ReportEditor.h"
+#include "imaging/ImageWindow.h"
+#include "settings/SettingsDialog.h"
+#include "shell/MainWindow.h"
+#include "store/ExamDatabase.h"
+#include "store/SqlDatabase.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+using Answer = UserDialogs::Answer;
+
+// The DICOM page of the settings dialog, the worklist chooser and "发送到PACS" in the
+// report editor, against DCMTK's own servers.
+class DicomWindowsTest : public QObject
+{
+    Q_OBJECT
+private:
+    SaneTestDevice device; // made before the program's first capture source
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<MainWindow> mainWindow;
+
+    static void click(QWidget* widget)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+    static void setText(QWidget* window, const char* name, const QString& text)
+    {
+        auto* box = child<QLineEdit>(window, name);
+        box->clear();
+        typeText(box, text);
+    }
+
+    ReportEditor* openEditor()
+    {
+        mainWindow->findChild<QAction*>(QStringLiteral("newreport"))->trigger();
+        ReportEditor* editor = mainWindow->reportEditor();
+        [&] { QVERIFY(editor); }();
+        return editor;
+    }
+
+    void storeSettings(const DicomPeer& pacs, const DicomPeer& worklist, bool sendAfterSave = false)
+    {
+        DicomSettings settings = readDicomSettings(*env->settings);
+        settings.pacs = pacs;
+        settings.worklist = worklist;
+        settings.sendAfterSave = sendAfterSave;
+        VERIFY_SUCCEEDS(writeDicomSettings(*env->settings, settings));
+    }
+
+    static DicomPeer local(const QString& aeTitle, int port)
+    {
+        return {aeTitle, QStringLiteral("127.0.0.1"), port};
+    }
+
+    static QByteArray worklistEntry(const QString& name, const QString& id, const QString& time)
+    {
+        return QStringLiteral("(0008,0005) CS [ISO_IR 192]\n"
+                              "(0008,0050) SH [ACC%2]\n"
+                              "(0008,0090) PN [钱^医生]\n"
+                              "(0010,0010) PN [%1]\n"
+                              "(0010,0020) LO [%2]\n"
+                              "(0010,0030) DA [19750304]\n"
+                              "(0010,0040) CS [F]\n"
+                              "(0020,000d) UI [1.2.826.0.1.3680043.2.1125.%2]\n"
+                              "(0032,1033) LO [妇产科]\n"
+                              "(0032,1060) LO [妇科超声]\n"
+                              "(0038,0010) LO [88%2]\n"
+                              "(0040,0100) SQ\n"
+                              "(fffe,e000) -\n"
+                              "(0008,0060) CS [US]\n"
+                              "(0040,0001) AE [US1]\n"
+                              "(0040,0002) DA [20020609]\n"
+                              "(0040,0003) TM [%3]\n"
+                              "(0040,0006) PN\n"
+                              "(0040,0007) LO [妇科超声]\n"
+                              "(0040,0009) SH [SPS%2]\n"
+                              "(fffe,e00d) -\n"
+                              "(fffe,e0dd) -\n"
+                              "(0040,1001) SH [RP%2]\n")
+            .arg(name, id, time)
+            .toUtf8();
+    }
+
+    QString writePicture(const QString& name)
+    {
+        QImage picture(80, 60, QImage::Format_RGB32);
+        picture.fill(QColor(200, 40, 10));
+        const QString path = env->path(name);
+        picture.save(path, "BMP");
+        return path;
+    }
+
+    void useExamDatabase()
+    {
+        const QString path = env->path(QStringLiteral("exam.mdb"));
+        VERIFY_SUCCEEDS(createExamDatabase(path));
+        VERIFY_SUCCEEDS(env->settings->write(SettingsKeys::ExamDatabase, path));
+    }
+
+    int storedRows()
+    {
+        auto exam = openExamDatabase(*env->settings);
+        if (!exam)
+            return -1;
+        const Result<qint64> rows = (*exam)->records().rowCount();
+        return rows ? int(*rows) : -1;
+    }
+
+    // The received objects' listings: each file's dcmdump text.
+    static QStringList listings(const TestPacs& pacs)
+    {
+        QStringList result;
+        for (const QString& file : pacs.receivedFiles())
+            result.append(dcmdump(file));
+        return result;
+    }
+
+private slots:
+    void initTestCase() { initTestApplication(); }
+
+    void init()
+    {
+        env = std::make_unique<TestEnvironment>();
+        env->session->startupDate = QDate(2002, 6, 9);
+        env->session->currentReport.birthDate = env->session->startupDate;
+        mainWindow = std::make_unique<MainWindow>(*env->session);
+    }
+    void cleanup()
+    {
+        mainWindow.reset();
+        env.reset();
+    }
+
+    void settingsPageTestsAndStores()
+    {
+        TestPacs pacs;
+        QString started = pacs.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        TestWorklist worklist;
+        started = worklist.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+
+        QPointer<SettingsDialog> dialog = new SettingsDialog(*env->session, mainWindow.get());
+        dialog->show();
+        auto* pages = child<QTabWidget>(dialog, "SSTab1");
+        QCOMPARE(pages->tabText(SettingsDialog::Dicom), QStringLiteral("DICOM"));
+        dialog->showPage(SettingsDialog::Dicom);
+        QCOMPARE(child<QLineEdit>(dialog, "txtStationAE")->text(), QStringLiteral("ECHO"));
+        QCOMPARE(child<QLineEdit>(dialog, "txtStationPort")->text(), QStringLiteral("104"));
+
+        setText(dialog, "txtStationAE", QStringLiteral("US_ROOM1"));
+        setText(dialog, "txtPacsAE", QStringLiteral("ARCHIVE"));
+        setText(dialog, "txtPacsHost", QStringLiteral("127.0.0.1"));
+        setText(dialog, "txtPacsPort", QString::number(pacs.server.port()));
+        setText(dialog, "txtWorklistAE", QStringLiteral("RIS")); // wlmscpfs knows only WORKLIST
+        setText(dialog, "txtWorklistHost", QStringLiteral("127.0.0.1"));
+        setText(dialog, "txtWorklistPort", QString::number(worklist.server.port()));
+        // A backslash cannot be typed into an AE title.
+        typeText(child<QLineEdit>(dialog, "txtPacsAE"), QStringLiteral("\\"));
+        QCOMPARE(child<QLineEdit>(dialog, "txtPacsAE")->text(), QStringLiteral("ARCHIVE"));
+
+        // The tests use what the page shows, before anything is stored.
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdEchoPacs"), Qt::LeftButton);
+        QTRY_COMPARE(child<QLabel>(dialog, "lblEchoPacs")->text(),
+                     QStringLiteral("连接成功：PACS（ARCHIVE）应答正常。"));
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdEchoWorklist"), Qt::LeftButton);
+        QTRY_COMPARE(child<QLabel>(dialog, "lblEchoWorklist")->text(),
+                     QStringLiteral("工作列表服务器拒绝了连接：它不认可被叫 AE "
+                                    "名称“RIS”。请核对系统设置中工作列表服务器的 AE 名称。"));
+        QVERIFY(child<QPushButton>(dialog, "cmdEchoWorklist")->isEnabled());
+        QVERIFY(env->settings->read(SettingsKeys::PacsAeTitle).isEmpty());
+
+        setText(dialog, "txtWorklistAE", QStringLiteral("WORKLIST"));
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdEchoWorklist"), Qt::LeftButton);
+        QTRY_COMPARE(child<QLabel>(dialog, "lblEchoWorklist")->text(),
+                     QStringLiteral("连接成功：工作列表服务器（WORKLIST）应答正常。"));
+
+        child<QCheckBox>(dialog, "chkSendAfterSave")->setChecked(true);
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdApply"), Qt::LeftButton);
+        QVERIFY(env->dialogs.messages.isEmpty());
+        const DicomSettings stored = readDicomSettings(*env->settings);
+        QCOMPARE(stored.stationAeTitle, QStringLiteral("US_ROOM1"));
+        QCOMPARE(stored.pacs.aeTitle, QStringLiteral("ARCHIVE"));
+        QCOMPARE(stored.pacs.port, pacs.server.port());
+        QCOMPARE(stored.worklist.aeTitle, QStringLiteral("WORKLIST"));
+        QVERIFY(stored.sendAfterSave);
+
+        // A port beyond 65535 stores nothing at all and says which one.
+        setText(dialog, "txtPacsPort", QStringLiteral("70000"));
+        setText(dialog, "txtPacsAE", QStringLiteral("OTHER"));
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdOK"), Qt::LeftButton);
+        QCOMPARE(env->dialogs.messageTexts(),
+                 QStringList{QStringLiteral("设置没有保存：\rPACS的端口必须是 1 到 65535 之间的数。")});
+        QVERIFY(dialog);
+        QCOMPARE(readDicomSettings(*env->settings).pacs.aeTitle, QStringLiteral("ARCHIVE"));
+        delete dialog;
+    }
+
+    void worklistFillsThePatient()
+    {
+        TestWorklist worklist;
+        for (const auto& [file, name, id, time] :
+             {std::tuple{QStringLiteral("a"), QStringLiteral("Wang^Xiaoming=王^小明"), QStringLiteral("1001"),
+                         QStringLiteral("083000")},
+              std::tuple{QStringLiteral("b"), QStringLiteral("赵^丽"), QStringLiteral("1002"),
+                         QStringLiteral("090000")}}) {
+            const QString error = worklist.addEntry(file, worklistEntry(name, id, time));
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+        const QString started = worklist.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+
+        ReportEditor* editor = openEditor();
+        // Without a worklist provider the button says where to set one up.
+        QTest::mouseClick(child<QPushButton>(editor, "CmdWorklist"), Qt::LeftButton);
+        QCOMPARE(env->dialogs.messageTexts(),
+                 QStringList{QStringLiteral("无法查询工作列表：没有填写工作列表服务器的 AE 名称。\r"
+                                            "请在“设置”的 DICOM 页填写并测试连接。")});
+        QVERIFY(!editor->findChild<QDialog*>(QStringLiteral("worklist")));
+
+        storeSettings({}, local(worklist.aeTitle, worklist.server.port()));
+        QTest::mouseClick(child<QPushButton>(editor, "CmdWorklist"), Qt::LeftButton);
+        auto* chooser = child<QDialog>(editor, "worklist");
+        QCOMPARE(chooser->windowTitle(), QStringLiteral("工作列表"));
+        auto* grid = child<QTableWidget>(chooser, "gridWorklist");
+        QTRY_COMPARE(grid->rowCount(), 2);
+        QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("王小明"));
+        QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("赵丽"));
+        QCOMPARE(child<QLabel>(chooser, "lblWorklistStatus")->text(), QStringLiteral("共 2 位患者。"));
+
+        typeText(child<QLineEdit>(chooser, "txtWorklistName"), QStringLiteral("丽"));
+        QTest::keyClick(child<QLineEdit>(chooser, "txtWorklistName"), Qt::Key_Return);
+        QTRY_COMPARE(grid->rowCount(), 1);
+        QVERIFY(chooser->isVisible()); // Enter asked again instead of choosing
+        QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("赵丽"));
+        QTest::mouseClick(child<QPushButton>(chooser, "cmdWorklistOK"), Qt::LeftButton);
+        QTRY_VERIFY(!editor->findChild<QDialog*>(QStringLiteral("worklist")));
+
+        QCOMPARE(child<QLineEdit>(editor, "name_")->text(), QStringLiteral("赵丽"));
+        QCOMPARE(child<QComboBox>(editor, "xblist")->currentText(), QStringLiteral("女"));
+        QCOMPARE(child<QLineEdit>(editor, "old_")->text(), QStringLiteral("1975年03月04日"));
+        QCOMPARE(child<QLineEdit>(editor, "inold_")->text(), QStringLiteral("1002"));
+        QCOMPARE(child<QLineEdit>(editor, "zhuyuan")->text(), QStringLiteral("881002"));
+        QCOMPARE(child<QComboBox>(editor, "hospitalpart")->currentText(), QStringLiteral("妇产科"));
+        QCOMPARE(child<QComboBox>(editor, "sjlist")->currentText(), QStringLiteral("钱医生"));
+        QCOMPARE(child<QLineEdit>(editor, "index_")->text(), QStringLiteral("609")); // not the worklist's
+        QCOMPARE(env->session->dicomStudy.accessionNumber, QStringLiteral("ACC1002"));
+        QCOMPARE(env->session->dicomStudy.studyInstanceUid,
+                 QStringLiteral("1.2.826.0.1.3680043.2.1125.1002"));
+
+        // A provider that refuses: the chooser says why.
+        storeSettings({}, local(QStringLiteral("RIS"), worklist.server.port()));
+        QTest::mouseClick(child<QPushButton>(editor, "CmdWorklist"), Qt::LeftButton);
+        chooser = child<QDialog>(editor, "worklist");
+        QTRY_COMPARE(child<QLabel>(chooser, "lblWorklistStatus")->text(), QStringLiteral("查询失败。"));
+        QCOMPARE(env->dialogs.messageTexts().last(),
+                 QStringLiteral("无法查询工作列表：\r工作列表服务器拒绝了连接：它不认可被叫 AE 名称“RIS”。"
+                                "请核对系统设置中工作列表服务器的 AE 名称。"));
+        chooser->close();
+        env->dialogs.answers.enqueue(Answer::No); // close without saving
+        editor->close();
+        QTRY_VERIFY(!mainWindow->reportEditor());
+        // 报告设计 opens the report in hand again, still tied to its worklist entry; a
+        // new report is not.
+        mainWindow->findChild<QAction*>(QStringLiteral("design"))->trigger();
+        QVERIFY(mainWindow->reportEditor());
+        QCOMPARE(env->session->dicomStudy.accessionNumber, QStringLiteral("ACC1002"));
+        env->dialogs.answers.enqueue(Answer::No);
+        mainWindow->reportEditor()->close();
+        QTRY_VERIFY(!mainWindow->reportEditor());
+        openEditor();
+        QVERIFY(env->session->dicomStudy.accessionNumber.isEmpty());
+    }
+
+    void sendingAfterSave()
+    {
+        TestPacs pacs;
+        const QString started = pacs.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        useExamDatabase();
+        env->settings->write(SettingsKeys::Unit, QStringLiteral("第一人民医院"));
+        storeSettings(local(QStringLiteral("ARCHIVE"), pacs.server.port()), {});
+
+        ReportEditor* editor = openEditor();
+        env->session->currentReport.imagePath1 = writePicture(QStringLiteral("capture1.bmp"));
+        typeText(child<QLineEdit>(editor, "name_"), QStringLiteral("孙七"));
+        QAction* send = editor->findChild<QAction*>(QStringLiteral("sendPacs"));
+        QVERIFY(send);
+        QCOMPARE(send->text(), QStringLiteral("发送到PACS"));
+        send->trigger();
+        QCOMPARE(env->dialogs.messageTexts(),
+                 QStringList{QStringLiteral("报告还没有保存：请先“保存”，再发送到PACS。")});
+
+        editor->saveAction()->trigger();
+        QCOMPARE(storedRows(), 1);
+        QCOMPARE(env->dialogs.messages.size(), 1); // sending on save is off
+        send->trigger();
+        QVERIFY(!send->isEnabled()); // one sending at a time
+        auto* progress = child<QProgressBar>(editor, "pacsProgress");
+        QVERIFY(progress->isVisibleTo(editor));
+        QCOMPARE(progress->value(), 0);
+        QTRY_COMPARE(editor->statusBar()->currentMessage(), QStringLiteral("已发送到PACS：1 张图片和报告。"));
+        QVERIFY(send->isEnabled());
+        QVERIFY(!progress->isVisibleTo(editor));
+        QTRY_COMPARE(pacs.receivedFiles().size(), 2);
+        QString study;
+        for (const QString& listing : listings(pacs)) {
+            QCOMPARE(dumpValue(listing, QStringLiteral("0010,0010")), QStringLiteral("孙七"));
+            QCOMPARE(dumpValue(listing, QStringLiteral("0008,0080")), QStringLiteral("第一人民医院"));
+            study = dumpValue(listing, QStringLiteral("0020,000d"));
+            QVERIFY(!study.isEmpty());
+        }
+        // The PDF is the printed report of the saved record.
+        const QString reportFile = pacs.receivedFiles().last();
+        QString error;
+        runDicomTool(QStringLiteral("dcm2pdf"), {reportFile, env->path(QStringLiteral("r.pdf"))}, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QString text = QString::fromUtf8(runDicomTool(
+            QStringLiteral("pdftotext"), {env->path(QStringLiteral("r.pdf")), QStringLiteral("-")}, &error));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(text.contains(QStringLiteral("孙七")) && text.contains(QStringLiteral("第一人民医院")),
+                 qPrintable(text));
+
+        // With "保存后自动发送到PACS" every save sends, into the same study.
+        storeSettings(local(QStringLiteral("ARCHIVE"), pacs.server.port()), {}, true);
+        env->dialogs.answers.enqueue(Answer::No); // overwrite the stored row
+        editor->saveAction()->trigger();
+        QCOMPARE(storedRows(), 1);
+        // The picture keeps its identity and replaces the stored one; the report is a
+        // new document beside the first.
+        QTRY_COMPARE(pacs.receivedFiles().size(), 3);
+        QStringList classes;
+        for (const QString& listing : listings(pacs)) {
+            QCOMPARE(dumpValue(listing, QStringLiteral("0020,000d")), study);
+            classes.append(dumpValue(listing, QStringLiteral("0008,0016")));
+        }
+        classes.sort();
+        QCOMPARE(classes, (QStringList{QStringLiteral("=EncapsulatedPDFStorage"),
+                                       QStringLiteral("=EncapsulatedPDFStorage"),
+                                       QStringLiteral("=SecondaryCaptureImageStorage")}));
+
+        QTRY_VERIFY(send->isEnabled());
+        // The editor typed over with the next patient: that patient does not silently
+        // join the previous one's study.
+        auto* name = child<QLineEdit>(editor, "name_");
+        name->clear();
+        typeText(name, QStringLiteral("吴九"));
+        env->dialogs.answers.enqueue(Answer::Yes); // a new row for the same exam number
+        env->dialogs.answers.enqueue(Answer::No);  // a new study
+        editor->saveAction()->trigger();
+        QCOMPARE(
+            env->dialogs.messages.last().text,
+            QStringLiteral("这份报告（病人“吴九”，B超号 609）与它所属的检查（病人“孙七”，B超号 609）"
+                           "不是同一位病人或同一次检查。\r是：仍归入那次检查发送；\r否：作为新的检查发送。"));
+        QTRY_COMPARE(pacs.receivedFiles().size(), 5);
+        QTRY_VERIFY(send->isEnabled());
+        QStringList studies;
+        for (const QString& listing : listings(pacs)) {
+            const QString patient = dumpValue(listing, QStringLiteral("0010,0010"));
+            QCOMPARE(dumpValue(listing, QStringLiteral("0020,000d")) == study,
+                     patient == QStringLiteral("孙七"));
+            studies.append(patient);
+        }
+        QCOMPARE(studies.count(QStringLiteral("吴九")), 2);
+    }
+
+    void failedSendingKeepsTheReport()
+    {
+        TestPacs pacs;
+        QString started = pacs.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        const int port = pacs.server.port();
+        pacs.server.stop();
+        useExamDatabase();
+        storeSettings(local(QStringLiteral("ARCHIVE"), port), {});
+
+        ReportEditor* editor = openEditor();
+        env->session->currentReport.imagePath2 = writePicture(QStringLiteral("capture2.bmp"));
+        typeText(child<QLineEdit>(editor, "name_"), QStringLiteral("周八"));
+        editor->saveAction()->trigger();
+        const ReportRecord saved = env->session->currentReport;
+        QAction* send = editor->findChild<QAction*>(QStringLiteral("sendPacs"));
+        send->trigger();
+        QTRY_COMPARE(env->dialogs.messages.size(), 1);
+        QCOMPARE(
+            env->dialogs.messages.first().text,
+            QStringLiteral(
+                "报告没有发送到PACS：\r无法连接到PACS（127.0.0.1:%1）：对方拒绝连接。PACS的程序没有运行，"
+                "或端口填错了。\r报告已经保存在本机，没有任何改动；排除问题后可以再点“发送到PACS”。")
+                .arg(port));
+        QCOMPARE(env->dialogs.messages.first().icon, UserDialogs::Icon::Warning);
+        QVERIFY(send->isEnabled());
+        QCOMPARE(storedRows(), 1);
+        QCOMPARE(env->session->currentReport.patientName, saved.patientName);
+        QCOMPARE(env->session->currentReport.imagePath2, saved.imagePath2);
+        QVERIFY(QFile::exists(saved.imagePath2));
+        QCOMPARE(child<QLineEdit>(editor, "name_")->text(), QStringLiteral("周八"));
+
+        // Once the PACS is back, the same command sends.
+        started = pacs.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        storeSettings(local(QStringLiteral("ARCHIVE"), pacs.server.port()), {});
+        send->trigger();
+        QTRY_COMPARE(pacs.receivedFiles().size(), 2);
+        QTRY_VERIFY(send->isEnabled());
+        QCOMPARE(env->dialogs.messages.size(), 1);
+    }
+
+    // What a doctor does: picks the patient from the worklist, captures a picture, writes,
+    // saves and sends; the PACS then holds the RIS's study with the capture and the report.
+    void examFromWorklistToPacs()
+    {
+        TestWorklist worklist;
+        QString started = worklist.addEntry(
+            QStringLiteral("a"),
+            worklistEntry(QStringLiteral("赵^丽"), QStringLiteral("1002"), QStringLiteral("090000")));
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        started = worklist.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        TestPacs pacs;
+        started = pacs.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        useExamDatabase();
+        device.configure();
+        const QString folder = env->path(QStringLiteral("images"));
+        QVERIFY(QDir().mkpath(folder));
+        VERIFY_SUCCEEDS(env->settings->write(SettingsKeys::ImageFolder, folder));
+        VERIFY_SUCCEEDS(env->settings->write(SettingsKeys::CaptureSource, SaneTestDevice::deviceName()));
+        storeSettings(local(QStringLiteral("ARCHIVE"), pacs.server.port()),
+                      local(worklist.aeTitle, worklist.server.port()));
+
+        mainWindow->show();
+        ReportEditor* editor = openEditor();
+        click(child<QPushButton>(editor, "CmdWorklist"));
+        auto* chooser = child<QDialog>(editor, "worklist");
+        QTRY_COMPARE(child<QTableWidget>(chooser, "gridWorklist")->rowCount(), 1);
+        click(child<QPushButton>(chooser, "cmdWorklistOK"));
+        QCOMPARE(child<QLineEdit>(editor, "name_")->text(), QStringLiteral("赵丽"));
+
+        editor->captureAction()->trigger();
+        ImageWindow* images = mainWindow->imageWindow();
+        QVERIFY(images);
+        QVERIFY(QTest::qWaitForWindowExposed(images));
+        click(child<PictureBox>(images, "Picture1"));
+        click(child<QPushButton>(images, "CommandCap"));
+        QTRY_VERIFY_WITH_TIMEOUT(!images->isCapturing(), 20000);
+        click(child<QPushButton>(images, "CommandShut"));
+        QTRY_VERIFY(!mainWindow->imageWindow());
+        QVERIFY(!env->session->currentReport.imagePath1.isEmpty());
+
+        typeText(child<QPlainTextEdit>(editor, "Text2"), QStringLiteral("子宫大小正常"));
+        editor->saveAction()->trigger();
+        QCOMPARE(storedRows(), 1);
+        editor->findChild<QAction*>(QStringLiteral("sendPacs"))->trigger();
+        QTRY_COMPARE(editor->statusBar()->currentMessage(), QStringLiteral("已发送到PACS：1 张图片和报告。"));
+        QVERIFY(env->dialogs.messages.isEmpty());
+
+        QCOMPARE(pacs.receivedFiles().size(), 2);
+        QString pdfFile;
+        for (const QString& file : pacs.receivedFiles()) {
+            const QString listing = dcmdump(file);
+            QCOMPARE(dumpValue(listing, QStringLiteral("0020,000d")),
+                     QStringLiteral("1.2.826.0.1.3680043.2.1125.1002"));
+            QCOMPARE(dumpValue(listing, QStringLiteral("0008,0050")), QStringLiteral("ACC1002"));
+            QCOMPARE(dumpValue(listing, QStringLiteral("0010,0010")), QStringLiteral("赵^丽"));
+            QCOMPARE(dumpValue(listing, QStringLiteral("0010,0020")), QStringLiteral("1002"));
+            if (dumpValue(listing, QStringLiteral("0008,0060")) == QStringLiteral("DOC")) {
+                pdfFile = file;
+                continue;
+            }
+            const QSize captured = SaneTestDevice::pictureSize();
+            QCOMPARE(dumpValue(listing, QStringLiteral("0028,0010")), QString::number(captured.height()));
+            QCOMPARE(dumpValue(listing, QStringLiteral("0028,0011")), QString::number(captured.width()));
+        }
+        QVERIFY(!pdfFile.isEmpty());
+        QString error;
+        runDicomTool(QStringLiteral("dcm2pdf"), {pdfFile, env->path(QStringLiteral("r.pdf"))}, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QString text = QString::fromUtf8(runDicomTool(
+            QStringLiteral("pdftotext"), {env->path(QStringLiteral("r.pdf")), QStringLiteral("-")}, &error));
+        QVERIFY2(text.contains(QStringLiteral("赵丽")) && text.contains(QStringLiteral("子宫大小正常")),
+                 qPrintable(text));
+    }
+};
+
+QTEST_MAIN(DicomWindowsTest)
+#include "tst_dicomwindows.moc"

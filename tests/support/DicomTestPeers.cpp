@@ -1,0 +1,181 @@
+#include "DicomTestPeers.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+
+const QString kPackageHint = QStringLiteral(" (DCMTK's tools: Debian package dcmtk, see tools/build.sh)");
+
+sockaddr_in loopback(int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// A port nobody listens on at the moment of asking.
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof(address);
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+bool accepts(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(port);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+QString DicomTestServer::start(const QString& program, const QStringList& arguments)
+{
+    stop();
+    QString reason;
+    // Another program may take the free port between asking and binding: try again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        m_port = freePort();
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessChannelMode(QProcess::MergedChannels);
+        m_process->start(program, arguments + QStringList{QString::number(m_port)});
+        if (!m_process->waitForStarted(5000)) {
+            reason =
+                program + QStringLiteral(" could not be started: ") + m_process->errorString() + kPackageHint;
+            m_process.reset();
+            return reason;
+        }
+        const QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired() && m_process->state() == QProcess::Running && !accepts(m_port))
+            QThread::msleep(20);
+        if (m_process->state() == QProcess::Running && accepts(m_port))
+            return {};
+        reason = program + QStringLiteral(" is not listening on port ") + QString::number(m_port) +
+                 QStringLiteral(": ") + QString::fromLocal8Bit(m_process->readAll());
+        stop();
+    }
+    return reason;
+}
+
+void DicomTestServer::stop()
+{
+    if (!m_process)
+        return;
+    m_process->terminate();
+    if (!m_process->waitForFinished(5000)) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+    m_process.reset();
+}
+
+QString TestPacs::start(const QStringList& options)
+{
+    return server.start(QStringLiteral("storescp"),
+                        options + QStringList{QStringLiteral("-od"), folder.path()});
+}
+
+QStringList TestPacs::receivedFiles() const
+{
+    QStringList files;
+    const QFileInfoList entries = QDir(folder.path()).entryInfoList(QDir::Files, QDir::Time | QDir::Reversed);
+    for (const QFileInfo& entry : entries)
+        files.append(entry.absoluteFilePath());
+    return files;
+}
+
+TestWorklist::TestWorklist(QString title) : aeTitle(std::move(title))
+{
+    QDir(folder.path()).mkpath(aeTitle);
+    // wlmscpfs locks this file while it searches.
+    QFile lock(QDir(folder.path()).filePath(aeTitle + QStringLiteral("/lockfile")));
+    lock.open(QIODevice::WriteOnly);
+}
+
+QString TestWorklist::addEntry(const QString& name, const QByteArray& dump)
+{
+    const QDir entries(QDir(folder.path()).filePath(aeTitle));
+    const QString dumpPath = entries.filePath(name + QStringLiteral(".dump"));
+    QFile file(dumpPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(dump) != dump.size())
+        return QStringLiteral("cannot write ") + dumpPath;
+    file.close();
+    QString error;
+    runDicomTool(QStringLiteral("dump2dcm"),
+                 {QStringLiteral("-g"), dumpPath, entries.filePath(name + QStringLiteral(".wl"))}, &error);
+    QFile::remove(dumpPath);
+    return error;
+}
+
+QString TestWorklist::start()
+{
+    // -csk: answers carry the character set of the files; -s: no child processes to outlive the test.
+    return server.start(QStringLiteral("wlmscpfs"), {QStringLiteral("-s"), QStringLiteral("-csk"),
+                                                     QStringLiteral("-dfp"), folder.path()});
+}
+
+QByteArray runDicomTool(const QString& program, const QStringList& arguments, QString* error)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(5000)) {
+        if (error)
+            *error =
+                program + QStringLiteral(" could not be started: ") + process.errorString() + kPackageHint;
+        return {};
+    }
+    process.waitForFinished(30000);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        if (error)
+            *error = program + QStringLiteral(" failed: ") +
+                     QString::fromLocal8Bit(process.readAllStandardError());
+        return {};
+    }
+    if (error)
+        error->clear();
+    return process.readAllStandardOutput();
+}
+
+QString dcmdump(const QString& path, QString* error)
+{
+    return QString::fromUtf8(runDicomTool(QStringLiteral("dcmdump"), {path}, error));
+}
+
+QString dumpValue(const QString& listing, const QString& tag)
+{
+    const QString key = QLatin1Char('(') + tag.toLower() + QLatin1Char(')');
+    for (const QString& rawLine : listing.split(QLatin1Char('\n'))) {
+        const QString line = rawLine.trimmed();
+        if (!line.startsWith(key))
+            continue;
+        // "(0010,0010) PN [王^小明]   # 10, 1 PatientName"
+        QString value = line.mid(key.size()).trimmed().mid(2).trimmed();
+        value = value.section(QLatin1Char('#'), 0, 0).trimmed();
+        if (value.startsWith(QLatin1String("(no value available)")))
+            return QStringLiteral("");
+        if (value.startsWith(QLatin1Char('[')))
+            return value.mid(1, value.lastIndexOf(QLatin1Char(']')) - 1);
+        return value;
+    }
+    return {};
+}

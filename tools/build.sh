@@ -14,7 +14,8 @@ folder="${2:-build}"
 shift $(( $# > 2 ? 2 : $# ))
 
 packages=(cmake g++ pkg-config qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n
-          libsane-dev libsane1 sane-utils poppler-utils xvfb sqlite3
+          libsane-dev libsane1 sane-utils libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+          gstreamer1.0-plugins-base gstreamer1.0-plugins-good poppler-utils xvfb sqlite3
           fonts-arphic-uming fonts-noto-cjk libbenchmark-dev clang-format
           librsvg2-bin dpkg-dev lintian desktop-file-utils appstream apt-file x11-utils
           libdcmtk-dev dcmtk)

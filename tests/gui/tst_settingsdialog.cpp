@@ -8,11 +8,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -200,6 +202,28 @@ private slots:
 
         dialog.click("cmdApply");
         QCOMPARE(read(env, u"capicture", u"savedir"), QDir::rootPath());
+    }
+
+    // The video capture options: F9 and off until set; a key typed in is stored as text.
+    void captureKeyAndNextEmptySlotOption()
+    {
+        TestEnvironment env;
+        {
+            Dialog dialog(env);
+            QCOMPARE(dialog.find<QKeySequenceEdit>("CaptureKeyEdit")->keySequence(),
+                     QKeySequence(Qt::Key_F9));
+            QVERIFY(!dialog.find<QCheckBox>("AutoNextSlot")->isChecked());
+            auto* key = dialog.find<QKeySequenceEdit>("CaptureKeyEdit");
+            key->clear();
+            QTest::keyClick(key, Qt::Key_F8);
+            dialog.find<QCheckBox>("AutoNextSlot")->setChecked(true);
+            dialog.click("cmdApply");
+        }
+        QCOMPARE(read(env, u"capicture", u"capkey"), QStringLiteral("F8"));
+        QCOMPARE(read(env, u"capicture", u"autonext"), QStringLiteral("1"));
+        Dialog again(env);
+        QCOMPARE(again.find<QKeySequenceEdit>("CaptureKeyEdit")->keySequence(), QKeySequence(Qt::Key_F8));
+        QVERIFY(again.find<QCheckBox>("AutoNextSlot")->isChecked());
     }
 
     void storingTwiceWritesTheSameAndKeepsTheSubtitleFont()

@@ -7,6 +7,9 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
+
+class LiveVideo;
 
 // One picture source a doctor can choose: its name (what the settings keep) and what
 // the device says about itself.
@@ -33,4 +36,13 @@ public:
     // turns true, when the device is missing or busy, or delivers nothing.
     virtual Result<QImage> acquire(const QString& device, const Progress& progress,
                                    const std::atomic_bool& cancelled) = 0;
+    // The moving picture of a device that has one (a video device), playing, for the
+    // doctor to watch until the moment of capture; null for a device that delivers
+    // single pictures. Called on the user-interface thread; a capture from the device
+    // meanwhile takes the newest frame of this very picture.
+    virtual Result<std::shared_ptr<LiveVideo>> startLive(const QString& device)
+    {
+        Q_UNUSED(device);
+        return std::shared_ptr<LiveVideo>();
+    }
 };

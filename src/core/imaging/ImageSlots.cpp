@@ -12,6 +12,16 @@ const QString& ImageSlots::path(int slot) const
     return m_session.currentReport.imagePath(slot);
 }
 
+int ImageSlots::nextEmpty(int slot) const
+{
+    for (int step = 1; step < kCount; ++step) {
+        const int candidate = (slot - 1 + step) % kCount + 1;
+        if (path(candidate).isEmpty())
+            return candidate;
+    }
+    return 0;
+}
+
 void ImageSlots::select(int slot)
 {
     Q_ASSERT(slot >= 1 && slot <= kCount);

@@ -17,6 +17,9 @@ public:
 
     int selected() const;
     const QString& path(int slot) const;
+    // The first empty slot after `slot`, counting on from slot 1 past the last; 0 when
+    // every other slot holds a picture.
+    int nextEmpty(int slot) const;
 
     void select(int slot);
     // A captured or loaded picture: the slot now refers to `path`.

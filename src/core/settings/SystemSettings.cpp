@@ -1,5 +1,6 @@
 #include "settings/SystemSettings.h"
 
+#include "imaging/CaptureOptions.h"
 #include "store/SettingsStore.h"
 
 const std::array<SettingsKeys::NameListKeys, 3>& nameListKeys()
@@ -17,6 +18,8 @@ SystemSettings readSystemSettings(const SettingsStore& store)
     s.examDatabase = read(SettingsKeys::ExamDatabase);
     s.dictionary = read(SettingsKeys::Dictionary);
     s.imageFolder = read(SettingsKeys::ImageFolder);
+    s.captureKey = CaptureOptions::captureKey(store).toString(QKeySequence::PortableText);
+    s.captureSelectsNextEmpty = CaptureOptions::selectsNextEmptySlot(store);
     s.mainTitleFont = read(SettingsKeys::MainTitleFont);
     s.subTitleFont = read(SettingsKeys::SubTitleFont);
     s.subTitle = read(SettingsKeys::SubTitle);
@@ -58,6 +61,8 @@ Result<> writeSystemSettings(SettingsStore& store, const SystemSettings& s)
     write(SettingsKeys::Unit, s.unit);
     write(SettingsKeys::ExamDatabase, s.examDatabase);
     write(SettingsKeys::ImageFolder, s.imageFolder);
+    write(SettingsKeys::CaptureKey, s.captureKey);
+    write(SettingsKeys::CaptureSelectsNextEmpty, CaptureOptions::flagText(s.captureSelectsNextEmpty));
     write(SettingsKeys::MainTitleFont, s.mainTitleFont);
     write(SettingsKeys::SubTitleFont, s.subTitleFont);
     write(SettingsKeys::SubTitle, s.subTitle);

@@ -16,17 +16,19 @@ const std::array<SettingsKeys::NameListKeys, 3>& nameListKeys();
 
 // Everything the settings dialog shows and stores.
 struct SystemSettings {
-    QString unit;                     // unit/unit
-    QString examDatabase;             // mdb/mdb
-    QString dictionary;               // unit/sysdb
-    QString imageFolder;              // capicture/savedir
-    QString mainTitleFont;            // fonts/MainTitle
-    QString subTitleFont;             // fonts/LittleTitle
-    QString subTitle;                 // fonts/SecTitle
-    QString mainTitleSize;            // fonts/MTitle, as typed or picked (" 20")
-    QString subTitleSize;             // fonts/LTitle
-    QString numberLabel;              // fonts/TXThao
-    std::array<QStringList, 3> lists; // indexed by NameList, values in store order
+    QString unit;                         // unit/unit
+    QString examDatabase;                 // mdb/mdb
+    QString dictionary;                   // unit/sysdb
+    QString imageFolder;                  // capicture/savedir
+    QString captureKey;                   // capicture/capkey, in portable key text ("F9")
+    bool captureSelectsNextEmpty = false; // capicture/autonext
+    QString mainTitleFont;                // fonts/MainTitle
+    QString subTitleFont;                 // fonts/LittleTitle
+    QString subTitle;                     // fonts/SecTitle
+    QString mainTitleSize;                // fonts/MTitle, as typed or picked (" 20")
+    QString subTitleSize;                 // fonts/LTitle
+    QString numberLabel;                  // fonts/TXThao
+    std::array<QStringList, 3> lists;     // indexed by NameList, values in store order
 };
 
 SystemSettings readSystemSettings(const SettingsStore& store);

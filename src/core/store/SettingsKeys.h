@@ -16,6 +16,8 @@ inline const SettingKey ExamDatabase{QStringLiteral("mdb"), QStringLiteral("mdb"
 inline const SettingKey Dictionary{QStringLiteral("unit"), QStringLiteral("sysdb")};
 inline const SettingKey ImageFolder{QStringLiteral("capicture"), QStringLiteral("savedir")};
 inline const SettingKey CaptureSource{QStringLiteral("capicture"), QStringLiteral("source")};
+inline const SettingKey CaptureKey{QStringLiteral("capicture"), QStringLiteral("capkey")};
+inline const SettingKey CaptureSelectsNextEmpty{QStringLiteral("capicture"), QStringLiteral("autonext")};
 inline const SettingKey MainTitleFont{QStringLiteral("fonts"), QStringLiteral("MainTitle")};
 inline const SettingKey SubTitleFont{QStringLiteral("fonts"), QStringLiteral("LittleTitle")};
 inline const SettingKey SubTitle{QStringLiteral("fonts"), QStringLiteral("SecTitle")};

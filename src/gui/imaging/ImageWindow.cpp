@@ -3,6 +3,9 @@
 #include "common/PictureBox.h"
 #include "common/Twips.h"
 #include "imaging/CaptureFiles.h"
+#include "imaging/CaptureOptions.h"
+#include "imaging/CaptureSources.h"
+#include "imaging/LiveVideo.h"
 #include "imaging/Magnifier.h"
 #include "imaging/MainView.h"
 #include "imaging/SaneCaptureSource.h"
@@ -26,7 +29,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -34,6 +39,7 @@ namespace
 {
 constexpr int kScrollStep = 100; // twips, small and large step alike
 constexpr int kFrameWidth = 4;   // pixels, the window's drawing width
+constexpr int kCapturedFrameHoldMs = 700;
 
 QRect pixels(const QRectF& twips)
 {
@@ -93,6 +99,7 @@ ImageWindow::ImageWindow(Session& session, QWidget* parent)
 
 ImageWindow::~ImageWindow()
 {
+    stopLiveView();
     // Stop and wait for the work before the source it uses goes.
     m_captureJob.reset();
     m_searchJob.reset();
@@ -203,6 +210,15 @@ void ImageWindow::buildControls()
     m_capturePanel->resize(twipsToPixels(4200), m_capturePanel->sizeHint().height());
     m_capturePanel->hide();
 
+    m_captureKey = new QShortcut(this);
+    m_captureKey->setObjectName(QStringLiteral("CaptureKey"));
+    m_captureKey->setContext(Qt::WindowShortcut);
+    m_captureKey->setAutoRepeat(false); // a pedal held down captures once
+    m_holdCaptured = new QTimer(this);
+    m_holdCaptured->setSingleShot(true);
+    m_holdCaptured->setInterval(kCapturedFrameHoldMs);
+
+    connect(m_captureKey, &QShortcut::activated, this, &ImageWindow::capture);
     connect(m_chooseSource, &QPushButton::clicked, this, &ImageWindow::chooseSource);
     connect(m_capture, &QPushButton::clicked, this, &ImageWindow::capture);
     connect(cancel, &QPushButton::clicked, m_captureJob.get(), &BackgroundJob::cancel);
@@ -237,6 +253,8 @@ void ImageWindow::open()
         drawThumbnail(slot, picture);
     }
     refreshWorkingCopy();
+    updateCaptureKey();
+    startLiveView();
 }
 
 void ImageWindow::refreshWorkingCopy()
@@ -248,8 +266,91 @@ void ImageWindow::refreshWorkingCopy()
 CaptureSource& ImageWindow::source()
 {
     if (!m_source)
-        m_source = std::make_unique<SaneCaptureSource>();
+        m_source = std::make_unique<CaptureSources>(std::make_unique<SaneCaptureSource>(),
+                                                    std::make_unique<VideoCaptureSource>());
     return *m_source;
+}
+
+void ImageWindow::useCaptureSource(std::unique_ptr<CaptureSource> source)
+{
+    Q_ASSERT(!isCapturing() && !m_searchJob->isRunning());
+    if (m_live) {
+        stopLiveView();
+        showSlotPicture(m_slots.selected());
+    }
+    m_source = std::move(source);
+}
+
+void ImageWindow::updateCaptureKey()
+{
+    m_captureKey->setKey(CaptureOptions::captureKey(m_session.settings()));
+}
+
+void ImageWindow::startLiveView()
+{
+    if (m_live) {
+        stopLiveView();
+        showSlotPicture(m_slots.selected());
+    }
+    const QString device = m_session.settings().read(SettingsKeys::CaptureSource);
+    if (device.isEmpty())
+        return;
+    Result<std::shared_ptr<LiveVideo>> live = source().startLive(device);
+    if (!live) {
+        m_session.dialogs().warn(live.error() + QStringLiteral("\r实时画面没有打开。"));
+        return;
+    }
+    if (!*live)
+        return; // a still-picture device
+    m_live = std::move(*live);
+    const int generation = ++m_liveGeneration;
+    // GStreamer's threads only post the news; the frame is taken here, the newest one.
+    m_live->listen({[this, generation] {
+                        QMetaObject::invokeMethod(
+                            this, [this, generation] { showLiveFrame(generation); }, Qt::QueuedConnection);
+                    },
+                    [this, generation](const QString& reason) {
+                        QMetaObject::invokeMethod(
+                            this, [this, generation, reason] { loseLiveView(generation, reason); },
+                            Qt::QueuedConnection);
+                    }});
+    m_magnifier->setEnabled(true);
+}
+
+void ImageWindow::stopLiveView()
+{
+    if (!m_live)
+        return;
+    m_live->listen({});
+    m_live.reset();
+    ++m_liveGeneration;
+}
+
+void ImageWindow::showLiveFrame(int generation)
+{
+    if (generation != m_liveGeneration || !m_live)
+        return;
+    const LiveVideo::Frame frame = m_live->takeNewest();
+    // Frozen while a capture takes the newest frame, and a moment after it.
+    if (isCapturing() || m_holdCaptured->isActive() || frame.picture.isNull())
+        return;
+    const QSize before = m_mainView->size();
+    m_mainView->showLiveFrame(frame.picture);
+    if (m_mainView->size() != before)
+        updateScrollRanges();
+}
+
+void ImageWindow::loseLiveView(int generation, const QString& reason)
+{
+    if (generation != m_liveGeneration)
+        return;
+    stopLiveView();
+    showSlotPicture(m_slots.selected());
+    const QString device = m_session.settings().read(SettingsKeys::CaptureSource);
+    m_session.dialogs().warn(
+        QStringLiteral("视频源“%1”的画面中断了：%2。\r实时画面已经停止，已采集的图片都还在。"
+                       "\r请检查视频线和采集设备，然后点击“Twain源...”重新选择图像源。")
+            .arg(device, reason));
 }
 
 void ImageWindow::chooseSource()
@@ -263,6 +364,7 @@ void ImageWindow::chooseSource()
             return;
         if (const Result<> stored = m_session.settings().write(SettingsKeys::CaptureSource, device); !stored)
             m_session.dialogs().warn(QStringLiteral("设置没有保存成功：\r") + stored.error());
+        startLiveView();
     });
     chooser->open();
     // A search still running from an earlier chooser fills this one when it is done.
@@ -309,9 +411,20 @@ void ImageWindow::finishCapture()
     m_captured = CapturedPicture{};
     m_slots.fill(m_captureSlot, captured.path);
     drawThumbnail(m_captureSlot, captured.picture);
-    showInMainView(captured.picture);
+    if (m_live) {
+        m_mainView->showLiveFrame(captured.picture);
+        m_holdCaptured->start();
+    } else {
+        showInMainView(captured.picture);
+    }
     m_magnifier->setEnabled(true);
     refreshWorkingCopy();
+    if (CaptureOptions::selectsNextEmptySlot(m_session.settings()))
+        if (const int next = m_slots.nextEmpty(m_captureSlot))
+            selectSlot(next);
+    // A video source whose picture was lost plays again once it delivers.
+    if (!m_live)
+        startLiveView();
 }
 
 void ImageWindow::fillSelectedSlot(const QString& path, const QImage& picture)
@@ -384,14 +497,21 @@ QImage ImageWindow::readPicture(const QString& path, const QSize& target) const
     return picture;
 }
 
+void ImageWindow::showSlotPicture(int slot)
+{
+    if (m_live)
+        return;
+    const QString& path = m_slots.path(slot);
+    showInMainView(fileExistsOrWarn(path, m_session.dialogs()) ? readPicture(path) : QImage());
+}
+
 void ImageWindow::selectSlot(int slot)
 {
     if (isCapturing())
         return;
     m_magnifier->setChecked(false);
     m_slots.select(slot);
-    const QString& path = m_slots.path(slot);
-    showInMainView(fileExistsOrWarn(path, m_session.dialogs()) ? readPicture(path) : QImage());
+    showSlotPicture(slot);
     frameSlot(slot);
     const QString caption = ImageSlots::caption(m_slots.path(slot));
     setWindowTitle(caption);
@@ -438,6 +558,9 @@ void ImageWindow::drawThumbnail(int slot, const QImage& picture)
 
 void ImageWindow::showInMainView(const QImage& picture)
 {
+    // While a live picture plays it owns the main view; the boxes show what was kept.
+    if (m_live)
+        return;
     m_mainView->setPicture(picture);
     updateScrollRanges();
 }
@@ -557,5 +680,15 @@ void ImageWindow::closeEvent(QCloseEvent* event)
 {
     // A capture still running stops; the slots keep what they have.
     m_captureJob->cancel();
+    stopLiveView();
     QWidget::closeEvent(event);
+}
+
+void ImageWindow::changeEvent(QEvent* event)
+{
+    // The key is read anew whenever the window comes to the front, so a key changed in
+    // the settings meanwhile counts.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        updateCaptureKey();
+    QWidget::changeEvent(event);
 }

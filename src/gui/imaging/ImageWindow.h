@@ -15,8 +15,11 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QScrollBar;
+class QShortcut;
 class QSlider;
+class QTimer;
 class BackgroundJob;
+class LiveVideo;
 class MainView;
 class PictureBox;
 class Session;
@@ -24,8 +27,10 @@ class SourceChooser;
 
 // The image window "图片": brings pictures into the four slots of the report in hand,
 // captured from a picture source or loaded from files, and shows the selected slot's
-// picture at full size with a magnifier. A top-level window of its own; its opening
-// steps run once, when it is created.
+// picture at full size with a magnifier. With a video source chosen the main view
+// shows its live picture, and a capture (also by the capture key, from a foot pedal,
+// say) keeps the newest frame. A top-level window of its own; its opening steps run
+// once, when it is created.
 class ImageWindow final : public QWidget
 {
     Q_OBJECT
@@ -40,6 +45,11 @@ public:
     // A picture file made outside the window (an adjusted picture saved as a new one)
     // fills the selected slot: its path, thumbnail and the main view, as a capture does.
     void fillSelectedSlot(const QString& path, const QImage& picture);
+    // The sources the chooser lists and captures use from now on, in place of the
+    // devices of this computer (a test pattern tried without a capture card); only
+    // while no capture or search runs.
+    void useCaptureSource(std::unique_ptr<CaptureSource> source);
+    bool isLive() const { return m_live != nullptr; }
 
 signals:
     // Text for the main window's status line.
@@ -51,6 +61,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -63,6 +74,13 @@ private:
     void finishCapture();
     void setCapturing(bool capturing);
     CaptureSource& source();
+    void updateCaptureKey();
+
+    // The live picture of the chosen source, when it is a video device.
+    void startLiveView();
+    void stopLiveView();
+    void showLiveFrame(int generation);
+    void loseLiveView(int generation, const QString& reason);
 
     void loadFromFile();
     void selectSlot(int slot);
@@ -71,6 +89,7 @@ private:
     // The picture of an existing file, decoded down to `target` when given; a file that
     // holds no readable picture is reported.
     QImage readPicture(const QString& path, const QSize& target = {}) const;
+    void showSlotPicture(int slot);
     void frameSlot(int slot);
     void drawThumbnail(int slot, const QImage& picture);
     void showInMainView(const QImage& picture);
@@ -98,6 +117,10 @@ private:
     Result<QList<CaptureDevice>> m_devices;
     int m_captureSlot = 1;
     QPointer<SourceChooser> m_chooser;
+    std::shared_ptr<LiveVideo> m_live;
+    int m_liveGeneration = 0; // news from a live picture already replaced is ignored
+    QShortcut* m_captureKey = nullptr;
+    QTimer* m_holdCaptured = nullptr; // the frame just captured stays a moment in the view
 
     QPushButton* m_chooseSource = nullptr;
     QPushButton* m_capture = nullptr;

@@ -21,12 +21,26 @@ double MainView::pixelsPerTwip()
 
 void MainView::setPicture(const QImage& picture)
 {
-    m_picture = picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_RGB32);
-    m_drawing = m_picture;
+    replacePicture(picture);
     m_shownInverted = false;
     m_frame.reset(); // placed again by the next pointer move over the new picture
-    resize(m_picture.size());
     update();
+}
+
+void MainView::showLiveFrame(const QImage& frame)
+{
+    if (frame.size() != m_picture.size())
+        m_frame.reset();
+    replacePicture(frame);
+    update();
+}
+
+void MainView::replacePicture(const QImage& picture)
+{
+    // Frames already in this format are shared, not copied.
+    m_picture = picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_RGB32);
+    m_drawing = m_picture;
+    resize(m_picture.size());
 }
 
 QSizeF MainView::sizeInTwips() const

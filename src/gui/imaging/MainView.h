@@ -17,6 +17,9 @@ public:
 
     // The view takes the picture's size; a null picture empties it.
     void setPicture(const QImage& picture);
+    // One frame of a live picture: like a new picture, but a frame of the same size
+    // keeps the magnifier frame and a shown inversion where they are.
+    void showLiveFrame(const QImage& frame);
     const QImage& picture() const { return m_picture; }
     // What the view keeps drawn: the picture with whatever was drawn over it.
     QImage& drawing() { return m_drawing; }
@@ -53,6 +56,7 @@ protected:
 
 private:
     void updateFrameArea();
+    void replacePicture(const QImage& picture);
 
     QImage m_picture;
     QImage m_drawing;

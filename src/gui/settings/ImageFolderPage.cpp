@@ -2,11 +2,14 @@
 
 #include "common/NonDefaultButton.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,7 +18,8 @@
 
 ImageFolderPage::ImageFolderPage(QWidget* parent)
     : QWidget(parent), m_drives(new QComboBox(this)), m_model(new QFileSystemModel(this)),
-      m_folders(new QTreeView(this)), m_folder(new QLineEdit(this))
+      m_folders(new QTreeView(this)), m_folder(new QLineEdit(this)), m_captureKey(new QKeySequenceEdit(this)),
+      m_nextEmpty(new QCheckBox(QStringLiteral("采集后自动选择下一个空白位置"), this))
 {
     m_drives->setObjectName(QStringLiteral("Drive1"));
     m_drives->setToolTip(QStringLiteral("选择驱动器"));
@@ -39,9 +43,18 @@ ImageFolderPage::ImageFolderPage(QWidget* parent)
     groupLayout->addWidget(m_folders, 1);
     groupLayout->addWidget(m_folder);
 
+    m_captureKey->setObjectName(QStringLiteral("CaptureKeyEdit"));
+    m_captureKey->setToolTip(QStringLiteral("在图片窗口中按这个键即采集（可接发出按键的脚踏开关）"));
+    m_nextEmpty->setObjectName(QStringLiteral("AutoNextSlot"));
+    auto* video = new QGroupBox(QStringLiteral("视频采集"), this);
+    auto* videoLayout = new QFormLayout(video);
+    videoLayout->addRow(QStringLiteral("采集键："), m_captureKey);
+    videoLayout->addRow(m_nextEmpty);
+
     // Not available yet: shown as in the layout, disabled.
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group, 1);
+    layout->addWidget(video);
     for (const char16_t* caption : {u"设置图像捕捉程序的位置", u"设置示例图像的位置"}) {
         auto* row = new QGroupBox(QString::fromUtf16(caption), this);
         auto* rowLayout = new QHBoxLayout(row);
@@ -51,6 +64,12 @@ ImageFolderPage::ImageFolderPage(QWidget* parent)
         layout->addWidget(row);
     }
 
+    // One key captures: a sequence of several keys keeps its first.
+    connect(m_captureKey, &QKeySequenceEdit::editingFinished, this, [this] {
+        const QKeySequence keys = m_captureKey->keySequence();
+        if (keys.count() > 1)
+            m_captureKey->setKeySequence(QKeySequence(keys[0]));
+    });
     connect(m_drives, &QComboBox::activated, this,
             [this](int index) { showFolderInTree(m_drives->itemData(index).toString()); });
     connect(m_folders->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -88,4 +107,20 @@ void ImageFolderPage::showFolderInTree(const QString& folder)
     m_folders->setCurrentIndex(index);
     m_folders->expand(index);
     m_folders->scrollTo(index);
+}
+
+QString ImageFolderPage::captureKey() const
+{
+    return m_captureKey->keySequence().toString(QKeySequence::PortableText);
+}
+
+bool ImageFolderPage::selectsNextEmptySlot() const
+{
+    return m_nextEmpty->isChecked();
+}
+
+void ImageFolderPage::setCaptureOptions(const QString& key, bool selectsNextEmptySlot)
+{
+    m_captureKey->setKeySequence(QKeySequence(key, QKeySequence::PortableText));
+    m_nextEmpty->setChecked(selectsNextEmptySlot);
 }

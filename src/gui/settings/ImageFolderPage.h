@@ -2,13 +2,16 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
+class QKeySequenceEdit;
 class QFileSystemModel;
 class QLineEdit;
 class QTreeView;
 
 // Page "图像采集": the folder that receives captured images, picked from a drive list
-// (the mounted file systems) and a folder tree, or typed.
+// (the mounted file systems) and a folder tree, or typed; and how a video source is
+// captured from: the capture key and whether the next empty slot is selected after it.
 class ImageFolderPage final : public QWidget
 {
     Q_OBJECT
@@ -20,6 +23,11 @@ public:
     // Moves the folder tree to `folder`; the tree's change copies it into the text box.
     void showFolderInTree(const QString& folder);
 
+    // The key in portable text ("F9"); empty when none was given.
+    QString captureKey() const;
+    bool selectsNextEmptySlot() const;
+    void setCaptureOptions(const QString& key, bool selectsNextEmptySlot);
+
 private:
     void fillDrives();
 
@@ -27,4 +35,6 @@ private:
     QFileSystemModel* m_model;
     QTreeView* m_folders;
     QLineEdit* m_folder;
+    QKeySequenceEdit* m_captureKey;
+    QCheckBox* m_nextEmpty;
 };

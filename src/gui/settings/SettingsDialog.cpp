@@ -79,6 +79,7 @@ void SettingsDialog::load(QWidget* mainWindow)
     m_databases->setExamDatabasePath(stored.examDatabase);
     m_databases->setDictionaryPath(stored.dictionary);
     m_imageFolder->setFolderText(stored.imageFolder);
+    m_imageFolder->setCaptureOptions(stored.captureKey, stored.captureSelectsNextEmpty);
 
     // An empty folder setting means none has been chosen yet and is not tested; a new
     // image folder holds no picture yet, so only its existence counts.
@@ -114,6 +115,8 @@ bool SettingsDialog::storeSettings()
     values.unit = m_hospital->unitName();
     values.examDatabase = m_databases->examDatabasePath();
     values.imageFolder = m_imageFolder->folder();
+    values.captureKey = m_imageFolder->captureKey();
+    values.captureSelectsNextEmpty = m_imageFolder->selectsNextEmptySlot();
     const ReportFormatPage::Values format = m_reportFormat->values();
     values.mainTitleFont = format.mainTitleFont;
     values.subTitleFont = format.subTitleFont;

@@ -1,0 +1,158 @@
+#include <gst/gst.h>
+
+#include "imaging/VideoCaptureSource.h"
+
+#include "imaging/GStreamerSetup.h"
+#include "imaging/LiveVideo.h"
+
+#include <QStringList>
+#include <vector>
+
+namespace
+{
+const QString kNamePrefix = QStringLiteral("视频:");
+// A device started for one capture may take a moment before its first frame.
+constexpr std::chrono::seconds kFirstFrameWait{10};
+
+struct DeviceRelease {
+    void operator()(GstDevice* device) const { gst_object_unref(device); }
+};
+struct FoundDevice {
+    CaptureDevice description;
+    std::unique_ptr<GstDevice, DeviceRelease> device;
+};
+
+QString textProperty(const GstStructure* properties, const char* name)
+{
+    const gchar* text = properties ? gst_structure_get_string(properties, name) : nullptr;
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// The video sources GStreamer knows of now; two of the same name are told apart by a number.
+Result<std::vector<FoundDevice>> videoDevices()
+{
+    if (const Result<> ready = initialiseGStreamer(); !ready)
+        return failure(ready.error());
+    GstDeviceMonitor* monitor = gst_device_monitor_new();
+    gst_device_monitor_add_filter(monitor, "Video/Source", nullptr);
+    GList* list = gst_device_monitor_get_devices(monitor);
+    std::vector<FoundDevice> found;
+    QStringList names;
+    for (GList* item = list; item; item = item->next) {
+        auto* device = GST_DEVICE(item->data);
+        gchar* shown = gst_device_get_display_name(device);
+        QString name = kNamePrefix + QString::fromUtf8(shown);
+        g_free(shown);
+        const QString base = name;
+        for (int number = 2; names.contains(name); ++number)
+            name = base + QStringLiteral(" (%1)").arg(number);
+        names.append(name);
+        GstStructure* properties = gst_device_get_properties(device);
+        CaptureDevice description{name, textProperty(properties, "device.vendor.name"),
+                                  textProperty(properties, "device.product.name"), QStringLiteral("视频")};
+        if (description.model.isEmpty())
+            description.model = textProperty(properties, "v4l2.device.card");
+        if (properties)
+            gst_structure_free(properties);
+        found.push_back({std::move(description), std::unique_ptr<GstDevice, DeviceRelease>(device)});
+    }
+    g_list_free(list); // the devices themselves are owned by `found` now
+    gst_object_unref(monitor);
+    return found;
+}
+} // namespace
+
+std::unique_ptr<VideoCaptureSource> VideoCaptureSource::fromPipeline(const QString& name,
+                                                                     const QString& description)
+{
+    auto source = std::make_unique<VideoCaptureSource>();
+    source->m_pipelineName = name;
+    source->m_pipelineDescription = description;
+    return source;
+}
+
+bool VideoCaptureSource::owns(const QString& device) const
+{
+    if (!m_pipelineName.isEmpty())
+        return device == m_pipelineName;
+    return device.startsWith(kNamePrefix);
+}
+
+Result<QList<CaptureDevice>> VideoCaptureSource::devices()
+{
+    if (!m_pipelineName.isEmpty())
+        return QList<CaptureDevice>{
+            {m_pipelineName, QString(), QStringLiteral("GStreamer"), QStringLiteral("视频")}};
+    Result<std::vector<FoundDevice>> found = videoDevices();
+    if (!found)
+        return failure(found.error());
+    QList<CaptureDevice> devices;
+    for (const FoundDevice& each : *found)
+        devices.append(each.description);
+    return devices;
+}
+
+Result<std::shared_ptr<LiveVideo>> VideoCaptureSource::play(const QString& device) const
+{
+    if (const Result<> ready = initialiseGStreamer(); !ready)
+        return failure(ready.error());
+    GstElement* element = nullptr;
+    if (!m_pipelineName.isEmpty()) {
+        GError* error = nullptr;
+        element = gst_parse_bin_from_description(m_pipelineDescription.toUtf8().constData(), TRUE, &error);
+        if (!element) {
+            const QString cause = error ? QString::fromUtf8(error->message) : QString();
+            g_clear_error(&error);
+            return failure(QStringLiteral("视频源“") + device + QStringLiteral("”的设置有误：") + cause);
+        }
+    } else {
+        Result<std::vector<FoundDevice>> found = videoDevices();
+        if (!found)
+            return failure(found.error());
+        for (const FoundDevice& each : *found)
+            if (each.description.name == device)
+                element = gst_device_create_element(each.device.get(), nullptr);
+        if (!element)
+            return failure(QStringLiteral("找不到视频源“") + device +
+                           QStringLiteral("”，请确认采集设备已经连接并打开"));
+    }
+    Result<std::unique_ptr<LiveVideo>> video = LiveVideo::start(element);
+    if (!video)
+        return failure(QStringLiteral("无法打开视频源“") + device + QStringLiteral("”：") + video.error());
+    return std::shared_ptr<LiveVideo>(std::move(*video));
+}
+
+std::shared_ptr<LiveVideo> VideoCaptureSource::playing(const QString& device) const
+{
+    const std::lock_guard lock(m_mutex);
+    std::shared_ptr<LiveVideo> live = m_live.lock();
+    return live && m_liveDevice == device && !live->hasStopped() ? live : nullptr;
+}
+
+Result<std::shared_ptr<LiveVideo>> VideoCaptureSource::startLive(const QString& device)
+{
+    Result<std::shared_ptr<LiveVideo>> live = play(device);
+    if (live) {
+        const std::lock_guard lock(m_mutex);
+        m_liveDevice = device;
+        m_live = *live;
+    }
+    return live;
+}
+
+Result<QImage> VideoCaptureSource::acquire(const QString& device, const Progress& progress,
+                                           const std::atomic_bool& cancelled)
+{
+    progress(-1);
+    std::shared_ptr<LiveVideo> live = playing(device);
+    if (!live) {
+        Result<std::shared_ptr<LiveVideo>> started = play(device);
+        if (!started)
+            return failure(started.error());
+        live = std::move(*started);
+    }
+    Result<QImage> picture = live->newestPicture(cancelled, kFirstFrameWait);
+    if (picture)
+        progress(100);
+    return picture;
+}

@@ -197,6 +197,20 @@ private slots:
         VERIFY_SUCCEEDS(cursor.moveNext());
         QCOMPARE(cursor.value(n("号")).toInt(), 701);
 
+        // A walk can start at any row, also where the row itself has been deleted since.
+        VERIFY_SUCCEEDS(cursor.setBookmark(mark));
+        VERIFY_SUCCEEDS(cursor.deleteCurrent());
+        VERIFY_SUCCEEDS(cursor.seek(mark));
+        QCOMPARE(cursor.value(n("号")).toInt(), 701);
+        int rest = 0;
+        while (!cursor.atEnd()) {
+            ++rest;
+            VERIFY_SUCCEEDS(cursor.moveNext());
+        }
+        QCOMPARE(rest, 1300 - 701);
+        VERIFY_SUCCEEDS(cursor.seek(mark + 5000));
+        QVERIFY(cursor.atEnd());
+
         VERIFY_SUCCEEDS(cursor.findFirst(n("号"), 1299));
         QCOMPARE(cursor.value(n("名")).toString(), QStringLiteral("r1299"));
         VERIFY_SUCCEEDS(cursor.moveNext());

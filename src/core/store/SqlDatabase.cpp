@@ -456,6 +456,13 @@ TableCursor::Bookmark TableCursor::bookmark() const
     return atEnd() ? 0 : m_block.at(m_position).id;
 }
 
+Result<> TableCursor::seek(Bookmark from)
+{
+    cancelUpdate();
+    m_deleted = false;
+    return readFrom(QStringLiteral("rowid >= ?"), from, BlockSize);
+}
+
 Result<> TableCursor::setBookmark(Bookmark bookmark)
 {
     cancelUpdate();

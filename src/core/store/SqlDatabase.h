@@ -132,6 +132,9 @@ public:
     bool isNull(const QString& column) const { return value(column).isNull(); }
 
     Bookmark bookmark() const;
+    // Makes the first row at or after this bookmark current, in stored order; no such
+    // row is no failure: atEnd() is then true.
+    Result<> seek(Bookmark from);
     // Makes the row with this bookmark current again; a failure when it no longer exists.
     Result<> setBookmark(Bookmark bookmark);
     // Makes the first row in stored order whose column equals value current (through an

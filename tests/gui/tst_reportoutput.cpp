@@ -428,22 +428,19 @@ private slots:
     {
         Session& session = *env->session;
         session.outputMode = OutputMode::RegisterBook;
-        trigger("printpreview"); // no register book yet: nothing is drawn
-        QCOMPARE(window->previewPages().count(), 0);
-        QCOMPARE(printer().pageLayout().orientation(), QPageLayout::Landscape);
-        QVERIFY(enabled("review"));
-
         QList<bool> printing;
         QList<bool> hadSurface;
         OutputCommands& output = window->output();
-        output.setRegisterBookRenderer([&] {
+        output.setRegisterBookRenderer([&]() -> Result<> {
             output.chooseOutputSurface();
             printing.append(session.isPrinting);
             hadSurface.append(output.outputSurface() != nullptr);
             if (DrawingSurface* surface = output.outputSurface())
                 surface->print(QStringLiteral("登记簿"));
+            return {};
         });
         trigger("zoom50");
+        QCOMPARE(printer().pageLayout().orientation(), QPageLayout::Landscape);
         const QString pdf = env->path(QStringLiteral("book.pdf"));
         printer().setOutputFormat(QPrinter::PdfFormat);
         printer().setOutputFileName(pdf);

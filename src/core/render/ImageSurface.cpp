@@ -16,9 +16,14 @@ ImageSurface::ImageSurface(double widthTwips, double heightTwips, double dotsPer
     m_sheets.append(blankSheet());
 }
 
+QSize ImageSurface::sheetPixels(double widthTwips, double heightTwips, double dotsPerInch)
+{
+    return {pixels(widthTwips, dotsPerInch), pixels(heightTwips, dotsPerInch)};
+}
+
 QImage ImageSurface::blankSheet() const
 {
-    QImage sheet(pixels(m_width, m_dpi), pixels(m_height, m_dpi), QImage::Format_RGB32);
+    QImage sheet(sheetPixels(m_width, m_height, m_dpi), QImage::Format_RGB32);
     const int dotsPerMeter = static_cast<int>(std::lround(m_dpi / 0.0254));
     sheet.setDotsPerMeterX(dotsPerMeter);
     sheet.setDotsPerMeterY(dotsPerMeter);

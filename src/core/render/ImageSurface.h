@@ -16,6 +16,9 @@ public:
     // Size in twips; dotsPerInch turns twips into pixels (the screen's logical DPI).
     ImageSurface(double widthTwips, double heightTwips, double dotsPerInch);
 
+    // The size in pixels of a sheet of this many twips.
+    static QSize sheetPixels(double widthTwips, double heightTwips, double dotsPerInch);
+
     double width() const override { return m_width; }
     double height() const override { return m_height; }
     // Next sheet, position back to the top-left.

@@ -6,20 +6,30 @@
 #include <QPainter>
 
 PreviewPage::PreviewPage(std::shared_ptr<ImageSurface> surface, int sheet, QWidget* parent)
-    : QWidget(parent), m_surface(std::move(surface)), m_sheet(sheet)
+    : QWidget(parent), m_surface(std::move(surface)), m_sheet(sheet), m_size(m_surface->image(sheet).size())
 {
     setObjectName(QStringLiteral("qovdoc"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFixedSize(sizeHint());
+    setFixedSize(m_size);
 }
 
-QSize PreviewPage::sizeHint() const
+PreviewPage::PreviewPage(Drawer draw, QSize size, QWidget* parent)
+    : QWidget(parent), m_draw(std::move(draw)), m_size(size)
 {
-    return m_surface->image(m_sheet).size();
+    setObjectName(QStringLiteral("qovdoc"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFixedSize(m_size);
+}
+
+std::shared_ptr<ImageSurface> PreviewPage::surface() const
+{
+    if (!m_surface)
+        m_surface = m_draw();
+    return m_surface;
 }
 
 void PreviewPage::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.drawImage(event->rect(), m_surface->image(m_sheet), event->rect());
+    painter.drawImage(event->rect(), surface()->image(m_sheet), event->rect());
 }

@@ -18,6 +18,7 @@
 #include "shell/DateRangeBox.h"
 #include "shell/HelpWindow.h"
 #include "shell/OutputCommands.h"
+#include "shell/RegisterBookOutput.h"
 #include "shell/StartupDatabaseCheck.h"
 #include "store/SettingsStore.h"
 
@@ -56,6 +57,8 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
     m_output = new OutputCommands(*this, m_outputActions, m_session, m_printer, *m_previewPages);
     m_workingCopy = std::make_unique<WorkingCopyFollower>(m_session);
     m_session.workingCopyRefresh = m_workingCopy.get();
+    m_registerBook = new RegisterBookOutput(*this, m_session, *m_output, *m_previewPages);
+    m_output->setRegisterBookRenderer([book = m_registerBook] { return book->draw(); });
 }
 
 MainWindow::~MainWindow()

@@ -19,6 +19,7 @@ class DateRangeBox;
 class ImageWindow;
 class PreviewPages;
 class QueryWindow;
+class RegisterBookOutput;
 class Session;
 class ReportEditor;
 class SettingsDialog;
@@ -72,6 +73,8 @@ public:
     // Shows the adjustment dialog over the image window (one instance).
     void showAdjustmentDialog();
     AdjustmentDialog* adjustmentDialog() const;
+    // The register book output, with its progress line and stop button.
+    RegisterBookOutput& registerBook() const { return *m_registerBook; }
 
     // Shows the query window in the client area (one instance: an open one comes to the
     // front). While it is open the 报告 menu is disabled and the toolbar's open, find and
@@ -122,6 +125,7 @@ private:
     OutputActions m_outputActions;
     PreviewPages* m_previewPages = nullptr;
     OutputCommands* m_output = nullptr;
+    RegisterBookOutput* m_registerBook = nullptr;
     QMenu* m_windowMenu = nullptr;
     QMenu* m_reportMenu = nullptr;
     QPointer<QueryWindow> m_query;

@@ -73,11 +73,6 @@ void OutputCommands::chooseOutputSurface()
     }
 }
 
-void OutputCommands::outputOnNewestPage()
-{
-    m_outputPage = m_pages.newestPage();
-}
-
 DrawingSurface* OutputCommands::outputSurface() const
 {
     if (m_session.isPrinting)
@@ -116,6 +111,8 @@ void OutputCommands::drawReportTitles()
 
 void OutputCommands::reportPreview()
 {
+    if (waitForRegisterBook([this] { reportPreview(); }))
+        return;
     drawReportTitles();
     m_actions.closeView->setEnabled(true);
     m_actions.review->setEnabled(false);
@@ -124,35 +121,68 @@ void OutputCommands::reportPreview()
 
 void OutputCommands::previewFromEditor()
 {
+    if (waitForRegisterBook([this] { previewFromEditor(); }))
+        return;
     m_session.viewRatio = 0.75f;
     drawReport(readReportPageTitles(m_session.settings(), m_session.viewRatio, false));
     m_actions.closeView->setEnabled(true);
     m_actions.review->setEnabled(false);
 }
 
+bool OutputCommands::waitForRegisterBook(std::function<void()> command)
+{
+    if (!m_drawingBook)
+        return false;
+    // The latest command wins; it runs from the event loop once the drawing has unwound.
+    m_waitingCommand = std::move(command);
+    requestStop();
+    return true;
+}
+
+void OutputCommands::requestStop()
+{
+    if (m_drawingBook && !m_session.isPrinting)
+        m_stopRequested = true;
+}
+
 void OutputCommands::drawCurrentMode(bool withMenuStates)
 {
+    m_drawingFailed = false;
     if (m_session.outputMode == OutputMode::Report) {
         setOrientation(QPageLayout::Portrait);
         if (withMenuStates)
             reportPreview();
         else
             drawReportTitles();
-    } else {
-        setOrientation(QPageLayout::Landscape);
-        if (m_registerBook)
-            m_registerBook();
+        return;
     }
+    setOrientation(QPageLayout::Landscape);
+    if (!m_registerBook)
+        return;
+    m_drawingBook = true;
+    m_stopRequested = false;
+    const Result<> drawn = m_registerBook();
+    m_drawingBook = false;
+    if (!drawn) {
+        m_drawingFailed = true;
+        m_session.dialogs().warn(drawn.error());
+    }
+    if (m_waitingCommand)
+        QMetaObject::invokeMethod(this, std::exchange(m_waitingCommand, {}), Qt::QueuedConnection);
 }
 
 void OutputCommands::printPreview()
 {
+    if (waitForRegisterBook([this] { printPreview(); }))
+        return;
     m_session.isPrinting = false;
     drawCurrentMode(true);
 }
 
 void OutputCommands::zoom(QAction* item, float ratio)
 {
+    if (waitForRegisterBook([this, item, ratio] { zoom(item, ratio); }))
+        return;
     for (QAction* other : m_actions.zoom)
         other->setChecked(other == item);
     m_session.viewRatio = ratio;
@@ -161,6 +191,8 @@ void OutputCommands::zoom(QAction* item, float ratio)
 
 void OutputCommands::closePreview()
 {
+    if (waitForRegisterBook([this] { closePreview(); }))
+        return;
     m_actions.review->setEnabled(true);
     m_actions.design->setEnabled(true);
     m_actions.closeView->setEnabled(false);
@@ -169,6 +201,8 @@ void OutputCommands::closePreview()
 
 void OutputCommands::printSetup()
 {
+    if (waitForRegisterBook([this] { printSetup(); }))
+        return;
     m_session.dialogs().setupPrinter(m_printer);
 }
 
@@ -212,8 +246,10 @@ QPrinter* OutputCommands::readyPrinter()
 
 void OutputCommands::print()
 {
+    if (waitForRegisterBook([this] { print(); }))
+        return;
     if (QPrinter* target = readyPrinter()) {
-        if (!printOn(*target)) {
+        if (!printOn(*target) && !m_drawingFailed) {
             const QString text =
                 target->outputFormat() == QPrinter::PdfFormat
                     ? QStringLiteral("无法写入 PDF 文件：\r%1").arg(target->outputFileName())
@@ -234,6 +270,8 @@ void OutputCommands::print()
 
 void OutputCommands::exportPdf()
 {
+    if (waitForRegisterBook([this] { exportPdf(); }))
+        return;
     const QString path = askPdfFileName();
     if (!path.isEmpty())
         printToPdf(path);
@@ -281,6 +319,8 @@ void OutputCommands::printToPdf(const QString& path)
     pdf.setPageLayout(m_printer.pageLayout());
     pdf.setCreator(QStringLiteral("echo"));
     const bool ok = printOn(pdf);
+    if (m_drawingFailed)
+        return;
     if (ok && m_lastSheetCount == 0) {
         m_session.dialogs().inform(QStringLiteral("没有可以导出的内容。"));
         return;

@@ -2,6 +2,7 @@
 
 #include "render/PreviewPage.h"
 #include "render/ReportPage.h"
+#include "shared/Result.h"
 
 #include <QObject>
 #include <QPageLayout>
@@ -50,17 +51,24 @@ public:
     OutputCommands(MainWindow& window, const OutputActions& actions, Session& session, QPrinter& printer,
                    PreviewPages& pages);
 
-    // The register book's renderer (OutputMode::RegisterBook): it chooses its surface with
-    // chooseOutputSurface(), draws on outputSurface() and adds pages as it needs them.
-    // Until one is set, that mode draws nothing.
-    using Renderer = std::function<void()>;
+    // The register book's renderer (OutputMode::RegisterBook): it chooses its surface
+    // (while printing with chooseOutputSurface() and outputSurface()), adds pages as it
+    // needs them and lets window events run as it goes; a failure's reason is shown to
+    // the user. Until one is set, that mode draws nothing.
+    using Renderer = std::function<Result<>()>;
     void setRegisterBookRenderer(Renderer renderer) { m_registerBook = std::move(renderer); }
+
+    // The window keeps answering while the register book is drawn: an output command
+    // given meanwhile waits until the drawing has ended, and a preview stops for it.
+    bool isDrawingRegisterBook() const { return m_drawingBook; }
+    // A preview of the register book in progress stops after the row being drawn;
+    // printing always gets every page.
+    void requestStop();
+    bool stopRequested() const { return m_stopRequested; }
 
     // Closes the preview, adds a page, and makes the printer (while printing) or the new
     // page the output surface.
     void chooseOutputSurface();
-    // A renderer that adds a page of its own draws on it from then on.
-    void outputOnNewestPage();
     // What the running renderer draws on; null when there is nothing to draw on.
     DrawingSurface* outputSurface() const;
     // The report page with these titles on the chosen surface.
@@ -81,6 +89,8 @@ public:
     void exportPdf();
 
 private:
+    // True when the register book is being drawn: the command then runs once it has ended.
+    bool waitForRegisterBook(std::function<void()> command);
     void setOrientation(QPageLayout::Orientation orientation);
     void drawReportTitles();
     void drawCurrentMode(bool withMenuStates);
@@ -98,6 +108,10 @@ private:
     QPrinter& m_printer;
     PreviewPages& m_pages;
     Renderer m_registerBook;
+    bool m_drawingBook = false;
+    bool m_stopRequested = false;
+    bool m_drawingFailed = false; // the last drawing failed and said why
+    std::function<void()> m_waitingCommand;
     QPrinter* m_printTarget = nullptr;
     PrinterSurface* m_printSurface = nullptr;
     QPointer<PreviewPage> m_outputPage;

@@ -1,0 +1,340 @@
+#include "ExamRows.h"
+#include "ResultChecks.h"
+#include "TestEnvironment.h"
+#include "common/Twips.h"
+#include "render/ImageSurface.h"
+#include "render/PreviewPage.h"
+#include "render/PreviewPages.h"
+#include "render/PrinterSurface.h"
+#include "render/RecordingSurface.h"
+#include "render/RegisterBook.h"
+#include "shell/MainWindow.h"
+#include "shell/OutputCommands.h"
+#include "shell/RegisterBookOutput.h"
+#include "store/ExamDatabase.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QXmlStreamReader>
+#include <memory>
+
+// Output mode 2 in a real main window: the register book previewed page by page, long
+// books drawn as their pages come into view, stopping, commands given meanwhile, the
+// PDF with its texts where the layout put them, and a database that cannot be read.
+
+namespace
+{
+bool hasInk(const QImage& image)
+{
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (qGray(image.pixel(x, y)) < 128)
+                return true;
+    return false;
+}
+
+struct PdfWord {
+    int page = 0;
+    QString text;
+    double x = 0; // points from the page's top-left corner
+    double y = 0;
+};
+
+struct PdfText {
+    QList<QSizeF> pages;
+    QList<PdfWord> words;
+};
+
+// The words of a PDF with their boxes, as `pdftotext -bbox` finds them.
+PdfText readPdfText(const QString& pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    process.waitForFinished(60000);
+    PdfText text;
+    QXmlStreamReader xml(process.readAllStandardOutput());
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto attributes = xml.attributes();
+        if (xml.name() == QLatin1String("page")) {
+            text.pages.append(QSizeF(attributes.value(QLatin1String("width")).toDouble(),
+                                     attributes.value(QLatin1String("height")).toDouble()));
+        } else if (xml.name() == QLatin1String("word")) {
+            PdfWord word;
+            word.page = int(text.pages.size());
+            word.x = attributes.value(QLatin1String("xMin")).toDouble();
+            word.y = attributes.value(QLatin1String("yMin")).toDouble();
+            word.text = xml.readElementText();
+            text.words.append(word);
+        }
+    }
+    return text;
+}
+
+// The book drawn on a recording of the printer's sheet, page after page.
+class RecordedPages final : public RegisterBookPages
+{
+public:
+    explicit RecordedPages(QSizeF sheet) : surface(sheet.width(), sheet.height()) {}
+    DrawingSurface& currentPage() override { return surface; }
+    void startNewPage(TableCursor::Bookmark) override { surface.newPage(); }
+    bool keepGoing(qint64, int) override { return true; }
+    RecordingSurface surface;
+};
+} // namespace
+
+class RegisterBookOutputTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { initTestApplication(); }
+
+    void init()
+    {
+        env = std::make_unique<TestEnvironment>();
+        env->settings->write(SettingsKeys::Unit, QStringLiteral("人民医院"));
+        window = std::make_unique<MainWindow>(*env->session);
+        window->startUp();
+        window->resize(1200, 900);
+        env->dialogs.messages.clear();
+    }
+    void cleanup()
+    {
+        window.reset();
+        env.reset();
+    }
+
+    void previewsTheBookInLandscapeFromTheToolbar()
+    {
+        useExamMonth(60);
+        chooseTableMode();
+        window->toolbarAction(QStringLiteral("view"))->trigger();
+        QVERIFY(env->dialogs.messages.isEmpty());
+        QCOMPARE(window->printer().pageLayout().orientation(), QPageLayout::Landscape);
+
+        PreviewPages& pages = window->previewPages();
+        const int count = pages.count();
+        QVERIFY(count >= 2);
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 QStringLiteral("登记簿共 %1 页，60 条记录").arg(count));
+        const QSizeF sheet = PrinterSurface::sheetSize(window->printer());
+        QVERIFY(sheet.width() > sheet.height());
+        QCOMPARE(pages.nextPageTop(), 100 + count * (0.75 * sheet.height() + 283.5));
+        QTRY_VERIFY(pages.page(1) && pages.page(1)->isDrawn()); // in view: drawn
+        QCOMPARE(pages.page(1)->size(),
+                 QSize(twipsToPixels(0.75 * sheet.width()), twipsToPixels(0.75 * sheet.height())));
+        QVERIFY(hasInk(pages.page(1)->surface()->image()));
+        QVERIFY(pages.page(2));
+        QCOMPARE(pages.page(2)->parentWidget()->pos().y(),
+                 twipsToPixels(100 + 0.75 * sheet.height() + 283.5));
+        QVERIFY(window->closePreviewButton()->isVisible());
+        QVERIFY(!window->registerBook().progressBar()->isVisible());
+        // The report's menu states belong to the report.
+        QVERIFY(action("review")->isEnabled() && action("design")->isEnabled());
+    }
+
+    void aLongBookKeepsOnlyThePagesNearTheView()
+    {
+        useExamMonth(900);
+        chooseTableMode();
+        trigger("zoom25");
+        PreviewPages& pages = window->previewPages();
+        const int count = pages.count();
+        QVERIFY(count > 30);
+        QMdiArea* area = window->clientArea();
+        QTRY_VERIFY(pages.page(count) != nullptr);
+        QVERIFY(area->subWindowList().size() <= 8);
+        QVERIFY(!pages.page(count / 2));
+
+        // Scrolled to the end: the last pages get windows, at their places, and draw.
+        QScrollBar* scroll = area->verticalScrollBar();
+        const double step = 0.25 * PrinterSurface::sheetSize(window->printer()).height() + 283.5;
+        QVERIFY(scroll->maximum() >= twipsToPixels(100 + (count - 1) * step) - area->viewport()->height());
+        scroll->setValue(scroll->maximum());
+        QTRY_VERIFY(pages.page(count - 1) != nullptr);
+        QVERIFY(area->subWindowList().size() <= 8);
+        QVERIFY(pages.page(1)); // the first page keeps the scroll range
+        for (const int number : {count - 1, count}) {
+            PreviewPage* page = pages.page(number);
+            QCOMPARE(page->parentWidget()->pos().y(),
+                     twipsToPixels(100 + (number - 1) * step) - scroll->value());
+            QVERIFY(hasInk(page->surface()->image()));
+        }
+        // Back in the middle: the pages there come back, those at the end go.
+        scroll->setValue(twipsToPixels(100 + (count / 2 - 1) * step));
+        QTRY_VERIFY(pages.page(count / 2) != nullptr);
+        QTRY_VERIFY(!pages.page(count - 2));
+        QVERIFY(hasInk(pages.page(count / 2)->surface()->image()));
+
+        trigger("closeview");
+        QCOMPARE(pages.count(), 0);
+        QVERIFY(area->subWindowList().isEmpty());
+    }
+
+    void theStopButtonEndsALongPreview()
+    {
+        useExamMonth(3000);
+        chooseTableMode();
+        RegisterBookOutput& book = window->registerBook();
+        QString shownWhileDrawing;
+        QTimer::singleShot(0, this, [&] {
+            shownWhileDrawing = book.progressBar()->isVisible() ? book.progressBar()->text() : QString();
+            QVERIFY(book.stopButton()->isVisible());
+            QTest::mouseClick(book.stopButton(), Qt::LeftButton);
+        });
+        trigger("printpreview");
+        QVERIFY2(shownWhileDrawing.startsWith(QStringLiteral("正在生成登记簿预览：第 ")),
+                 qPrintable(shownWhileDrawing));
+        const int count = window->previewPages().count();
+        QVERIFY(count >= 1);
+        QVERIFY(count < 100); // the whole book has about 130
+        QVERIFY(window->statusBar()->currentMessage().startsWith(
+            QStringLiteral("登记簿预览已停止：已生成 %1 页").arg(count)));
+        QVERIFY(!book.progressBar()->isVisible() && !book.stopButton()->isVisible());
+        QTRY_VERIFY(window->previewPages().page(1) && window->previewPages().page(1)->isDrawn());
+    }
+
+    void aCommandGivenWhileDrawingWaitsForTheStop()
+    {
+        useExamMonth(3000);
+        chooseTableMode();
+        QTimer::singleShot(0, this, [&] { trigger("zoom50"); });
+        trigger("printpreview"); // at 75 %
+        QVERIFY(window->statusBar()->currentMessage().startsWith(QStringLiteral("登记簿预览已停止")));
+        // Then the zoom runs on its own: the whole book at 50 %.
+        QTRY_VERIFY(window->statusBar()->currentMessage().startsWith(QStringLiteral("登记簿共 ")));
+        QCOMPARE(env->session->viewRatio, 0.5f);
+        QVERIFY(action("zoom50")->isChecked());
+        QTRY_VERIFY(window->previewPages().page(1));
+        QCOMPARE(window->previewPages().page(1)->width(),
+                 twipsToPixels(0.5 * PrinterSurface::sheetSize(window->printer()).width()));
+
+        QTimer::singleShot(0, this, [&] { trigger("closeview"); });
+        trigger("printpreview");
+        QTRY_COMPARE(window->previewPages().count(), 0);
+        QVERIFY(window->clientArea()->subWindowList().isEmpty());
+    }
+
+    void thePdfHoldsEveryPageWithItsTextsWhereTheLayoutPutsThem()
+    {
+        const QString database = useExamMonth(60);
+        chooseTableMode();
+        const QString pdf = env->path(QStringLiteral("登记簿.pdf"));
+        env->dialogs.fileNames.enqueue(pdf);
+        trigger("exportpdf");
+        QVERIFY(env->dialogs.messages.isEmpty());
+        QCOMPARE(env->session->viewRatio, 1.0f);
+
+        // The reference: the same book recorded on the printer's sheet at full size.
+        auto exam = ExamDatabase::open(database);
+        VERIFY_SUCCEEDS(exam);
+        RecordedPages recorded(PrinterSurface::sheetSize(window->printer()));
+        const auto book = printRegisterBook((*exam)->records(), recorded, {1, QStringLiteral("人民医院")});
+        VERIFY_SUCCEEDS(book);
+
+        const PdfText text = readPdfText(pdf);
+        QCOMPARE(text.pages.size(), book->pages);
+        for (const QSizeF& page : text.pages)
+            QVERIFY(qAbs(page.width() - 841.89) < 1 && qAbs(page.height() - 595.28) < 1); // A4 landscape
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 QStringLiteral("登记簿共 %1 页，60 条记录").arg(book->pages));
+
+        // Every one-word text of the recording is in the PDF, on its page, where it was
+        // drawn (twips are 1/20 point); the glyph box's top lies a fixed distance below
+        // the line's top for each font size.
+        QMap<double, double> lineTopToGlyphTop;
+        int checked = 0;
+        for (const RecordingSurface::Item& item : recorded.surface.texts()) {
+            if (item.text.contains(QLatin1Char(' ')) || item.text.contains(QChar(0x3000)))
+                continue;
+            const auto found = std::find_if(text.words.begin(), text.words.end(), [&](const PdfWord& word) {
+                return word.page == item.sheet && word.text == item.text &&
+                       qAbs(word.x - item.x / 20) < 0.6 && qAbs(word.y - item.y / 20) < item.fontSize;
+            });
+            QVERIFY2(found != text.words.end(),
+                     qPrintable(QStringLiteral("%1 on page %2").arg(item.text).arg(item.sheet)));
+            const double offset = found->y - item.y / 20;
+            const double size = item.fontSize * (item.bold ? -1 : 1);
+            if (!lineTopToGlyphTop.contains(size))
+                lineTopToGlyphTop[size] = offset;
+            QVERIFY(qAbs(offset - lineTopToGlyphTop[size]) < 0.6);
+            ++checked;
+        }
+        QVERIFY(checked > 60 * 8);
+        const auto titles = std::count_if(text.words.begin(), text.words.end(), [](const PdfWord& word) {
+            return word.text == QStringLiteral("人民医院");
+        });
+        QCOMPARE(int(titles), book->pages);
+    }
+
+    void anUnreadableDatabaseIsToldAndDrawsNoPage()
+    {
+        env->settings->write(SettingsKeys::ExamDatabase, env->path(QStringLiteral("没有.mdb")));
+        chooseTableMode();
+        trigger("printpreview");
+        QCOMPARE(env->dialogs.messages.size(), 1);
+        QVERIFY(
+            env->dialogs.messages[0].text.startsWith(QStringLiteral("无法生成登记簿：\r数据库文件不存在")));
+        QCOMPARE(env->dialogs.messages[0].icon, UserDialogs::Icon::Warning);
+        QCOMPARE(window->previewPages().count(), 0);
+        QVERIFY(window->clientArea()->subWindowList().isEmpty());
+        QTRY_VERIFY(!window->closePreviewButton()->isVisible());
+
+        // Nor a PDF: one message, and no file.
+        env->dialogs.messages.clear();
+        const QString pdf = env->path(QStringLiteral("book.pdf"));
+        env->dialogs.fileNames.enqueue(pdf);
+        trigger("exportpdf");
+        QCOMPARE(env->dialogs.messages.size(), 1);
+        QVERIFY(env->dialogs.messages[0].text.startsWith(QStringLiteral("无法生成登记簿：")));
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(
+            QDir(env->path(QString())).entryList({QStringLiteral(".echo-*")}, QDir::Hidden | QDir::Files),
+            QStringList());
+    }
+
+private:
+    QString useExamMonth(int rows)
+    {
+        const QString path = env->path(QStringLiteral("exam.mdb"));
+        if (!writeExamMonth(path, rows))
+            qFatal("cannot write the exam database");
+        env->settings->write(SettingsKeys::ExamDatabase, path);
+        return path;
+    }
+    void chooseTableMode() const
+    {
+        auto* modes = window->findChild<QMenu*>(QStringLiteral("viewModeMenu"));
+        QVERIFY(modes);
+        for (QAction* mode : modes->actions())
+            if (mode->data() == QStringLiteral("table"))
+                mode->trigger();
+        QCOMPARE(env->session->outputMode, OutputMode::RegisterBook);
+    }
+    QAction* action(const char* name) const { return window->findChild<QAction*>(QLatin1String(name)); }
+    void trigger(const char* name) const
+    {
+        QAction* item = action(name);
+        QVERIFY2(item, name);
+        item->trigger();
+    }
+
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<MainWindow> window;
+};
+
+QTEST_MAIN(RegisterBookOutputTest)
+#include "tst_registerbookoutput.moc"

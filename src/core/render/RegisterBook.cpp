@@ -26,6 +26,20 @@ std::optional<QString> cellText(const QVariant& value)
     return value.toString().trimmed();
 }
 
+// A fee as its shortest decimal text in single precision (seven significant digits),
+// without a zero before the point of a value below 1 (".5").
+QString feeText(float fee)
+{
+    if (fee == 0)
+        return QStringLiteral("0");
+    QString text = QString::number(double(fee), 'g', 7).toUpper();
+    if (text.startsWith(QLatin1String("0.")))
+        text.remove(0, 1);
+    else if (text.startsWith(QLatin1String("-0.")))
+        text.remove(1, 1);
+    return text;
+}
+
 double linesHeight(qsizetype lines, double lineHeight, double gap)
 {
     return lines > 0 ? double(lines) * lineHeight + double(lines - 1) * gap : 0;
@@ -41,19 +55,6 @@ RegisterBookRow RegisterBookRow::read(const TableCursor& rows)
 }
 
 RegisterBook::RegisterBook(RegisterBookOptions options) : m_options(std::move(options)) {}
-
-QString RegisterBook::feeText(float fee)
-{
-    if (fee == 0)
-        return QStringLiteral("0");
-    // Seven significant digits: what single precision holds.
-    QString text = QString::number(double(fee), 'g', 7).toUpper();
-    if (text.startsWith(QLatin1String("0.")))
-        text.remove(0, 1);
-    else if (text.startsWith(QLatin1String("-0.")))
-        text.remove(1, 1);
-    return text;
-}
 
 void RegisterBook::useBodyFont(bool bold) const
 {

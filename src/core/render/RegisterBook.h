@@ -79,11 +79,6 @@ public:
     double textColumnWidth() const { return m_textColumnWidth; }
     double rowTop() const { return m_rowTop; }
     double rowBottom() const { return m_rowBottom; }
-    int rowsOnPage() const { return m_rowsOnPage; }
-
-    // A fee as its shortest decimal text in single precision, without a zero before the
-    // point of a value below 1 (".5").
-    static QString feeText(float fee);
 
 private:
     double scaled(double twips) const { return twips * m_options.scale; }

@@ -60,7 +60,6 @@ public:
 
     // The window keeps answering while the register book is drawn: an output command
     // given meanwhile waits until the drawing has ended, and a preview stops for it.
-    bool isDrawingRegisterBook() const { return m_drawingBook; }
     // A preview of the register book in progress stops after the row being drawn;
     // printing always gets every page.
     void requestStop();

@@ -200,7 +200,7 @@ private slots:
                  qPrintable(shownWhileDrawing));
         const int count = window->previewPages().count();
         QVERIFY(count >= 1);
-        QVERIFY(count < 100); // the whole book has about 130
+        QVERIFY(count < 100); // the whole book has 300
         QVERIFY(window->statusBar()->currentMessage().startsWith(
             QStringLiteral("登记簿预览已停止：已生成 %1 页").arg(count)));
         QVERIFY(!book.progressBar()->isVisible() && !book.stopButton()->isVisible());
@@ -209,7 +209,7 @@ private slots:
 
     void aCommandGivenWhileDrawingWaitsForTheStop()
     {
-        useExamMonth(3000);
+        useExamMonth(1500);
         chooseTableMode();
         QTimer::singleShot(0, this, [&] { trigger("zoom50"); });
         trigger("printpreview"); // at 75 %

@@ -4,12 +4,11 @@
 // painting, is measured too.
 
 #include "ExamRows.h"
+#include "SampleReport.h"
 #include "render/MeasuringSurface.h"
 #include "render/PrinterSurface.h"
 #include "render/RegisterBook.h"
-#include "render/ReportPage.h"
 #include "shared/Fonts.h"
-#include "shared/ReportRecord.h"
 #include "store/ExamDatabase.h"
 
 #include <QFile>
@@ -86,12 +85,15 @@ void BM_RegisterBookIntoPdf(benchmark::State& state)
     const double before = peakMegabytes();
     int pages = 0;
     for (auto _ : state) {
-        QString error;
-        auto exam = ExamDatabase::open(database, error);
+        auto exam = ExamDatabase::open(database);
+        if (!exam) {
+            state.SkipWithError(qPrintable(exam.error()));
+            break;
+        }
         QPrinter printer(QPrinter::HighResolution);
         PrinterSurface surface(landscapePdf(printer, path));
         SheetPages sheets(surface);
-        const auto book = printRegisterBook(exam->records(), sheets, {1, QStringLiteral("人民医院")});
+        const auto book = printRegisterBook((*exam)->records(), sheets, {1, QStringLiteral("人民医院")});
         surface.endDoc();
         if (!book || surface.failed())
             state.SkipWithError("the book was not written");
@@ -115,11 +117,14 @@ void BM_RegisterBookPreviewLayout(benchmark::State& state)
     const double before = peakMegabytes();
     int pages = 0;
     for (auto _ : state) {
-        QString error;
-        auto exam = ExamDatabase::open(database, error);
+        auto exam = ExamDatabase::open(database);
+        if (!exam) {
+            state.SkipWithError(qPrintable(exam.error()));
+            break;
+        }
         MeasuringSurface surface(0.75 * 16838, 0.75 * 11906);
         SheetPages sheets(surface);
-        const auto book = printRegisterBook(exam->records(), sheets, {0.75f, QStringLiteral("人民医院")});
+        const auto book = printRegisterBook((*exam)->records(), sheets, {0.75f, QStringLiteral("人民医院")});
         pages = book ? book->pages : 0;
     }
     state.counters["pages"] = pages;
@@ -132,15 +137,7 @@ BENCHMARK(BM_RegisterBookPreviewLayout)->Arg(10000)->Unit(benchmark::kSecond);
 // Baseline: the one-page report (text only) into a PDF.
 void BM_ReportPageIntoPdf(benchmark::State& state)
 {
-    ReportRecord report;
-    report.patientName = QStringLiteral("王小明");
-    report.sex = QStringLiteral("男");
-    report.examNo = QStringLiteral("1214");
-    report.examPart = QStringLiteral("肝、胆、胰、脾");
-    report.findingsText = QStringLiteral("肝脏形态大小正常，包膜光整，实质回声均匀细密，肝内管道结构清晰。");
-    report.impressionText = QStringLiteral("1.肝、胆、胰、脾未见明显异常。\r\n");
-    ReportPageTitles titles;
-    titles.hospital = QStringLiteral("人民医院");
+    const ReportRecord report = sampleReport();
     const QString path = folder->filePath(QStringLiteral("report.pdf"));
     for (auto _ : state) {
         QPrinter printer(QPrinter::HighResolution);
@@ -148,7 +145,7 @@ void BM_ReportPageIntoPdf(benchmark::State& state)
         printer.setOutputFileName(path);
         printer.setPageSize(QPageSize(QPageSize::A4));
         PrinterSurface surface(printer);
-        drawReportPage(surface, report, titles, {QStringLiteral("超声检查报告"), QStringLiteral("B超号")});
+        drawReportPage(surface, report, sampleTitles(1), sampleLabels());
         surface.endDoc();
     }
     state.counters["pages_per_s"] =

@@ -236,10 +236,13 @@ private slots:
         row.impression = impressionOfLines(book, 3);
         const RegisterBookRowLayout layout = book.layoutRow(row);
         QCOMPARE(layout.impression.size(), 3);
-        const double limit = book.textColumnWidth() - Measure{12}.width(QStringLiteral("宽"));
-        for (const QString& line : layout.impression.mid(0, 2)) {
-            QVERIFY(Measure{12}.width(line) > limit); // the character that passes the limit ends the line
-            QVERIFY(Measure{12}.width(line.chopped(1)) <= limit);
+        // A line holds what fits between half the padding on either side; the character
+        // that would pass that starts the next line.
+        const double room = book.textColumnWidth() - book.cellPad();
+        for (int i = 0; i < 2; ++i) {
+            const QString& line = layout.impression[i];
+            QVERIFY(Measure{12}.width(line) <= room);
+            QVERIFY(Measure{12}.width(line + layout.impression[i + 1].front()) > room);
         }
 
         const qsizetype before = page.items.size();
@@ -256,6 +259,8 @@ private slots:
             const auto* line = page.findText(layout.impression[i]);
             QVERIFY(line);
             QCOMPARE_NEAR(line->x, book.columnEdge(6) + book.cellPad() / 2, 1e-3);
+            QVERIFY(line->x + Measure{12}.width(line->text) <=
+                    book.columnEdge(7) - book.cellPad() / 2 + 1e-3);
             QCOMPARE_NEAR(line->y, rowTop + i * (h + 50), 1e-9);
         }
         // Dates split after the fifth character of the short form, the second line 50 below.
@@ -291,8 +296,8 @@ private slots:
         QTest::addColumn<QStringList>("impressionLines");
         QTest::addColumn<QString>("feeText");
         QTest::newRow("line breaks dropped")
-            << QVariant(QStringLiteral("1.肝未见异常。\r\n2.胆\n未见异常。")) << QVariant(120.0f)
-            << QStringList{QStringLiteral("1.肝未见异常。2.胆未见异常。")} << QStringLiteral("120");
+            << QVariant(QStringLiteral("1.肝正常。\r\n2.胆\n正常。")) << QVariant(120.0f)
+            << QStringList{QStringLiteral("1.肝正常。2.胆正常。")} << QStringLiteral("120");
         QTest::newRow("fee below one") << QVariant(QStringLiteral("正常")) << QVariant(0.5f)
                                        << QStringList{QStringLiteral("正常")} << QStringLiteral(".5");
         QTest::newRow("single precision fee")
@@ -315,6 +320,21 @@ private slots:
         QCOMPARE(layout.impression, impressionLines);
         QCOMPARE(layout.fee.value_or(QString()), feeText);
         QCOMPARE(layout.fee.has_value(), !fee.isNull());
+    }
+
+    void closingPunctuationNeverStartsALine()
+    {
+        RecordingSurface page(kW, kH);
+        RegisterBook book(options(1));
+        book.drawBookHeading(page);
+        const QString full = impressionOfLines(book, 1); // one more ideograph would wrap
+        RegisterBookRow row = sampleRow(1);
+        for (const QString& closing : {QStringLiteral("。"), QStringLiteral("，"), QStringLiteral(")")}) {
+            row.impression = full + closing + QStringLiteral("肝");
+            QCOMPARE(book.layoutRow(row).impression, (QStringList{full + closing, QStringLiteral("肝")}));
+        }
+        row.impression = full + QStringLiteral("（肝");
+        QCOMPARE(book.layoutRow(row).impression, (QStringList{full, QStringLiteral("（肝")}));
     }
 
     void nullCellsStayEmpty()

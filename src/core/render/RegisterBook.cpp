@@ -40,6 +40,14 @@ QString feeText(float fee)
     return text;
 }
 
+// Closing punctuation stays at the end of the line it closes rather than start the next
+// one; its glyph leaves its right half blank, so it still keeps clear of the rule.
+bool closesLine(const QString& character)
+{
+    static const QString closing = QStringLiteral("，。、；：？！）》」』】〉”’,.;:?!)]%");
+    return character.size() == 1 && closing.contains(character.front());
+}
+
 double linesHeight(qsizetype lines, double lineHeight, double gap)
 {
     return lines > 0 ? double(lines) * lineHeight + double(lines - 1) * gap : 0;
@@ -179,22 +187,24 @@ QStringList RegisterBook::wrapped(const QVariant& value) const
     if (value.isNull())
         return lines;
     const QString text = value.toString();
-    const double limit = m_textColumnWidth - m_surface->textWidth(QStringLiteral("宽"));
+    // A line starts half the padding into the column and keeps as much clear of the rule
+    // on its right, so it never runs into the next column: the character that would pass
+    // that starts the next line, unless it is closing punctuation.
+    const double room = m_textColumnWidth - m_cellPad;
     QString line;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
+        QString character = text.at(i);
         // Line breaks are dropped (the carriage return of one too, which would otherwise
         // draw as a box): the column's width alone decides where a line ends.
-        if (c == u'\n' || c == u'\r')
+        if (character == u'\n' || character == u'\r')
             continue;
-        line += c;
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            line += text.at(++i);
-        // The character that carries the line past the limit still ends it.
-        if (m_surface->textWidth(line) > limit) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            character += text.at(++i);
+        if (!line.isEmpty() && !closesLine(character) && m_surface->textWidth(line + character) > room) {
             lines.append(line);
             line.clear();
         }
+        line += character;
     }
     if (!line.isEmpty())
         lines.append(line);

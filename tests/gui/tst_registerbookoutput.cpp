@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -225,6 +226,51 @@ private slots:
         QTimer::singleShot(0, this, [&] { trigger("closeview"); });
         trigger("printpreview");
         QTRY_COMPARE(window->previewPages().count(), 0);
+        QVERIFY(window->clientArea()->subWindowList().isEmpty());
+    }
+
+    void printingGetsEveryPageAndLetsNothingStopIt()
+    {
+        useExamMonth(1500);
+        chooseTableMode();
+        const QString pdf = env->path(QStringLiteral("printed.pdf"));
+        window->printer().setOutputFormat(QPrinter::PdfFormat);
+        window->printer().setOutputFileName(pdf);
+        RegisterBookOutput& book = window->registerBook();
+        QString shownWhileDrawing;
+        bool stopOffered = true;
+        // Given while the sheets go out: the preview waits until the last one has.
+        QTimer::singleShot(0, this, [&] {
+            shownWhileDrawing = book.progressBar()->isVisible() ? book.progressBar()->text() : QString();
+            stopOffered = book.stopButton()->isVisible();
+            window->output().requestStop();
+            trigger("printpreview");
+        });
+        trigger("print");
+        QVERIFY2(shownWhileDrawing.startsWith(QStringLiteral("正在打印登记簿：第 ")),
+                 qPrintable(shownWhileDrawing));
+        QVERIFY(!stopOffered);
+        QVERIFY(env->dialogs.messages.isEmpty());
+        const QString printed = window->statusBar()->currentMessage();
+        QVERIFY2(printed.endsWith(QStringLiteral("页，1500 条记录")), qPrintable(printed));
+        const int sheets = int(readPdfText(pdf).pages.size());
+        QCOMPARE(printed, QStringLiteral("登记簿共 %1 页，1500 条记录").arg(sheets));
+        QCOMPARE(env->session->viewRatio, 1.0f);
+        QVERIFY(!env->session->isPrinting);
+
+        // Then the preview runs on its own at full size, the whole book again.
+        QTRY_VERIFY(window->previewPages().count() == sheets && window->previewPages().page(1));
+        QTRY_COMPARE(window->statusBar()->currentMessage(), printed);
+    }
+
+    void closingTheWindowStopsAPreviewAndLeavesNoPage()
+    {
+        useExamMonth(3000);
+        chooseTableMode();
+        QTimer::singleShot(0, this, [&] { window->close(); });
+        trigger("printpreview");
+        QVERIFY(window->statusBar()->currentMessage().startsWith(QStringLiteral("登记簿预览已停止")));
+        QCOMPARE(window->previewPages().count(), 0);
         QVERIFY(window->clientArea()->subWindowList().isEmpty());
     }
 

@@ -79,7 +79,9 @@ MainWindow::~MainWindow()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // The windows inside the frame close with it.
+    // The windows inside the frame close with it; a register book preview being drawn
+    // stops rather than go on adding pages to a closed frame.
+    m_output->requestStop();
     m_previewPages->closePreviewPages();
     m_client->closeAllSubWindows();
     QMainWindow::closeEvent(event);

@@ -3,7 +3,7 @@
 // baseline). The preview's layout pass, which finds where each page starts without
 // painting, is measured too.
 
-#include "ExamRows.h"
+#include "DemoExamData.h"
 #include "SampleReport.h"
 #include "render/MeasuringSurface.h"
 #include "render/PrinterSurface.h"
@@ -43,14 +43,14 @@ void resetPeak()
         clear.write("5");
 }
 
-// A generated month of examinations, made once per size.
+// A generated year of examinations, made once per size.
 QString examFile(int rows)
 {
     static std::map<int, QString> made;
     if (const auto found = made.find(rows); found != made.end())
         return found->second;
     const QString path = folder->filePath(QStringLiteral("exam%1.mdb").arg(rows));
-    if (!writeExamMonth(path, rows))
+    if (!createExamDatabase(path) || !fillExamDatabase(path, {rows, QDate(2002, 1, 1), QDate(2002, 12, 31)}))
         qFatal("cannot write %s", qPrintable(path));
     made.emplace(rows, path);
     return path;

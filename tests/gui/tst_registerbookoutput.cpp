@@ -1,4 +1,4 @@
-#include "ExamRows.h"
+#include "DemoExamData.h"
 #include "ResultChecks.h"
 #include "TestEnvironment.h"
 #include "common/Twips.h"
@@ -295,8 +295,7 @@ private slots:
         QCOMPARE(text.pages.size(), book->pages);
         for (const QSizeF& page : text.pages)
             QVERIFY(qAbs(page.width() - 841.89) < 1 && qAbs(page.height() - 595.28) < 1); // A4 landscape
-        QCOMPARE(window->statusBar()->currentMessage(),
-                 QStringLiteral("登记簿共 %1 页，60 条记录").arg(book->pages));
+        QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("已导出PDF：%1").arg(pdf));
 
         // Every one-word text of the recording is in the PDF, on its page, where it was
         // drawn (twips are 1/20 point); the glyph box's top lies a fixed distance below
@@ -353,10 +352,12 @@ private slots:
     }
 
 private:
+    // A month of generated examinations (long findings, null optional cells among them).
     QString useExamMonth(int rows)
     {
         const QString path = env->path(QStringLiteral("exam.mdb"));
-        if (!writeExamMonth(path, rows))
+        if (!createExamDatabase(path) ||
+            !fillExamDatabase(path, {rows, QDate(2002, 5, 10), QDate(2002, 6, 9), 7}))
             qFatal("cannot write the exam database");
         env->settings->write(SettingsKeys::ExamDatabase, path);
         return path;

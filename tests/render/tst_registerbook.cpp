@@ -1,3 +1,4 @@
+#include "ExamFixture.h"
 #include "ResultChecks.h"
 #include "TestEnvironment.h"
 #include "render/RecordingSurface.h"
@@ -98,35 +99,30 @@ public:
     qint64 stopAfter = -1;
 };
 
-// An exam database of its own with rows written through the cursor.
+// An exam database of its own; rows are written through the cursor as a save writes them.
 struct ExamFile {
     QTemporaryDir folder;
+    QString path = folder.filePath(QStringLiteral("exam.mdb"));
     std::unique_ptr<ExamDatabase> exam;
 
     ExamFile()
     {
-        const QString path = folder.filePath(QStringLiteral("exam.mdb"));
-        if (createExamDatabase(path))
-            if (auto opened = ExamDatabase::open(path))
-                exam = std::move(*opened);
+        writeExamRows(path, {});
+        if (auto opened = ExamDatabase::open(path))
+            exam = std::move(*opened);
     }
-    void add(const RegisterBookRow& row)
+    void add(const RegisterBookRow& row) const
     {
         using namespace ExamColumns;
-        TableCursor& rows = exam->records();
-        rows.addNew();
-        const std::pair<const QString&, const QVariant&> cells[] = {{ExamDate, row.visitDate},
-                                                                    {ExamNo, row.examNo},
-                                                                    {Name, row.name},
-                                                                    {Sex, row.sex},
-                                                                    {BirthDate, row.birthDate},
-                                                                    {Part, row.examPart},
-                                                                    {Impression, row.impression},
-                                                                    {Fee, row.fee},
-                                                                    {Referrer, row.referrer}};
-        for (const auto& [column, value] : cells)
-            VERIFY_SUCCEEDS(rows.setValue(column, value));
-        VERIFY_SUCCEEDS(rows.update());
+        writeExamRows(path, {{{ExamDate, row.visitDate},
+                              {ExamNo, row.examNo},
+                              {Name, row.name},
+                              {Sex, row.sex},
+                              {BirthDate, row.birthDate},
+                              {Part, row.examPart},
+                              {Impression, row.impression},
+                              {Fee, row.fee},
+                              {Referrer, row.referrer}}});
     }
 };
 

@@ -279,17 +279,12 @@ private slots:
         QCOMPARE(pdfPages(pdf + QStringLiteral(".pdf")), 1);
         QCOMPARE(session.viewRatio, 1.0f);
         QVERIFY(!session.isPrinting);
-        // Printing went through the preview routine: its states, its button, no page shown.
-        QVERIFY(!enabled("design") && !enabled("review") && enabled("closeview"));
-        QCOMPARE(window->previewPages().count(), 1);
-        QVERIFY(window->clientArea()->subWindowList().isEmpty());
-        QTRY_VERIFY(window->closePreviewButton()->isVisible());
-        QCOMPARE(printer().pageLayout().orientation(), QPageLayout::Portrait);
-
-        // The button closes nothing visible then, and goes.
-        QTest::mouseClick(window->closePreviewButton(), Qt::LeftButton);
-        QTRY_VERIFY(!window->closePreviewButton()->isVisible());
+        // No preview was shown before printing, none is after: the menu items and the
+        // 关闭 button say so too.
+        QVERIFY(enabled("design") && enabled("review") && !enabled("closeview"));
         QCOMPARE(window->previewPages().count(), 0);
+        QTRY_VERIFY(!window->closePreviewButton()->isVisible());
+        QCOMPARE(printer().pageLayout().orientation(), QPageLayout::Portrait);
 
         // Then 打印预览 draws at 100 % while 75% stays the checked item.
         trigger("printpreview");
@@ -333,6 +328,22 @@ private slots:
         QCOMPARE(
             QDir(env->path(QString())).entryList({QStringLiteral(".echo-*")}, QDir::Hidden | QDir::Files),
             QStringList());
+    }
+
+    void exportKeepsAShownPreview()
+    {
+        trigger("review");
+        const QString pdf = env->path(QStringLiteral("shown.pdf"));
+        env->dialogs.fileNames.enqueue(pdf);
+        trigger("exportpdf");
+        QCOMPARE(pdfPages(pdf), 1);
+        QCOMPARE(window->clientArea()->subWindowList().size(), 1);
+        QTRY_VERIFY(window->closePreviewButton()->isVisible());
+        QVERIFY(!enabled("review") && enabled("closeview"));
+        QTest::mouseClick(window->closePreviewButton(), Qt::LeftButton);
+        QTRY_VERIFY(!window->closePreviewButton()->isVisible());
+        QVERIFY(window->clientArea()->subWindowList().isEmpty());
+        QVERIFY(enabled("review") && !enabled("closeview"));
     }
 
     void exportProposesPatientAndDate_data()
@@ -445,8 +456,9 @@ private slots:
         printer().setOutputFormat(QPrinter::PdfFormat);
         printer().setOutputFileName(pdf);
         trigger("print");
-        QCOMPARE(printing, (QList<bool>{false, true}));
-        QCOMPARE(hadSurface, (QList<bool>{true, true}));
+        // The preview shown before printing is drawn again afterwards.
+        QCOMPARE(printing, (QList<bool>{false, true, false}));
+        QCOMPARE(hadSurface, (QList<bool>{true, true, true}));
         QCOMPARE(pdfPages(pdf), 1);
         QVERIFY(enabled("review")); // the report's menu states are the report's own
     }

@@ -211,6 +211,7 @@ bool OutputCommands::printOn(QPrinter& target)
     // The name the print queue (or the PDF's title) shows.
     target.setDocName(m_session.outputMode == OutputMode::Report ? QStringLiteral("超声报告")
                                                                  : QStringLiteral("报表"));
+    const bool previewWasShown = m_pages.count() > 0;
     PrinterSurface surface(target);
     m_printTarget = &target;
     m_printSurface = &surface;
@@ -222,6 +223,13 @@ bool OutputCommands::printOn(QPrinter& target)
     m_printSurface = nullptr;
     m_printTarget = nullptr;
     m_lastSheetCount = surface.sheetCount();
+    // Printing draws through the preview routine, which takes the preview pages down: the
+    // screen goes back to what it showed, a preview (at the printing ratio) or none, with
+    // the menu items and the 关闭 button to match.
+    if (previewWasShown && !m_drawingFailed)
+        drawCurrentMode(false);
+    else
+        closePreview();
     return !surface.failed();
 }
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -362,6 +363,25 @@ private slots:
         QVERIFY(!deleted);
         QVERIFY2(deleted.error().contains(n("只读")), qPrintable(deleted.error()));
         QCOMPARE(cursor.rowCount().value_or(-1), qint64(2));
+    }
+
+    // The engine's extended code tells a write-protected file from a folder that takes no
+    // journal file; the doctor must look at the right one.
+    void readOnlyFileAndFolderAreToldApart_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("file") << n("8") << n("数据库文件是只读的，不能写入：/data/exams.mdb");
+        QTest::newRow("folder") << n("1544")
+                                << n("数据库文件所在的文件夹是只读的，不能写入：/data/exams.mdb");
+    }
+    void readOnlyFileAndFolderAreToldApart()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, expected);
+        const QSqlError error(n("attempt to write a readonly database"), QString(), QSqlError::StatementError,
+                              code);
+        QCOMPARE(describeSqlError(error, n("/data/exams.mdb")), expected);
     }
 
     void dateRangeSelect()

@@ -393,6 +393,37 @@ private slots:
         QVERIFY(env->dialogs.messages.isEmpty());
     }
 
+    // A dictionary that cannot be read is named when the editor opens, not taken for an
+    // empty one.
+    void unusableDictionaryIsNamed_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("damaged") << false << QStringLiteral("不是本系统的数据库");
+        QTest::newRow("locked by another program") << true << QStringLiteral("正被其他程序使用");
+    }
+    void unusableDictionaryIsNamed()
+    {
+        QFETCH(bool, locked);
+        QFETCH(QString, reason);
+        SqlDatabase holder;
+        if (locked) {
+            writeLiverDictionary();
+            VERIFY_SUCCEEDS(holder.open(env->path(QStringLiteral("Systemdoc.mdb"))));
+            VERIFY_SUCCEEDS(holder.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        } else {
+            env->settings->write(SettingsKeys::Dictionary,
+                                 env->touch(QStringLiteral("Systemdoc.mdb"), QByteArray(4096, '\x5a')));
+        }
+        ReportEditor* editor = openEditor();
+        QCOMPARE(control<QComboBox>(editor, "part1")->count(), 0);
+        QCOMPARE(env->dialogs.messages.size(), 1);
+        const QString text = env->dialogs.messages.first().text;
+        QVERIFY2(text.startsWith(QStringLiteral("常用语词典无法使用")) && text.contains(reason),
+                 qPrintable(text));
+        QVERIFY2(text.contains(env->path(QStringLiteral("Systemdoc.mdb"))), qPrintable(text));
+    }
+
     void choosingParts()
     {
         writeLiverDictionary();

@@ -5,6 +5,7 @@
 #include "shell/MainWindow.h"
 #include "store/DatabaseCheck.h"
 #include "store/ExamDatabase.h"
+#include "store/PhraseDictionary.h"
 
 #include <QAction>
 #include <QApplication>
@@ -481,6 +482,44 @@ private slots:
         QCOMPARE(env.dialogs.fileRequests.last().title, QStringLiteral("选择"));
         QCOMPARE(dialog.find<QLineEdit>("txtkuname")->text(), old);
         QVERIFY(env.dialogs.messages.isEmpty());
+    }
+
+    // A file that is no exam database is refused when the dialog stores it, and met at
+    // start-up it is named at once.
+    void foreignExamDatabaseIsRefused()
+    {
+        TestEnvironment env;
+        const QString old = env.path(QStringLiteral("exams.mdb"));
+        VERIFY_SUCCEEDS(createExamDatabase(old));
+        write(env, u"mdb", u"mdb", old);
+        const QString dictionary = env.path(QStringLiteral("Systemdoc.mdb"));
+        VERIFY_SUCCEEDS(createPhraseDictionary(dictionary));
+        const QString text = env.touch(QStringLiteral("notes.mdb"), "not a database at all");
+        {
+            Dialog dialog(env);
+            for (const QString& foreign : {text, dictionary}) {
+                dialog.find<QLineEdit>("txtkuname")->setText(foreign);
+                dialog.click(foreign == text ? "cmdApply" : "cmdOK");
+                QVERIFY(dialog.window);
+                QVERIFY2(
+                    env.dialogs.messages.last().text.startsWith(QStringLiteral("设置没有保存：\r文件不是")),
+                    qPrintable(env.dialogs.messages.last().text));
+                QCOMPARE(read(env, u"mdb", u"mdb"), old);
+            }
+            QCOMPARE(env.dialogs.messages.size(), 2);
+            QCOMPARE(dialog.find<QTabWidget>("SSTab1")->currentIndex(), 3);
+            dialog.find<QLineEdit>("txtkuname")->setText(old);
+            dialog.click("cmdOK");
+            QTRY_VERIFY(!dialog.window);
+        }
+        write(env, u"mdb", u"mdb", text);
+        write(env, u"unit", u"sysdb", dictionary);
+        env.dialogs.messages.clear();
+        MainWindow window(*env.session);
+        window.startUp();
+        QTRY_COMPARE(env.dialogs.messages.size(), 1);
+        QVERIFY2(env.dialogs.messages.first().text.contains(QStringLiteral("不是本系统的数据库：") + text),
+                 qPrintable(env.dialogs.messages.first().text));
     }
 
     void newNeverOverwritesAFile()

@@ -65,7 +65,11 @@ QString quoteIdentifier(const QString& name)
 QString describeSqlError(const QSqlError& error, const QString& path)
 {
     const QString file = QDir::toNativeSeparators(path);
-    const int code = error.nativeErrorCode().toInt() & 0xff;
+    const int extendedCode = error.nativeErrorCode().toInt();
+    // SQLITE_READONLY_DIRECTORY: the file may be writable, its folder takes no journal.
+    if (extendedCode == 1544)
+        return QStringLiteral("数据库文件所在的文件夹是只读的，不能写入：%1").arg(file);
+    const int code = extendedCode & 0xff;
     switch (code) {
     case 3:  // SQLITE_PERM
     case 23: // SQLITE_AUTH

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -378,15 +379,19 @@ bool ReportEditor::hasUnsavedChanges() const
 
 void ReportEditor::openDictionary()
 {
-    // A missing or unusable dictionary was reported at start-up; the pickers stay empty.
+    // A missing dictionary was reported at start-up; a damaged, foreign or locked one is
+    // named here, so the empty part list is not taken for an empty dictionary.
     const QString path = m_session.settings().read(SettingsKeys::Dictionary);
-    if (path.isEmpty())
+    if (path.isEmpty() || !QFileInfo::exists(path))
         return;
     Result<std::unique_ptr<PhraseDictionary>> dictionary = PhraseDictionary::open(path);
-    if (!dictionary)
+    Result<QList<PartRow>> rows = dictionary ? (*dictionary)->rows() : failure(dictionary.error());
+    if (!rows) {
+        m_session.dialogs().warn(QStringLiteral("常用语词典无法使用，部位列表将是空的：\r") + rows.error());
         return;
+    }
     m_dictionary = std::move(*dictionary);
-    for (const PartRow& row : partRows()) {
+    for (const PartRow& row : *rows) {
         if (!row.nameText().isEmpty())
             m_partPicker->addItem(row.nameText());
     }

@@ -11,6 +11,7 @@
 #include "shared/Session.h"
 #include "shared/UserDialogs.h"
 #include "shell/DatabasePaths.h"
+#include "store/ExamDatabase.h"
 #include "store/SettingsStore.h"
 
 #include <QDir>
@@ -133,6 +134,17 @@ bool SettingsDialog::storeSettings()
         m_session.dialogs().warn(QStringLiteral("设置没有保存：\r") + dicom.error());
         showPage(Dicom);
         return false;
+    }
+    // A newly chosen exam database is opened now: a foreign file would otherwise fail
+    // only at the first save, with a report in hand.
+    if (!values.examDatabase.isEmpty() &&
+        values.examDatabase != m_session.settings().read(SettingsKeys::ExamDatabase)) {
+        if (const Result<std::unique_ptr<ExamDatabase>> exam = ExamDatabase::open(values.examDatabase);
+            !exam) {
+            m_session.dialogs().warn(QStringLiteral("设置没有保存：\r") + exam.error());
+            showPage(Databases);
+            return false;
+        }
     }
     // Every value of the dialog reaches the disk in one write.
     SettingsBatch batch(m_session.settings());

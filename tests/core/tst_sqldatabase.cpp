@@ -299,6 +299,28 @@ private slots:
         QCOMPARE(cursor.value(n("号")).toInt(), std::numeric_limits<int>::min());
     }
 
+    // A text column's width counts characters: a rare ideograph outside the Basic
+    // Multilingual Plane is one character, though two UTF-16 units.
+    void rareCharactersCountOnce()
+    {
+        const QString path = makeDatabase(QStringLiteral("rare.mdb"), 0);
+        SqlDatabase db;
+        QVERIFY(db.open(path));
+        TableCursor cursor = cursorOn(db);
+        QString name;
+        for (char32_t c = 0x20000; c < 0x20000 + 6; ++c)
+            name += QString::fromUcs4(&c, 1);
+        cursor.addNew();
+        const Result<> refused = cursor.setValue(n("名"), name);
+        QVERIFY(!refused);
+        QCOMPARE(refused.error(), n("“名”最多只能有 5 个字，现在有 6 个字。"));
+        name.chop(2);
+        VERIFY_SUCCEEDS(cursor.setValue(n("名"), name));
+        VERIFY_SUCCEEDS(cursor.update());
+        VERIFY_SUCCEEDS(cursor.moveFirst());
+        QCOMPARE(cursor.value(n("名")).toString(), name);
+    }
+
     void editAndDeleteDuringAWalk()
     {
         const QString path = makeDatabase(QStringLiteral("edit.mdb"), 5);

@@ -297,6 +297,19 @@ private slots:
         QCOMPARE(rows.at(2).value(QStringLiteral("B超号")).toInt(), 0);
     }
 
+    // Six rare ideographs outside the Basic Multilingual Plane are six characters of the
+    // ten 姓名 holds, not twelve.
+    void rareCharacterNameIsSaved()
+    {
+        ReportForm form = sampleForm();
+        form.patientName.clear();
+        for (char32_t c = 0x2A700; c < 0x2A700 + 6; ++c)
+            form.patientName += QString::fromUcs4(&c, 1);
+        QCOMPARE(save(form), ReportSaver::Outcome::Added);
+        QVERIFY(env->dialogs.messages.isEmpty());
+        QCOMPARE(storedRows().first().value(QStringLiteral("姓名")).toString(), form.patientName);
+    }
+
     void refusedInputs_data()
     {
         QTest::addColumn<QString>("field");

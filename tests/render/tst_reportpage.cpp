@@ -318,6 +318,26 @@ private slots:
         QCOMPARE_NEAR(last.y, lines[lines.size() - 2].y + body.height() + s * 100);
     }
 
+    // Rare ideographs outside the Basic Multilingual Plane take two UTF-16 units each; a
+    // line break never falls between them.
+    void rareCharactersAreNeverSplit()
+    {
+        QString rare;
+        for (char32_t c = 0x20000; c < 0x20000 + 150; ++c)
+            rare += QString::fromUcs4(&c, 1);
+        ReportRecord report = sampleReport();
+        report.findingsText = rare;
+        RecordingSurface d(kW, kH);
+        drawReportPage(d, report, sampleTitles(1), kLabels);
+        const QList<RecordingSurface::Item> lines =
+            textsBetween(d, QStringLiteral("图像特征："), QStringLiteral("超声提示："));
+        QVERIFY2(lines.size() >= 3, "the paragraph takes several lines");
+        for (const auto& line : lines)
+            QVERIFY2(!line.text.front().isLowSurrogate() && !line.text.back().isHighSurrogate(),
+                     qPrintable(line.text));
+        QCOMPARE(textsOf(lines).join(QString()), rare);
+    }
+
     void carriageReturnBeforeLineFeedIsNotText()
     {
         ReportRecord typed = sampleReport();

@@ -224,6 +224,10 @@ private:
             QString piece;
             for (qsizetype i = 0; i < paragraph.size(); ++i) {
                 piece += paragraph[i];
+                // A character outside the Basic Multilingual Plane is measured and
+                // broken whole, never split between two lines.
+                if (paragraph[i].isHighSurrogate() && i + 1 < paragraph.size())
+                    piece += paragraph[++i];
                 if (d.textWidth(piece) >= full) {
                     outputFindingsLine(piece, continuation, indent);
                     continuation = true;

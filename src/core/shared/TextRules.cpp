@@ -1,6 +1,7 @@
 #include "TextRules.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace TextRules
@@ -17,6 +18,12 @@ bool isSkipped(QChar c)
 QString compatibilityFolded(const QString& text)
 {
     return text.normalized(QString::NormalizationForm_KC);
+}
+
+qsizetype characterCount(const QString& text)
+{
+    return text.size() -
+           std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLowSurrogate(); });
 }
 
 double leadingNumber(const QString& text)

@@ -17,6 +17,10 @@ QString compatibilityFolded(const QString& text);
 // number gives 0.
 double leadingNumber(const QString& text);
 
+// The characters of a text as a doctor counts them: a character outside the Basic
+// Multilingual Plane (rare CJK ideographs) is one, though it takes two UTF-16 units.
+qsizetype characterCount(const QString& text);
+
 // Rounds to the nearest whole number, halves to the even one (20.5 -> 20, 21.5 -> 22).
 double roundHalfEven(double value);
 

@@ -1,5 +1,6 @@
 #include "store/SqlDatabase.h"
 
+#include "shared/TextRules.h"
 #include "store/DatabaseCheck.h"
 
 #include <algorithm>
@@ -534,11 +535,11 @@ Result<QVariant> TableCursor::toStored(int column, const QVariant& value) const
     switch (spec.kind) {
     case ColumnKind::Text: {
         const QString text = value.toString();
-        if (text.size() > spec.width)
+        if (const qsizetype characters = TextRules::characterCount(text); characters > spec.width)
             return failure(QStringLiteral("“%1”最多只能有 %2 个字，现在有 %3 个字。")
                                .arg(spec.name)
                                .arg(spec.width)
-                               .arg(text.size()));
+                               .arg(characters));
         return nonNullText(text);
     }
     case ColumnKind::Memo:

@@ -306,6 +306,60 @@ private slots:
         QCOMPARE(env->dialogs.printerSetups, 1);
     }
 
+    // Pictures that cannot be drawn in full are named, in one question, before printing or
+    // exporting; the doctor may print anyway.
+    void undrawablePicturesAreNamedFirst()
+    {
+        QImage picture(320, 240, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        const QString whole = env->path(QStringLiteral("whole.jpg"));
+        QVERIFY(picture.save(whole, "JPEG"));
+        QFile file(whole);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        ReportRecord& report = env->session->currentReport;
+        report.imagePath1 = whole;
+        report.imagePath2 = env->touch(QStringLiteral("cut.jpg"), bytes.left(bytes.size() / 2));
+        report.imagePath3 = env->path(QStringLiteral("gone.bmp"));
+        const QString question = QStringLiteral("以下图片无法打印，它们的位置将是空白：\r"
+                                                "图片2：%1（图片文件不完整，可能没有写完或已经损坏）\r"
+                                                "图片3：%2（文件不存在）\r是否仍然打印？")
+                                     .arg(report.imagePath2, report.imagePath3);
+
+        const QString printed = env->path(QStringLiteral("printed.pdf"));
+        printer().setOutputFormat(QPrinter::PdfFormat);
+        printer().setOutputFileName(printed);
+        env->dialogs.answers.enqueue(UserDialogs::Answer::No);
+        trigger("print");
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{question});
+        QCOMPARE(env->dialogs.messages.last().defaultAnswer, UserDialogs::Answer::No);
+        QVERIFY(!QFileInfo::exists(printed));
+        env->dialogs.answers.enqueue(UserDialogs::Answer::Yes);
+        trigger("print");
+        QCOMPARE(env->dialogs.messages.size(), 2);
+        QCOMPARE(pdfPages(printed), 1);
+
+        // 导出PDF asks before the file name.
+        const QString exported = env->path(QStringLiteral("exported.pdf"));
+        env->dialogs.fileNames.enqueue(exported);
+        env->dialogs.answers.enqueue(UserDialogs::Answer::No);
+        trigger("exportpdf");
+        QCOMPARE(env->dialogs.messages.size(), 3);
+        QCOMPARE(env->dialogs.messages.last().text, question);
+        QCOMPARE(env->dialogs.fileRequests.size(), 0);
+        QVERIFY(!QFileInfo::exists(exported));
+
+        // Whole pictures print without a question.
+        report.imagePath2 = whole;
+        report.imagePath3.clear();
+        env->dialogs.fileNames.clear();
+        env->dialogs.fileNames.enqueue(exported);
+        trigger("exportpdf");
+        QCOMPARE(env->dialogs.messages.size(), 3);
+        QCOMPARE(pdfPages(exported), 1);
+    }
+
     void exportPdfAsksBeforeReplacing()
     {
         const QString pdf = env->touch(QStringLiteral("old.pdf"), "old");

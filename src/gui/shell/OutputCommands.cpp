@@ -3,6 +3,7 @@
 #include "render/DrawingSurface.h"
 #include "render/ImageSurface.h"
 #include "render/PdfFileName.h"
+#include "render/PictureCheck.h"
 #include "render/PreviewPage.h"
 #include "render/PreviewPages.h"
 #include "render/PrinterSurface.h"
@@ -256,6 +257,8 @@ void OutputCommands::print()
 {
     if (waitForRegisterBook([this] { print(); }))
         return;
+    if (!picturesMayBeOutput())
+        return;
     if (QPrinter* target = readyPrinter()) {
         if (!printOn(*target) && !m_drawingFailed) {
             const QString text =
@@ -280,9 +283,25 @@ void OutputCommands::exportPdf()
 {
     if (waitForRegisterBook([this] { exportPdf(); }))
         return;
+    if (!picturesMayBeOutput())
+        return;
     const QString path = askPdfFileName();
     if (!path.isEmpty())
         printToPdf(path);
+}
+
+bool OutputCommands::picturesMayBeOutput()
+{
+    if (m_session.outputMode != OutputMode::Report)
+        return true;
+    const QStringList unprintable = unprintablePictures(m_session.currentReport);
+    if (unprintable.isEmpty())
+        return true;
+    const auto answer = m_session.dialogs().ask(
+        QStringLiteral("以下图片无法打印，它们的位置将是空白：\r%1\r是否仍然打印？")
+            .arg(unprintable.join(QLatin1Char('\r'))),
+        UserDialogs::Buttons::YesNo, UserDialogs::Answer::No, UserDialogs::Icon::Warning);
+    return answer == UserDialogs::Answer::Yes;
 }
 
 QString OutputCommands::askPdfFileName()

@@ -99,6 +99,9 @@ private:
     QPrinter* readyPrinter();
     void printToPdf(const QString& path);
     QString askPdfFileName();
+    // A report whose pictures cannot all be drawn names them first; true when the
+    // output goes on (every picture drawable, or the doctor prints anyway).
+    bool picturesMayBeOutput();
     void letEventsRun();
 
     MainWindow& m_window;

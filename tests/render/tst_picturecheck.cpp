@@ -1,0 +1,90 @@
+#include "render/PictureCheck.h"
+#include "shared/ReportRecord.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Pictures a report names but cannot draw in full: missing, foreign and cut-short files.
+
+namespace
+{
+QByteArray encoded(const char* format)
+{
+    QImage picture(320, 240, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format);
+    return bytes;
+}
+} // namespace
+
+class PictureCheckTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write the test picture");
+        return path;
+    }
+
+private slots:
+    void problems_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("problem");
+        const QString truncated = QStringLiteral("图片文件不完整，可能没有写完或已经损坏");
+        for (const char* format : {"BMP", "JPEG", "PNG"}) {
+            const QByteArray whole = encoded(format);
+            const QString name = QStringLiteral("picture.") + QString::fromLatin1(format).toLower();
+            QTest::addRow("%s whole", format) << name << whole << QString();
+            QTest::addRow("%s cut at two thirds", format)
+                << name << whole.left(whole.size() * 2 / 3) << truncated;
+        }
+        QTest::newRow("JPEG with padding after its end")
+            << QStringLiteral("padded.jpg") << encoded("JPEG") + QByteArray(16, '\0') << QString();
+        QTest::newRow("not a picture") << QStringLiteral("notes.bmp") << QByteArray("not a picture")
+                                       << QStringLiteral("文件不是可用的图片");
+        QTest::newRow("empty") << QStringLiteral("empty.jpg") << QByteArray()
+                               << QStringLiteral("文件不是可用的图片");
+    }
+    void problems()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, problem);
+        QCOMPARE(pictureProblem(write(name, bytes)), problem);
+    }
+
+    void reportNamesEachPictureBySlot()
+    {
+        ReportRecord report;
+        report.imagePath1 = write(QStringLiteral("good.jpg"), encoded("JPEG"));
+        report.imagePath2 = dir.filePath(QStringLiteral("gone.bmp"));
+        const QByteArray png = encoded("PNG");
+        report.imagePath4 = write(QStringLiteral("cut.png"), png.left(png.size() / 2));
+        QCOMPARE(unprintablePictures(report),
+                 (QStringList{QStringLiteral("图片2：%1（文件不存在）").arg(report.imagePath2),
+                              QStringLiteral("图片4：%1（图片文件不完整，可能没有写完或已经损坏）")
+                                  .arg(report.imagePath4)}));
+        report.imagePath2.clear();
+        report.imagePath4.clear();
+        QVERIFY(unprintablePictures(report).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(PictureCheckTest)
+#include "tst_picturecheck.moc"

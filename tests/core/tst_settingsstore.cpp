@@ -1,3 +1,4 @@
+#include "ResultChecks.h"
 #include "SmallFileSystem.h"
 #include "store/SettingsStore.h"
 
@@ -5,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class SettingsStoreTest : public QObject
 {
@@ -111,6 +114,77 @@ private slots:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("{ not json"));
         QCOMPARE(SettingsStore(file).read(SettingsKeys::Unit), QStringLiteral("人民医院"));
+    }
+
+    // What cannot be a settings file of ours reads as empty with a reason and is set aside
+    // before the first write: no hang on a FIFO, no endless read of a device, no crash on
+    // a value no window can show.
+    void foreignFilesAreSetAside_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << QStringLiteral("fifo") << QByteArray() << QStringLiteral("不是普通文件");
+        QTest::newRow("link to /dev/zero")
+            << QStringLiteral("zero") << QByteArray() << QStringLiteral("不是普通文件");
+        QTest::newRow("JSON array") << QStringLiteral("file") << QByteArray("[1, 2]")
+                                    << QStringLiteral("不是本程序的设置文件");
+        QTest::newRow("another program's JSON")
+            << QStringLiteral("file") << QByteArray(R"({"application": "other", "sections": []})")
+            << QStringLiteral("不是本程序的设置文件");
+        QTest::newRow("keys not pairs")
+            << QStringLiteral("file")
+            << QByteArray(R"({"application": "echo", "sections": [{"name": "unit", "keys": [7]}]})")
+            << QStringLiteral("不是本程序的设置文件");
+        QTest::newRow("value of 10^7 characters")
+            << QStringLiteral("file")
+            << QByteArray(R"({"application": "echo", "sections": [{"name": "unit", "keys": [["unit", ")") +
+                   QByteArray(10000000, 'a') + QByteArray(R"("]]}]})")
+            << QStringLiteral("其中的设置值过长");
+    }
+    void foreignFilesAreSetAside()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("s.json"));
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        else if (kind == QLatin1String("zero"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file));
+        else {
+            QFile written(file);
+            QVERIFY(written.open(QIODevice::WriteOnly));
+            written.write(content);
+        }
+        SettingsStore store(file);
+        QCOMPARE(store.unreadableReason(), reason);
+        QCOMPARE(store.read(SettingsKeys::Unit), QString());
+        VERIFY_SUCCEEDS(store.write(SettingsKeys::Unit, QStringLiteral("人民医院")));
+        QVERIFY(!store.isUnreadable());
+        const QStringList copies =
+            QDir(dir.path()).entryList({QStringLiteral("s.json.unreadable-*")}, QDir::System | QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        if (kind == QLatin1String("file")) {
+            QFile kept(dir.filePath(copies.first()));
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), content);
+        }
+        QCOMPARE(SettingsStore(file).read(SettingsKeys::Unit), QStringLiteral("人民医院"));
+    }
+
+    void tooLongValueIsRefused()
+    {
+        QTemporaryDir dir;
+        SettingsStore store(dir.filePath(QStringLiteral("s.json")));
+        VERIFY_SUCCEEDS(store.write(SettingsKeys::Unit, QStringLiteral("人民医院")));
+        const Result<> refused = store.write(SettingsKeys::Unit, QString(10000000, QLatin1Char('a')));
+        QVERIFY(!refused);
+        QVERIFY2(refused.error().startsWith(QStringLiteral("设置值过长")), qPrintable(refused.error()));
+        QCOMPARE(SettingsStore(store.filePath()).read(SettingsKeys::Unit), QStringLiteral("人民医院"));
+        VERIFY_SUCCEEDS(
+            store.write(SettingsKeys::Unit, QString(SettingsStore::MaxValueLength, QLatin1Char('a'))));
     }
 
     void failedWriteIsReported()

@@ -61,45 +61,80 @@ void SettingsStore::load() const
 {
     // An unreadable file leaves what was read before (nothing, at start-up); it is kept
     // as a copy before the next write replaces it.
+    struct stat status;
+    if (::stat(QFile::encodeName(m_filePath).constData(), &status) != 0)
+        return;
+    // A FIFO would block the start and a device such as /dev/zero never ends.
+    if (!S_ISREG(status.st_mode)) {
+        m_unreadableReason = QStringLiteral("不是普通文件");
+        return;
+    }
+    if (status.st_size > MaxFileBytes) {
+        m_unreadableReason = QStringLiteral("文件过大");
+        return;
+    }
     QFile file(m_filePath);
-    if (!file.exists())
-        return;
     if (!file.open(QIODevice::ReadOnly)) {
-        m_fileUnreadable = true;
+        m_unreadableReason = file.errorString();
         return;
     }
+    Result<QList<Section>> sections = parse(file.read(MaxFileBytes));
+    if (!sections) {
+        m_unreadableReason = sections.error();
+        return;
+    }
+    m_unreadableReason.clear();
+    m_sections = std::move(*sections);
+}
+
+Result<QList<SettingsStore::Section>> SettingsStore::parse(const QByteArray& text)
+{
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        m_fileUnreadable = true;
-        return;
-    }
-    m_fileUnreadable = false;
-    m_sections.clear();
-    for (const QJsonValue sectionValue : document.object().value(QStringLiteral("sections")).toArray()) {
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError)
+        return failure(QStringLiteral("不是有效的设置文件"));
+    const QJsonObject root = document.object();
+    const auto wrongShape = [] { return failure(QStringLiteral("不是本程序的设置文件")); };
+    if (root.value(QStringLiteral("application")) != QStringLiteral("echo") ||
+        !root.value(QStringLiteral("sections")).isArray())
+        return wrongShape();
+    QList<Section> sections;
+    for (const QJsonValue sectionValue : root.value(QStringLiteral("sections")).toArray()) {
         const QJsonObject sectionObject = sectionValue.toObject();
-        Section section{sectionObject.value(QStringLiteral("name")).toString(), {}};
-        for (const QJsonValue pair : sectionObject.value(QStringLiteral("keys")).toArray()) {
+        const QJsonValue name = sectionObject.value(QStringLiteral("name"));
+        const QJsonValue keys = sectionObject.value(QStringLiteral("keys"));
+        if (!name.isString() || !keys.isArray())
+            return wrongShape();
+        Section section{name.toString(), {}};
+        for (const QJsonValue pair : keys.toArray()) {
             const QJsonArray keyValue = pair.toArray();
+            if (keyValue.size() != 2 || !keyValue.at(0).isString() || !keyValue.at(1).isString())
+                return wrongShape();
+            if (keyValue.at(1).toString().size() > MaxValueLength)
+                return failure(QStringLiteral("其中的设置值过长"));
             section.entries.append({keyValue.at(0).toString(), keyValue.at(1).toString()});
         }
         if (!section.name.isEmpty())
-            m_sections.append(section);
+            sections.append(section);
     }
+    return sections;
 }
 Result<> SettingsStore::keepCopyOfUnreadableFile()
 {
     const QString copy = m_filePath + QStringLiteral(".unreadable-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    if (!QFile::copy(m_filePath, copy) && !QFile::rename(m_filePath, copy))
+    // What is no ordinary file cannot be copied (a FIFO blocks, a device never ends): it
+    // is moved aside instead.
+    const bool ordinary = QFileInfo(m_filePath).isFile();
+    if (!(ordinary && QFile::copy(m_filePath, copy)) && !QFile::rename(m_filePath, copy))
         return failure(QStringLiteral("设置文件 %1 无法读取，也无法备份，设置未保存。").arg(m_filePath));
-    m_fileUnreadable = false;
+    m_unreadableReason.clear();
     return {};
 }
 
 Result<> SettingsStore::save()
 {
-    if (m_fileUnreadable) {
+    if (!m_unreadableReason.isEmpty()) {
         if (Result<> kept = keepCopyOfUnreadableFile(); !kept)
             return kept;
     }
@@ -184,8 +219,13 @@ bool SettingsStore::isEmpty() const
 
 bool SettingsStore::isUnreadable() const
 {
+    return !unreadableReason().isEmpty();
+}
+
+QString SettingsStore::unreadableReason() const
+{
     refresh();
-    return m_fileUnreadable;
+    return m_unreadableReason;
 }
 
 bool SettingsStore::applyInMemory(const Change& change) const
@@ -211,6 +251,11 @@ bool SettingsStore::applyInMemory(const Change& change) const
 
 Result<> SettingsStore::writeSetting(const QString& section, const QString& key, const QString& value)
 {
+    if (value.size() > MaxValueLength)
+        return failure(QStringLiteral("设置值过长（%1 个字符，最多 %2 个）：%3")
+                           .arg(value.size())
+                           .arg(MaxValueLength)
+                           .arg(key));
     return change({section, key, value});
 }
 

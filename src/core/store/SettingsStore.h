@@ -40,9 +40,18 @@ public:
 
     // True when the store holds nothing at all for application `echo`.
     bool isEmpty() const;
-    // True when the file is there but could not be read (damaged, not ours): it reads as
-    // empty and is kept as a copy before the first write.
+    // True when the file is there but could not be read (damaged, not ours, not an
+    // ordinary file, too large): it reads as empty and is kept as a copy (or, when it is
+    // no ordinary file, moved aside) before the first write.
     bool isUnreadable() const;
+    // Why the file could not be read; empty when it could.
+    QString unreadableReason() const;
+
+    // The longest value the store keeps; longer ones are refused on writing and make a
+    // file unreadable, since no window could show them.
+    static constexpr qsizetype MaxValueLength = 10000;
+    // A larger file is not read at all: even 10^5 list names take a few megabytes.
+    static constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
     QString filePath() const { return m_filePath; }
 
 private:
@@ -72,6 +81,8 @@ private:
     // a batch's changes are applied again on top.
     void refresh() const;
     void load() const;
+    // The sections of a file's text; a failure naming what is wrong with it.
+    static Result<QList<Section>> parse(const QByteArray& text);
     // False when the change changed nothing (removing a key that is not stored).
     bool applyInMemory(const Change& change) const;
     Result<> change(const Change& change);
@@ -84,7 +95,7 @@ private:
     QString m_filePath;
     // What the file held when last read or written (a read may bring it up to date).
     mutable QList<Section> m_sections;
-    mutable bool m_fileUnreadable = false;
+    mutable QString m_unreadableReason; // empty while the file reads well
     mutable FileStamp m_stamp;
     int m_batchDepth = 0;
     QList<Change> m_batch;

@@ -458,10 +458,10 @@ SettingsDialog* MainWindow::settingsDialog() const
 void MainWindow::startUp()
 {
     showMaximizedOnScreen(this);
-    if (m_session.settings().isUnreadable())
+    if (const QString reason = m_session.settings().unreadableReason(); !reason.isEmpty())
         m_session.dialogs().warn(
-            QStringLiteral("设置文件无法读取：%1\r该文件已原样保留，下次保存设置前会另存一份副本。")
-                .arg(QDir::toNativeSeparators(m_session.settings().filePath())));
+            QStringLiteral("设置文件无法读取（%1）：%2\r该文件已原样保留，下次保存设置前会另存一份副本。")
+                .arg(reason, QDir::toNativeSeparators(m_session.settings().filePath())));
     if (!checkDatabasePaths(m_session.settings(), m_session.dialogs())) {
         m_session.dialogs().inform(QStringLiteral("请指定系统数据库！"));
         // Not modal: start-up goes on while the dialog waits on its database page.

@@ -65,6 +65,42 @@ private slots:
         QCOMPARE(entries.at(1).second, QStringLiteral("新"));
     }
 
+    // Long lists: most keys removed in one batch (the section closes the gaps they leave),
+    // the rest keep their order and case-blind names, a key stored again goes last.
+    void removalsKeepTheOrderOfTheRest()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("s.json"));
+        SettingsStore store(file);
+        const QString section = QStringLiteral("namesilt");
+        {
+            SettingsBatch batch(store);
+            for (int i = 0; i < 1000; ++i)
+                QVERIFY(store.writeSetting(section, QStringLiteral("Name %1").arg(i),
+                                           QStringLiteral("医师%1").arg(i)));
+            for (int i = 0; i < 1000; ++i)
+                if (i % 10 != 3)
+                    QVERIFY(store.removeSetting(section, QStringLiteral("NAME %1").arg(i)));
+            QVERIFY(store.writeSetting(section, QStringLiteral("name 5"), QStringLiteral("又来")));
+            QVERIFY(store.writeSetting(section, QStringLiteral("name 13"), QStringLiteral("改")));
+            VERIFY_SUCCEEDS(batch.commit());
+        }
+        QStringList expected;
+        for (int i = 3; i < 1000; i += 10)
+            expected << (i == 13 ? QStringLiteral("改") : QStringLiteral("医师%1").arg(i));
+        expected << QStringLiteral("又来");
+        const auto check = [&](const SettingsStore& reading) {
+            QStringList values;
+            for (const SettingsStore::Entry& entry : reading.readSection(section))
+                values << entry.second;
+            QCOMPARE(values, expected);
+            QCOMPARE(reading.readSetting(section, QStringLiteral("name 993")), QStringLiteral("医师993"));
+            QCOMPARE(reading.readSetting(section, QStringLiteral("name 994")), QString());
+        };
+        check(store);
+        check(SettingsStore(file));
+    }
+
     void twoCopiesKeepEachOthersKeys()
     {
         // Two copies of the program on one account, each started before the other wrote.

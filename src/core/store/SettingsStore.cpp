@@ -105,14 +105,14 @@ Result<QList<SettingsStore::Section>> SettingsStore::parse(const QByteArray& tex
         const QJsonValue keys = sectionObject.value(QStringLiteral("keys"));
         if (!name.isString() || !keys.isArray())
             return wrongShape();
-        Section section{name.toString(), {}};
+        Section section(name.toString());
         for (const QJsonValue pair : keys.toArray()) {
             const QJsonArray keyValue = pair.toArray();
             if (keyValue.size() != 2 || !keyValue.at(0).isString() || !keyValue.at(1).isString())
                 return wrongShape();
             if (keyValue.at(1).toString().size() > MaxValueLength)
                 return failure(QStringLiteral("其中的设置值过长"));
-            section.entries.append({keyValue.at(0).toString(), keyValue.at(1).toString()});
+            section.set(keyValue.at(0).toString(), keyValue.at(1).toString());
         }
         if (!section.name.isEmpty())
             sections.append(section);
@@ -142,7 +142,7 @@ Result<> SettingsStore::save()
     QJsonArray sections;
     for (const Section& section : std::as_const(m_sections)) {
         QJsonArray keys;
-        for (const Entry& entry : section.entries)
+        for (const Entry& entry : section.entries())
             keys.append(QJsonArray{entry.first, entry.second});
         sections.append(QJsonObject{{QStringLiteral("name"), section.name}, {QStringLiteral("keys"), keys}});
     }
@@ -186,6 +186,55 @@ Result<> SettingsStore::commitBatch()
     return save();
 }
 
+const QString* SettingsStore::Section::value(const QString& key) const
+{
+    const auto position = m_positions.constFind(key.toCaseFolded());
+    return position == m_positions.cend() ? nullptr : &m_slots.at(*position)->second;
+}
+
+void SettingsStore::Section::set(const QString& key, const QString& value)
+{
+    const QString folded = key.toCaseFolded();
+    if (const auto position = m_positions.constFind(folded); position != m_positions.cend()) {
+        m_slots[*position]->second = value;
+        return;
+    }
+    m_positions.insert(folded, m_slots.size());
+    m_slots.append(Entry{key, value});
+}
+
+bool SettingsStore::Section::remove(const QString& key)
+{
+    const auto position = m_positions.constFind(key.toCaseFolded());
+    if (position == m_positions.cend())
+        return false;
+    m_slots[*position].reset();
+    m_positions.erase(position);
+    if (++m_gaps > 64 && m_gaps * 2 > m_slots.size())
+        closeGaps();
+    return true;
+}
+
+QList<SettingsStore::Entry> SettingsStore::Section::entries() const
+{
+    QList<Entry> live;
+    live.reserve(m_slots.size() - m_gaps);
+    for (const std::optional<Entry>& slot : m_slots)
+        if (slot)
+            live.append(*slot);
+    return live;
+}
+
+void SettingsStore::Section::closeGaps()
+{
+    const QList<Entry> live = entries();
+    m_slots.clear();
+    m_positions.clear();
+    m_gaps = 0;
+    for (const Entry& entry : live)
+        set(entry.first, entry.second);
+}
+
 const SettingsStore::Section* SettingsStore::findSection(const QString& name) const
 {
     for (const Section& section : m_sections)
@@ -197,18 +246,16 @@ const SettingsStore::Section* SettingsStore::findSection(const QString& name) co
 QString SettingsStore::readSetting(const QString& section, const QString& key) const
 {
     refresh();
-    if (const Section* found = findSection(section))
-        for (const Entry& entry : found->entries)
-            if (sameName(entry.first, key))
-                return entry.second;
-    return {};
+    const Section* found = findSection(section);
+    const QString* value = found ? found->value(key) : nullptr;
+    return value ? *value : QString();
 }
 
 QList<SettingsStore::Entry> SettingsStore::readSection(const QString& section) const
 {
     refresh();
     const Section* found = findSection(section);
-    return found ? found->entries : QList<Entry>{};
+    return found ? found->entries() : QList<Entry>{};
 }
 
 bool SettingsStore::isEmpty() const
@@ -232,20 +279,13 @@ bool SettingsStore::applyInMemory(const Change& change) const
 {
     auto section = std::find_if(m_sections.begin(), m_sections.end(),
                                 [&](const Section& s) { return sameName(s.name, change.section); });
-    if (!change.value) {
-        return section != m_sections.end() &&
-               section->entries.removeIf([&](const Entry& e) { return sameName(e.first, change.key); }) > 0;
-    }
+    if (!change.value)
+        return section != m_sections.end() && section->remove(change.key);
     if (section == m_sections.end()) {
-        m_sections.append({change.section, {}});
+        m_sections.append(Section(change.section));
         section = std::prev(m_sections.end());
     }
-    auto entry = std::find_if(section->entries.begin(), section->entries.end(),
-                              [&](const Entry& e) { return sameName(e.first, change.key); });
-    if (entry != section->entries.end())
-        entry->second = *change.value;
-    else
-        section->entries.append({change.key, *change.value});
+    section->set(change.key, *change.value);
     return true;
 }
 

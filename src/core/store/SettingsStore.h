@@ -3,6 +3,7 @@
 #include "shared/Result.h"
 #include "store/SettingsKeys.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -57,9 +58,25 @@ public:
 private:
     friend class SettingsBatch;
 
+    // One section's keys in creation order, found through a hash so that storing a long
+    // name list stays linear. A removed key leaves a gap until gaps fill half the list.
     struct Section {
+        explicit Section(QString sectionName) : name(std::move(sectionName)) {}
+
         QString name;
-        QList<Entry> entries;
+
+        const QString* value(const QString& key) const;
+        void set(const QString& key, const QString& value);
+        // False when the key is not stored.
+        bool remove(const QString& key);
+        QList<Entry> entries() const;
+
+    private:
+        void closeGaps();
+
+        QList<std::optional<Entry>> m_slots;
+        QHash<QString, qsizetype> m_positions; // case-folded key -> index in m_slots
+        qsizetype m_gaps = 0;
     };
     // One write (a value) or removal (none) of a batch, replayed when the file is read again.
     struct Change {

@@ -78,7 +78,9 @@ void SettingsStore::load() const
         m_unreadableReason = file.errorString();
         return;
     }
-    Result<QList<Section>> sections = parse(file.read(MaxFileBytes));
+    // Read as much as the opened file holds: asking for the whole limit would make Qt set
+    // aside 64 MiB for every read of a file of a few hundred bytes.
+    Result<QList<Section>> sections = parse(file.read(qMin(file.size(), MaxFileBytes)));
     if (!sections) {
         m_unreadableReason = sections.error();
         return;

@@ -18,7 +18,7 @@ packages=(cmake g++ pkg-config qt6-base-dev libqt6sql6-sqlite qt6-translations-l
           gstreamer1.0-plugins-base gstreamer1.0-plugins-good poppler-utils xvfb sqlite3
           fonts-arphic-uming fonts-noto-cjk libbenchmark-dev clang-format
           librsvg2-bin dpkg-dev lintian desktop-file-utils appstream apt-file x11-utils
-          libdcmtk-dev dcmtk
+          libdcmtk-dev dcmtk postgresql libqt6sql6-psql
           clang-16 libclang-rt-16-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -113,7 +113,7 @@ private slots:
         settings.write(SettingsKeys::ExamDatabase, path);
         auto exam = openExamDatabase(settings);
         VERIFY_SUCCEEDS(exam);
-        QCOMPARE((*exam)->database().path(), path);
+        QCOMPARE((*exam)->database().location(), path);
         QCOMPARE((*exam)->records().rowCount().value_or(-1), qint64(0));
     }
 

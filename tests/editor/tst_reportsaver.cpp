@@ -253,7 +253,7 @@ private slots:
         std::promise<bool> locked;
         std::thread other([&] {
             auto exam = ExamDatabase::open(databasePath);
-            bool ok = exam && (*exam)->database().transactionForWriting();
+            bool ok = exam && (*exam)->database().transactionForWriting(ExamColumns::Table);
             if (ok) {
                 TableCursor& records = (*exam)->records();
                 records.addNew();

@@ -202,7 +202,7 @@ Outcome save(const ReportForm& form, Session& session)
     std::optional<std::pair<Duplicate, Placement>> answered;
     Placement placement = Placement::NewRow;
     for (;;) {
-        if (Result<> locked = database.transactionForWriting(); !locked) {
+        if (Result<> locked = database.transactionForWriting(ExamColumns::Table); !locked) {
             tellNotSaved(dialogs, locked.error());
             return Outcome::NotSaved;
         }

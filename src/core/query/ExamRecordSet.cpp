@@ -29,7 +29,7 @@ Result<> ExamRecordSet::select(const RecordSource& source)
     while (query->next())
         bookmarks.append(query->value(0).toLongLong());
     if (query->lastError().isValid())
-        return failure(describeSqlError(query->lastError(), m_database.path()));
+        return failure(describeSqlError(query->lastError(), m_database.location()));
 
     beginResetModel();
     m_source = source;
@@ -67,7 +67,7 @@ Result<> ExamRecordSet::scan(const QStringList& columns, const Visit& visit) con
             return {};
     }
     if (query->lastError().isValid())
-        return failure(describeSqlError(query->lastError(), m_database.path()));
+        return failure(describeSqlError(query->lastError(), m_database.location()));
     return {};
 }
 
@@ -84,7 +84,7 @@ Result<QList<ExamRecordSet::DayTally>> ExamRecordSet::tallyByVisitDate(const QSt
     // Rows saved since the rows were selected have higher bookmarks: they are not held.
     const QString statement =
         QStringLiteral("SELECT %1, count(*), count(CASE WHEN %2 = ? THEN 1 END), "
-                       "total(CASE WHEN typeof(%3) IN ('integer', 'real') THEN round(%3 * 100) END) "
+                       "sum(round(CAST(%3 AS DOUBLE PRECISION) * 100)) "
                        "FROM %4 WHERE %1 BETWEEN ? AND ? AND rowid <= ?%5 GROUP BY %1")
             .arg(quoteIdentifier(ExamColumns::ExamDate), quoteIdentifier(ExamColumns::Result),
                  quoteIdentifier(ExamColumns::Fee), quoteIdentifier(ExamColumns::Table),
@@ -105,7 +105,7 @@ Result<QList<ExamRecordSet::DayTally>> ExamRecordSet::tallyByVisitDate(const QSt
         tallies.append({query.value(0), query.value(1).toLongLong(), query.value(2).toLongLong(),
                         query.value(3).toDouble()});
     if (query.lastError().isValid())
-        return failure(describeSqlError(query.lastError(), m_database.path()));
+        return failure(describeSqlError(query.lastError(), m_database.location()));
     return tallies;
 }
 

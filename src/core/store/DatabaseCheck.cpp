@@ -1,6 +1,7 @@
 #include "store/DatabaseCheck.h"
 
 #include "store/ExamDatabase.h"
+#include "store/ServerAddress.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,10 @@ bool concernsAnIndexOnly(const QString& problem)
 
 Result<Report> checkOpen(SqlDatabase& database)
 {
+    // A server keeps its own tables whole (write-ahead log, checksums): reaching it and
+    // finding the table is the check a workstation can make.
+    if (database.engine() == SqlEngine::PostgreSql)
+        return Report{};
     QSqlQuery query(database.connection());
     if (Result<> run = database.prepare(query, QStringLiteral("PRAGMA integrity_check")); !run)
         return failure(run.error());
@@ -55,6 +60,8 @@ Result<Report> check(const QString& path)
 
 Result<QString> rebuildIndexes(const QString& path, const QDateTime& now)
 {
+    if (ServerAddress::isServerLocation(path))
+        return failure(QStringLiteral("服务器上的数据库由服务器维护，不能在工作站上重建索引。"));
     const QString copy = path + QStringLiteral(".bak-") + now.toString(QStringLiteral("yyyyMMdd-hhmmss"));
     if (!QFile::copy(path, copy))
         return failure(QStringLiteral("无法建立数据库文件的副本：%1\r数据库没有修改。")

@@ -23,7 +23,8 @@ struct Report {
     QStringList problems; // the engine's findings, in its words
 };
 
-// A failure when the file cannot be opened or is no database at all.
+// A failure when the file cannot be opened or is no database at all. A server database
+// is sound when it can be reached and holds the exam table.
 Result<Report> check(const QString& path);
 
 // Copies the file beside itself as "<name>.bak-<yyyyMMdd-hhmmss>", rebuilds every index

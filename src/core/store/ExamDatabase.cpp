@@ -1,5 +1,6 @@
 #include "store/ExamDatabase.h"
 
+#include "store/ServerAddress.h"
 #include "store/SettingsStore.h"
 
 #include <QDir>
@@ -38,11 +39,22 @@ const QList<ColumnSpec>& examTableColumns()
     return columns;
 }
 
-Result<> createExamDatabase(const QString& fileName)
+Result<> createExamDatabase(const QString& location)
 {
     SqlDatabase database;
-    if (Result<> created = database.create(fileName); !created)
+    if (Result<> created = database.create(location); !created)
         return created;
+    const bool onServer = database.engine() == SqlEngine::PostgreSql;
+    if (onServer) {
+        const Result<bool> present = database.hasTable(ExamColumns::Table);
+        if (!present)
+            return failure(present.error());
+        if (*present)
+            return failure(QStringLiteral("服务器上的数据库中已经有检查记录表 echosysset，没有新建：%1")
+                               .arg(ServerAddress::parse(location)->shown()));
+    }
+    // Both engines make the table and its indexes in one transaction: a failure leaves
+    // nothing half made.
     Result<> made = database.transaction();
     if (made)
         made = database.createTable(ExamColumns::Table, examTableColumns());
@@ -53,33 +65,39 @@ Result<> createExamDatabase(const QString& fileName)
     if (made)
         made = database.commit();
     if (!made) {
+        (void)database.rollback();
         database.close();
-        QFile::remove(fileName);
+        if (!onServer)
+            QFile::remove(location);
     }
     return made;
 }
 
-Result<std::unique_ptr<ExamDatabase>> ExamDatabase::open(const QString& fileName)
+Result<std::unique_ptr<ExamDatabase>> ExamDatabase::open(const QString& location)
 {
     std::unique_ptr<ExamDatabase> exam(new ExamDatabase);
-    if (Result<> opened = exam->m_database.open(fileName); !opened)
+    if (Result<> opened = exam->m_database.open(location); !opened)
         return failure(opened.error());
+    const bool onServer = exam->m_database.engine() == SqlEngine::PostgreSql;
+    const QString shown =
+        onServer ? ServerAddress::parse(location)->shown() : QDir::toNativeSeparators(location);
     Result<TableCursor> records = TableCursor::open(exam->m_database, ExamColumns::Table);
-    if (!records || !records->hasColumns(examTableColumns()))
-        return failure(QStringLiteral("文件不是检查记录数据库（缺少表 echosysset 或其中的列）：%1")
-                           .arg(QDir::toNativeSeparators(fileName)));
-    // Our files carry no triggers; one from a foreign file would run on every save and
-    // could rewrite other rows.
-    QSqlQuery triggers(exam->m_database.connection());
-    if (Result<> asked = exam->m_database.prepare(
-            triggers, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"));
-        !asked)
-        return failure(asked.error());
-    if (Result<> asked = exam->m_database.exec(triggers); !asked)
-        return failure(asked.error());
-    if (triggers.next() && triggers.value(0).toInt() > 0)
-        return failure(QStringLiteral("文件不是本系统建立的检查记录数据库（其中带有触发器），不能使用：%1")
-                           .arg(QDir::toNativeSeparators(fileName)));
+    if (!records || !records->hasColumns(examTableColumns())) {
+        if (onServer)
+            return failure(QStringLiteral("数据库服务器上的数据库中没有检查记录表 echosysset 或缺少其中的列"
+                                          "（可在“设置”的数据库页中点“新建”建立）：%1")
+                               .arg(shown));
+        return failure(
+            QStringLiteral("文件不是检查记录数据库（缺少表 echosysset 或其中的列）：%1").arg(shown));
+    }
+    // Our tables carry no triggers; a foreign one would run on every save and could
+    // rewrite other rows.
+    const Result<int> triggers = exam->m_database.triggerCount(ExamColumns::Table);
+    if (!triggers)
+        return failure(triggers.error());
+    if (*triggers > 0)
+        return failure(
+            QStringLiteral("检查记录表 echosysset 带有触发器，不是本系统建立的，不能使用：%1").arg(shown));
     exam->m_records = std::move(*records);
     return exam;
 }

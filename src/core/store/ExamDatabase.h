@@ -39,17 +39,19 @@ inline const QString Fee = QStringLiteral("收费");
 // The 21 columns of `echosysset` in their order, with kinds and widths.
 const QList<ColumnSpec>& examTableColumns();
 
-// Makes a new exam database file holding an empty `echosysset` (plus indexes on the exam
-// number and the exam date for quick lookups). An existing file is refused and left
-// untouched; a half-made file is removed again.
-Result<> createExamDatabase(const QString& fileName);
+// Makes a new exam database holding an empty `echosysset` (plus indexes on the exam
+// number and the exam date for quick lookups): a new file, or on a server (a
+// postgresql:// location) the table in a database that does not hold one yet. An
+// existing file or table is refused and left untouched; nothing half made stays.
+Result<> createExamDatabase(const QString& location);
 
 // An open exam database with a cursor on `echosysset`, released together.
 class ExamDatabase final
 {
 public:
-    // Opens the file and checks that it holds `echosysset` with all its columns.
-    static Result<std::unique_ptr<ExamDatabase>> open(const QString& fileName);
+    // Opens the file or connects to the server and checks that it holds `echosysset`
+    // with all its columns and no triggers.
+    static Result<std::unique_ptr<ExamDatabase>> open(const QString& location);
 
     SqlDatabase& database() { return m_database; }
     TableCursor& records() { return *m_records; }

@@ -2,6 +2,7 @@
 
 #include "shared/TextRules.h"
 #include "store/DatabaseCheck.h"
+#include "store/ServerConnection.h"
 
 #include <algorithm>
 
@@ -63,8 +64,12 @@ QString quoteIdentifier(const QString& name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString describeSqlError(const QSqlError& error, const QString& path)
+QString describeSqlError(const QSqlError& error, const QString& location)
 {
+    if (ServerAddress::isServerLocation(location))
+        return ServerConnection::describeError(error,
+                                               ServerAddress::parse(location).value_or(ServerAddress()));
+    const QString& path = location;
     const QString file = QDir::toNativeSeparators(path);
     const int extendedCode = error.nativeErrorCode().toInt();
     // SQLITE_READONLY_DIRECTORY: the file may be writable, its folder takes no journal.
@@ -95,11 +100,13 @@ QString describeSqlError(const QSqlError& error, const QString& path)
     }
 }
 
-QString ColumnSpec::declaredType() const
+QString ColumnSpec::declaredType(SqlEngine engine) const
 {
     switch (kind) {
     case ColumnKind::Text:
-        return QStringLiteral("TEXT(%1)").arg(width);
+        // TEXT(n) is no type to PostgreSQL; varchar(n) counts characters as we do.
+        return (engine == SqlEngine::PostgreSql ? QStringLiteral("VARCHAR(%1)") : QStringLiteral("TEXT(%1)"))
+            .arg(width);
     case ColumnKind::Memo:
         return QStringLiteral("TEXT");
     case ColumnKind::Date:
@@ -115,7 +122,8 @@ QString ColumnSpec::declaredType() const
 ColumnSpec ColumnSpec::fromDeclared(const QString& name, const QString& declaredType)
 {
     const QString type = declaredType.trimmed().toUpper();
-    static const QRegularExpression sized(QStringLiteral("^TEXT\\s*\\(\\s*(\\d+)\\s*\\)$"));
+    static const QRegularExpression sized(
+        QStringLiteral("^(?:TEXT|VARCHAR|CHARACTER VARYING)\\s*\\(\\s*(\\d+)\\s*\\)$"));
     if (const auto match = sized.match(type); match.hasMatch())
         return {name, ColumnKind::Text, match.captured(1).toInt()};
     if (type == QStringLiteral("DATE"))
@@ -138,14 +146,21 @@ SqlDatabase::~SqlDatabase()
 
 std::unexpected<QString> SqlDatabase::engineFailure(const QSqlError& error) const
 {
-    return failure(describeSqlError(error, m_path));
+    return failure(describeSqlError(error, m_location));
 }
 
-Result<> SqlDatabase::open(const QString& path)
+Result<> SqlDatabase::open(const QString& location)
 {
     close();
-    if (path.trimmed().isEmpty())
+    if (location.trimmed().isEmpty())
         return failure(QStringLiteral("没有指定数据库文件。"));
+    if (ServerAddress::isServerLocation(location))
+        return openServer(location);
+    return openFile(location);
+}
+
+Result<> SqlDatabase::openFile(const QString& path)
+{
     const QFileInfo info(path);
     if (!info.exists())
         return failure(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(path)));
@@ -162,11 +177,26 @@ Result<> SqlDatabase::open(const QString& path)
     return schema;
 }
 
-Result<> SqlDatabase::create(const QString& path)
+Result<> SqlDatabase::openServer(const QString& uri)
+{
+    const Result<ServerAddress> address = ServerAddress::parse(uri);
+    if (!address)
+        return failure(address.error());
+    if (Result<> opened = ServerConnection::open(m_connectionName, *address); !opened)
+        return opened;
+    m_location = uri.trimmed();
+    m_engine = SqlEngine::PostgreSql;
+    return {};
+}
+
+Result<> SqlDatabase::create(const QString& location)
 {
     close();
-    if (path.trimmed().isEmpty())
+    if (location.trimmed().isEmpty())
         return failure(QStringLiteral("没有指定数据库文件。"));
+    if (ServerAddress::isServerLocation(location))
+        return openServer(location);
+    const QString& path = location;
     const QString shown = QDir::toNativeSeparators(path);
     if (QFileInfo::exists(path))
         return failure(QStringLiteral("文件已经存在，不能在它上面新建数据库：%1").arg(shown));
@@ -194,7 +224,8 @@ Result<> SqlDatabase::openConnection(const QString& path)
         QSqlDatabase::removeDatabase(m_connectionName);
         return failure(error);
     }
-    m_path = path;
+    m_location = path;
+    m_engine = SqlEngine::Sqlite;
     return {};
 }
 
@@ -207,7 +238,19 @@ void SqlDatabase::close()
         db.close();
     }
     QSqlDatabase::removeDatabase(m_connectionName);
-    m_path.clear();
+    m_location.clear();
+}
+
+Result<> SqlDatabase::reconnectIfLost()
+{
+    if (m_location.isEmpty())
+        return failure(QStringLiteral("数据库没有打开。"));
+    if (isOpen())
+        return {};
+    // Qt's driver marks a connection the server dropped as closed; queries made on it
+    // before are stale, but the cursors keep only its name and go on with the new one.
+    const QString location = m_location;
+    return open(location);
 }
 
 bool SqlDatabase::isOpen() const
@@ -248,21 +291,85 @@ Result<QList<ColumnSpec>> SqlDatabase::columns(const QString& table)
     if (!isOpen())
         return failure(QStringLiteral("数据库没有打开。"));
     QSqlQuery query(connection());
-    if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table))))
+    query.setForwardOnly(true);
+    if (m_engine == SqlEngine::PostgreSql) {
+        query.prepare(QStringLiteral("SELECT attname, format_type(atttypid, atttypmod) FROM pg_attribute "
+                                     "WHERE attrelid = to_regclass(?) AND attnum > 0 AND NOT attisdropped "
+                                     "AND attname <> 'rowid' ORDER BY attnum"));
+        query.addBindValue(quoteIdentifier(table));
+    } else {
+        query.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table)));
+    }
+    if (!query.exec())
         return engineFailure(query.lastError());
+    const int typeField = m_engine == SqlEngine::PostgreSql ? 1 : 2;
+    const int nameField = m_engine == SqlEngine::PostgreSql ? 0 : 1;
     QList<ColumnSpec> result;
     while (query.next())
-        result.append(ColumnSpec::fromDeclared(query.value(1).toString(), query.value(2).toString()));
+        result.append(
+            ColumnSpec::fromDeclared(query.value(nameField).toString(), query.value(typeField).toString()));
+    if (query.lastError().isValid())
+        return engineFailure(query.lastError());
     if (result.isEmpty())
-        return failure(QStringLiteral("数据库中没有表“%1”：%2").arg(table, QDir::toNativeSeparators(m_path)));
+        return failure(QStringLiteral("数据库中没有表“%1”：%2").arg(table, shownLocation()));
     return result;
+}
+
+Result<bool> SqlDatabase::hasTable(const QString& table)
+{
+    const bool server = m_engine == SqlEngine::PostgreSql;
+    const Result<qint64> count = countOf(
+        server ? QStringLiteral("SELECT count(*) FROM pg_class WHERE oid = to_regclass(?)")
+               : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
+        server ? quoteIdentifier(table) : table);
+    if (!count)
+        return failure(count.error());
+    return *count > 0;
+}
+
+Result<int> SqlDatabase::triggerCount(const QString& table)
+{
+    const bool server = m_engine == SqlEngine::PostgreSql;
+    const Result<qint64> count =
+        countOf(server ? QStringLiteral("SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass(?) "
+                                        "AND NOT tgisinternal")
+                       : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' "
+                                        "AND tbl_name = ?"),
+                server ? quoteIdentifier(table) : table);
+    if (!count)
+        return failure(count.error());
+    return int(*count);
+}
+
+Result<qint64> SqlDatabase::countOf(const QString& statement, const QString& name)
+{
+    QSqlQuery query(connection());
+    if (Result<> prepared = prepare(query, statement); !prepared)
+        return failure(prepared.error());
+    query.addBindValue(name);
+    if (Result<> executed = exec(query); !executed)
+        return failure(executed.error());
+    if (!query.next())
+        return engineFailure(query.lastError());
+    return query.value(0).toLongLong();
+}
+
+QString SqlDatabase::shownLocation() const
+{
+    if (m_engine == SqlEngine::PostgreSql)
+        return ServerAddress::parse(m_location).value_or(ServerAddress()).shown();
+    return QDir::toNativeSeparators(m_location);
 }
 
 Result<> SqlDatabase::createTable(const QString& table, const QList<ColumnSpec>& columns)
 {
     QStringList definitions;
     for (const ColumnSpec& column : columns)
-        definitions.append(quoteIdentifier(column.name) + QLatin1Char(' ') + column.declaredType());
+        definitions.append(quoteIdentifier(column.name) + QLatin1Char(' ') + column.declaredType(m_engine));
+    // PostgreSQL has no rowid of its own: the bookmark column comes last, after the
+    // table's own columns, so their order and names stay those of the file.
+    if (m_engine == SqlEngine::PostgreSql)
+        definitions.append(QStringLiteral("rowid BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY"));
     return exec(QStringLiteral("CREATE TABLE %1 (%2)")
                     .arg(quoteIdentifier(table), definitions.join(QStringLiteral(", "))));
 }
@@ -281,9 +388,20 @@ Result<> SqlDatabase::transaction()
     return {};
 }
 
-Result<> SqlDatabase::transactionForWriting()
+Result<> SqlDatabase::transactionForWriting(const QString& table)
 {
-    return exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (m_engine == SqlEngine::Sqlite)
+        return exec(QStringLiteral("BEGIN IMMEDIATE"));
+    // SHARE ROW EXCLUSIVE conflicts with itself and with every write, not with reading:
+    // one save at a time, as SQLite's write lock gives. A row lock would not do: the row
+    // a duplicate check finds missing cannot be locked.
+    if (Result<> begun = transaction(); !begun)
+        return begun;
+    Result<> locked =
+        exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(quoteIdentifier(table)));
+    if (!locked)
+        (void)rollback();
+    return locked;
 }
 
 Result<> SqlDatabase::commit()
@@ -320,10 +438,11 @@ Result<QSqlQuery> SqlDatabase::selectDateRange(const QString& table, const QStri
     QStringList selected{QStringLiteral("rowid")};
     for (const QString& name : columnNames)
         selected.append(quoteIdentifier(name));
-    // Without an explicit order SQLite may return the rows in index order; rowid is stored order.
+    // Without an explicit order an engine may return the rows in index order; rowid is
+    // stored order. Empty values sort first on both engines.
     QString order = QStringLiteral("rowid");
     if (!orderColumn.isEmpty())
-        order = quoteIdentifier(orderColumn) + QStringLiteral(", rowid");
+        order = quoteIdentifier(orderColumn) + QStringLiteral(" NULLS FIRST, rowid");
     QSqlQuery query(connection());
     query.setForwardOnly(true);
     if (Result<> prepared =
@@ -350,19 +469,23 @@ Result<TableCursor> TableCursor::open(SqlDatabase& database, const QString& tabl
 }
 
 TableCursor::TableCursor(const SqlDatabase& database, QString table, QList<ColumnSpec> columns)
-    : m_connection(database.connectionName()), m_path(database.path()), m_table(std::move(table)),
+    : m_connection(database.connectionName()), m_location(database.location()), m_table(std::move(table)),
       m_columns(std::move(columns))
 {
 }
 
 std::unexpected<QString> TableCursor::engineFailure(const QSqlError& error) const
 {
-    return failure(describeSqlError(error, m_path));
+    return failure(describeSqlError(error, m_location));
 }
 
 Result<QSqlQuery> TableCursor::newQuery() const
 {
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.isOpen() && ServerAddress::isServerLocation(m_location))
+        return failure(describeSqlError(QSqlError(QString(), QStringLiteral("no connection to the server"),
+                                                  QSqlError::StatementError, QStringLiteral("08003")),
+                                        m_location));
     if (!db.isOpen())
         return failure(QStringLiteral("数据库已经关闭。"));
     return QSqlQuery(db);
@@ -432,7 +555,7 @@ Result<> TableCursor::moveFirst()
 {
     cancelUpdate();
     m_deleted = false;
-    return readFrom(QStringLiteral("1"), QVariant(), BlockSize);
+    return readFrom(QStringLiteral("TRUE"), QVariant(), BlockSize);
 }
 
 Result<> TableCursor::moveNext()
@@ -628,12 +751,15 @@ Result<> TableCursor::update()
         names.append(quoteIdentifier(m_columns.at(index).name));
     const bool adding = m_mode == Mode::Adding;
     QString statement;
+    // RETURNING gives the new row's bookmark on both engines (PostgreSQL keeps no last
+    // insert id of its own).
     if (adding && names.isEmpty()) {
-        statement = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(m_table));
+        statement =
+            QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING rowid").arg(quoteIdentifier(m_table));
     } else if (adding) {
         QStringList marks;
         marks.fill(QStringLiteral("?"), names.size());
-        statement = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        statement = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING rowid")
                         .arg(quoteIdentifier(m_table), names.join(QStringLiteral(", ")),
                              marks.join(QStringLiteral(", ")));
     } else {
@@ -654,7 +780,9 @@ Result<> TableCursor::update()
     if (!query.exec())
         return engineFailure(query.lastError());
     if (adding) {
-        m_lastModified = query.lastInsertId().toLongLong();
+        if (!query.next())
+            return engineFailure(query.lastError());
+        m_lastModified = query.value(0).toLongLong();
     } else {
         if (query.numRowsAffected() == 0)
             return failure(QStringLiteral("这条记录已经被删除，无法保存修改。"));

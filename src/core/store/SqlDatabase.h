@@ -10,30 +10,37 @@
 #include <QString>
 #include <QVariant>
 
-// The database files of echo are SQLite files reached through Qt SQL. This header
-// holds the one connection class and a cursor that walks and writes one table.
+// The databases of echo are SQLite files, and for the exam records optionally a shared
+// PostgreSQL server, both reached through Qt SQL. This header holds the one connection
+// class and a cursor that walks and writes one table. Every statement is one SQL text
+// that both engines run; what differs (catalogues, locking, declared types) stays here.
 //
-// Column kinds and how they are stored (the declared type is what PRAGMA table_info shows):
-//   Text(n)  "TEXT(n)"  text of at most n characters, the write layer refuses longer text
-//   Memo     "TEXT"     text of any length
-//   Date     "DATE"     the day as ISO text yyyy-MM-dd, read back as QDate
-//   Long     "INTEGER"  32-bit signed, read back as int; other values are refused
-//   Single   "REAL"     written and read back in single precision (float)
+// Column kinds and how they are stored (declared type on SQLite / PostgreSQL):
+//   Text(n)  TEXT(n) / varchar(n)  text of at most n characters, longer text is refused
+//   Memo     TEXT / text           text of any length
+//   Date     DATE / date           SQLite: the day as ISO text yyyy-MM-dd; read back as QDate
+//   Long     INTEGER / integer     32-bit signed, read back as int; other values are refused
+//   Single   REAL / real           written and read back in single precision (float)
+// A row's bookmark is SQLite's rowid; a PostgreSQL table carries it as a last column
+// named rowid (an identity), hidden from columns() like SQLite's own.
 enum class ColumnKind { Text, Memo, Date, Long, Single };
+
+enum class SqlEngine { Sqlite, PostgreSql };
 
 struct ColumnSpec {
     QString name;
     ColumnKind kind = ColumnKind::Memo;
     int width = 0; // characters, Text only
 
-    QString declaredType() const;
-    // The kind behind a declared type; unknown types count as Memo (plain text).
+    QString declaredType(SqlEngine engine) const;
+    // The kind behind a declared type of either engine; unknown types count as Memo.
     static ColumnSpec fromDeclared(const QString& name, const QString& declaredType);
 };
 
-// One open SQLite file. Each instance owns a connection of its own, removed when the
-// instance is closed or destroyed. Nothing here throws: a failing call returns a failed
-// Result holding a Chinese message for the user.
+// One open database: an SQLite file or a PostgreSQL server (see ServerAddress). Each
+// instance owns a connection of its own, removed when the instance is closed or
+// destroyed. Nothing here throws: a failing call returns a failed Result holding a
+// Chinese message for the user.
 class SqlDatabase final
 {
 public:
@@ -42,29 +49,41 @@ public:
     SqlDatabase(const SqlDatabase&) = delete;
     SqlDatabase& operator=(const SqlDatabase&) = delete;
 
-    // Opens an existing SQLite file for reading and writing. A path that names no file
-    // creates nothing; a file that is not an SQLite database is refused.
-    Result<> open(const QString& path);
-    // Makes a new, empty SQLite file and opens it; an existing file is never touched.
-    Result<> create(const QString& path);
+    // Opens an existing SQLite file, or connects to the server a postgresql:// location
+    // names. A path that names no file creates nothing; a file that is not an SQLite
+    // database is refused.
+    Result<> open(const QString& location);
+    // Makes a new, empty SQLite file and opens it; an existing file is never touched. A
+    // server location connects as open() does (its database is made by the server's owner).
+    Result<> create(const QString& location);
     void close();
+    // After the server dropped the connection (a restart, a network fault) the next
+    // statement would fail again: this connects anew. Nothing happens while it is open.
+    Result<> reconnectIfLost();
 
     bool isOpen() const;
-    QString path() const { return m_path; }
+    SqlEngine engine() const { return m_engine; }
+    // The file path or the server URI this database was opened with.
+    QString location() const { return m_location; }
     QString connectionName() const { return m_connectionName; }
     // For Qt's SQL models (grids). Models must be destroyed before this database closes.
     QSqlDatabase connection() const;
 
     // The table's columns in their stored order; a failure when there is no such table.
     Result<QList<ColumnSpec>> columns(const QString& table);
+    // True when the table exists (with any columns).
+    Result<bool> hasTable(const QString& table);
+    // Triggers on the table: a foreign one would run on every save.
+    Result<int> triggerCount(const QString& table);
     Result<> createTable(const QString& table, const QList<ColumnSpec>& columns);
     // A plain index on one column; invisible to readers, it only speeds up lookups.
     Result<> createIndex(const QString& table, const QString& column);
 
     Result<> transaction();
-    // BEGIN IMMEDIATE: takes the write lock now (waiting up to the busy timeout), so what
-    // is read before commit() cannot be changed by another program in between.
-    Result<> transactionForWriting();
+    // A transaction that takes the table's write lock now (waiting up to the lock
+    // timeout), so what is read before commit() cannot be changed by another writer in
+    // between; readers go on. SQLite locks the whole file, PostgreSQL the table.
+    Result<> transactionForWriting(const QString& table);
     Result<> commit();
     Result<> rollback();
 
@@ -85,20 +104,28 @@ public:
     Result<> exec(QSqlQuery& query);
 
 private:
+    Result<> openFile(const QString& path);
     Result<> openConnection(const QString& path);
+    Result<> openServer(const QString& uri);
+    // The one number a catalogue statement with one bound name gives.
+    Result<qint64> countOf(const QString& statement, const QString& name);
+    // The location for a message: the file path, or the server without its options.
+    QString shownLocation() const;
     // The engine's last error on this connection, for the user.
     std::unexpected<QString> engineFailure(const QSqlError& error) const;
 
     QString m_connectionName;
-    QString m_path;
+    QString m_location;
+    SqlEngine m_engine = SqlEngine::Sqlite;
 };
 
 // SQL text for a table or column name.
 QString quoteIdentifier(const QString& name);
 // A stored value as the column's kind reads it (see ColumnKind); null stays null.
 QVariant storedToValue(const ColumnSpec& column, const QVariant& stored);
-// Chinese text for an engine error on the file at path.
-QString describeSqlError(const QSqlError& error, const QString& path);
+// Chinese text for an engine error on the database at location (a file path or a
+// server URI).
+QString describeSqlError(const QSqlError& error, const QString& location);
 
 // Walks one table in stored (rowid) order and writes it, one current row at a time.
 // Rows are read in blocks, so a walk over a million rows stays quick. The cursor keeps
@@ -174,7 +201,7 @@ private:
     std::unexpected<QString> engineFailure(const QSqlError& error) const;
 
     QString m_connection;
-    QString m_path;
+    QString m_location;
     QString m_table;
     QList<ColumnSpec> m_columns;
 

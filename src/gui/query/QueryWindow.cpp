@@ -144,7 +144,7 @@ QWidget* QueryWindow::buildButtons()
     m_navigator = new RecordNavigator(*m_grid);
     m_navigator->setObjectName(QStringLiteral("Adodc1"));
     m_navigator->setFixedHeight(twipsToPixels(330));
-    m_navigator->setCaption(m_exam->database().path());
+    m_navigator->setCaption(m_exam->database().location());
     layout->addWidget(m_navigator, 1);
 
     connect(del, &QPushButton::clicked, this, &QueryWindow::deleteCurrentRow);

@@ -312,5 +312,5 @@ void DictionaryPage::warn(const QString& text)
 
 QString DictionaryPage::modelError() const
 {
-    return describeSqlError(m_model->lastError(), m_dictionary->database().path());
+    return describeSqlError(m_model->lastError(), m_dictionary->database().location());
 }

@@ -1,128 +1,141 @@
+#include "ExamEngines.h"
 #include "ResultChecks.h"
 #include "store/ExamDatabase.h"
 #include "store/PhraseDictionary.h"
 #include "store/SettingsStore.h"
 
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
+// Runs on both engines: every exam database comes from newExamDatabase().
 class ExamDatabaseTest : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir dir;
 
+    static QStringList catalogue(SqlDatabase& db, const QString& sqliteStatement,
+                                 const QString& serverStatement)
+    {
+        QSqlQuery query(db.connection());
+        if (!query.exec(onServer() ? serverStatement : sqliteStatement))
+            qFatal("cannot read the catalogue: %s", qPrintable(query.lastError().text()));
+        QStringList lines;
+        while (query.next())
+            lines.append(query.value(0).toString());
+        return lines;
+    }
+
 private slots:
     void createdTableHasTheColumnsInOrder()
     {
-        const QString path = dir.filePath(QStringLiteral("exam.mdb"));
-        VERIFY_SUCCEEDS(createExamDatabase(path));
+        const QString location = newExamDatabase(dir, QStringLiteral("exam.mdb"));
 
         SqlDatabase db;
-        QVERIFY(db.open(path));
-        QSqlQuery query(db.connection());
-        QVERIFY(query.exec(QStringLiteral("PRAGMA table_info(echosysset)")));
-        QStringList layout;
-        while (query.next())
-            layout.append(query.value(1).toString() + QLatin1Char(' ') + query.value(2).toString());
-        const QStringList expected =
-            QString::fromUtf8(
-                "姓名 TEXT(10)|性别 TEXT(2)|出生日期 DATE|就诊日期 DATE|床号 INTEGER|片号 INTEGER|门诊号 "
-                "INTEGER|"
-                "B超号 INTEGER|住院号 INTEGER|科别 TEXT(20)|结果 TEXT(4)|检查医师 TEXT(10)|送检医师 TEXT(10)|"
-                "检查部位 TEXT(50)|图像特征 TEXT|超声提示 TEXT|图1 TEXT(4096)|图2 TEXT(4096)|图3 TEXT(4096)|"
-                "图4 TEXT(4096)|收费 REAL")
-                .split(QLatin1Char('|'));
-        QCOMPARE(layout, expected);
-        QVERIFY(query.exec(QStringLiteral("SELECT count(*) FROM echosysset")) && query.next());
-        QCOMPARE(query.value(0).toInt(), 0);
-        QVERIFY(
-            query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name")));
-        QStringList indexed;
-        while (query.next())
-            indexed.append(query.value(0).toString());
+        VERIFY_SUCCEEDS(db.open(location));
+        const QStringList layout = catalogue(
+            db,
+            QStringLiteral("SELECT name || ' ' || type FROM pragma_table_info('echosysset') ORDER BY cid"),
+            QStringLiteral("SELECT attname || ' ' || format_type(atttypid, atttypmod) FROM pg_attribute "
+                           "WHERE attrelid = 'echosysset'::regclass AND attnum > 0 ORDER BY attnum"));
+        QString expected = QString::fromUtf8(
+            "姓名 TEXT(10)|性别 TEXT(2)|出生日期 DATE|就诊日期 DATE|床号 INTEGER|片号 INTEGER|门诊号 "
+            "INTEGER|"
+            "B超号 INTEGER|住院号 INTEGER|科别 TEXT(20)|结果 TEXT(4)|检查医师 TEXT(10)|送检医师 TEXT(10)|"
+            "检查部位 TEXT(50)|图像特征 TEXT|超声提示 TEXT|图1 TEXT(4096)|图2 TEXT(4096)|图3 TEXT(4096)|"
+            "图4 TEXT(4096)|收费 REAL");
+        // The server names the same kinds its own way and keeps the bookmark in a last column.
+        if (onServer())
+            expected = expected.replace(QStringLiteral("TEXT("), QStringLiteral("character varying("))
+                           .toLower()
+                           .replace(QStringLiteral("b超号"), QStringLiteral("B超号")) +
+                       QStringLiteral("|rowid bigint");
+        QCOMPARE(layout, expected.split(QLatin1Char('|')));
+        QCOMPARE(ExamDatabase::open(location).value()->records().rowCount().value_or(-1), qint64(0));
+        const QStringList indexed =
+            catalogue(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
+                      QStringLiteral("SELECT indexname FROM pg_indexes WHERE tablename = 'echosysset' "
+                                     "AND indexname <> 'echosysset_pkey' ORDER BY indexname"));
         QCOMPARE(indexed, (QStringList{QString::fromUtf8("echosysset_B超号"),
                                        QString::fromUtf8("echosysset_就诊日期")}));
     }
 
-    void createRefusesAnExistingFile()
+    // A second "new" over an exam database keeps every row.
+    void createRefusesAnExistingDatabase()
     {
-        const QString path = dir.filePath(QStringLiteral("old.mdb"));
-        VERIFY_SUCCEEDS(createExamDatabase(path));
+        const QString location = newExamDatabase(dir, QStringLiteral("old.mdb"));
         {
-            auto exam = ExamDatabase::open(path);
+            auto exam = ExamDatabase::open(location);
             VERIFY_SUCCEEDS(exam);
             TableCursor& records = (*exam)->records();
             records.addNew();
             QVERIFY(records.setValue(ExamColumns::Name, QString::fromUtf8("张三")));
             QVERIFY(records.update());
         }
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray before = file.readAll();
-        file.close();
-
-        const Result<> again = createExamDatabase(path);
+        const Result<> again = createExamDatabase(location);
         QVERIFY(!again);
-        QVERIFY2(again.error().contains(QString::fromUtf8("已经存在")), qPrintable(again.error()));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), before);
-
-        // A folder that does not exist: refused, nothing left behind.
-        const QString nowhere = dir.filePath(QStringLiteral("nofolder/new.mdb"));
-        const Result<> nowhereMade = createExamDatabase(nowhere);
-        QVERIFY(!nowhereMade);
-        QVERIFY(!nowhereMade.error().isEmpty());
-        QVERIFY(!QFile::exists(nowhere));
+        QVERIFY2(again.error().contains(QString::fromUtf8("已经")), qPrintable(again.error()));
+        auto exam = ExamDatabase::open(location);
+        VERIFY_SUCCEEDS(exam);
+        VERIFY_SUCCEEDS((*exam)->records().moveFirst());
+        QCOMPARE((*exam)->records().value(ExamColumns::Name).toString(), QString::fromUtf8("张三"));
     }
 
     void openThroughTheSettings()
     {
         SettingsStore settings(dir.filePath(QStringLiteral("settings.json")));
+        settings.write(SettingsKeys::ExamDatabase, QString());
         const auto unset = openExamDatabase(settings);
         QVERIFY(!unset);
         QVERIFY2(unset.error().contains(QString::fromUtf8("没有指定")), qPrintable(unset.error()));
 
-        // An SQLite file of ours, but the phrase dictionary, is not an exam database.
-        const QString dictionary = dir.filePath(QStringLiteral("Systemdoc.mdb"));
-        VERIFY_SUCCEEDS(createPhraseDictionary(dictionary));
-        settings.write(SettingsKeys::ExamDatabase, dictionary);
+        // A database without the exam table: on a file the phrase dictionary, on the
+        // server a database nobody made the table in.
+        QString foreign = newEmptyLocation(dir, QStringLiteral("Systemdoc.mdb"));
+        if (!onServer())
+            VERIFY_SUCCEEDS(createPhraseDictionary(foreign));
+        settings.write(SettingsKeys::ExamDatabase, foreign);
         const auto wrongKind = openExamDatabase(settings);
         QVERIFY(!wrongKind);
-        QVERIFY2(wrongKind.error().contains(QString::fromUtf8("不是检查记录数据库")),
-                 qPrintable(wrongKind.error()));
+        QVERIFY2(wrongKind.error().contains(QStringLiteral("echosysset")), qPrintable(wrongKind.error()));
 
         // The right table, but a trigger that would rewrite other rows on every save.
-        const QString triggered = dir.filePath(QStringLiteral("triggered.mdb"));
-        VERIFY_SUCCEEDS(createExamDatabase(triggered));
+        const QString triggered = newExamDatabase(dir, QStringLiteral("triggered.mdb"));
         {
             SqlDatabase database;
             VERIFY_SUCCEEDS(database.open(triggered));
-            VERIFY_SUCCEEDS(database.exec(QStringLiteral("CREATE TRIGGER rewrite AFTER INSERT ON echosysset "
-                                                         "BEGIN UPDATE echosysset SET 姓名 = 'x'; END")));
+            if (onServer()) {
+                VERIFY_SUCCEEDS(database.exec(
+                    QString::fromUtf8("CREATE FUNCTION rewrite() RETURNS trigger LANGUAGE plpgsql AS "
+                                      "$$BEGIN UPDATE echosysset SET \"姓名\" = 'x'; RETURN NULL; END$$")));
+                VERIFY_SUCCEEDS(database.exec(QStringLiteral(
+                    "CREATE TRIGGER rewrite AFTER INSERT ON echosysset EXECUTE FUNCTION rewrite()")));
+            } else {
+                VERIFY_SUCCEEDS(
+                    database.exec(QString::fromUtf8("CREATE TRIGGER rewrite AFTER INSERT ON echosysset BEGIN "
+                                                    "UPDATE echosysset SET 姓名 = 'x'; END")));
+            }
         }
         settings.write(SettingsKeys::ExamDatabase, triggered);
         const auto withTrigger = openExamDatabase(settings);
         QVERIFY(!withTrigger);
         QVERIFY2(withTrigger.error().contains(QStringLiteral("触发器")), qPrintable(withTrigger.error()));
 
-        const QString path = dir.filePath(QStringLiteral("settings-exam.mdb"));
-        VERIFY_SUCCEEDS(createExamDatabase(path));
-        settings.write(SettingsKeys::ExamDatabase, path);
+        const QString location = newExamDatabase(dir, QStringLiteral("settings-exam.mdb"));
+        settings.write(SettingsKeys::ExamDatabase, location);
         auto exam = openExamDatabase(settings);
         VERIFY_SUCCEEDS(exam);
-        QCOMPARE((*exam)->database().location(), path);
+        QCOMPARE((*exam)->database().location(), location);
         QCOMPARE((*exam)->records().rowCount().value_or(-1), qint64(0));
     }
 
     // A save that fills only some inputs: the other columns read as null.
     void unwrittenColumnsReadNull()
     {
-        const QString path = dir.filePath(QStringLiteral("nulls.mdb"));
-        VERIFY_SUCCEEDS(createExamDatabase(path));
-        auto exam = ExamDatabase::open(path);
+        auto exam = ExamDatabase::open(newExamDatabase(dir, QStringLiteral("nulls.mdb")));
         VERIFY_SUCCEEDS(exam);
         TableCursor& records = (*exam)->records();
         records.addNew();
@@ -149,5 +162,39 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ExamDatabaseTest)
+// What only a file has: its bytes and its folder.
+class ExamDatabaseFileTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+private slots:
+    void createLeavesExistingFilesAndMissingFoldersAlone()
+    {
+        const QString path = dir.filePath(QStringLiteral("old.mdb"));
+        VERIFY_SUCCEEDS(createExamDatabase(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        QVERIFY(!createExamDatabase(path));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+
+        const QString nowhere = dir.filePath(QStringLiteral("nofolder/new.mdb"));
+        const Result<> nowhereMade = createExamDatabase(nowhere);
+        QVERIFY(!nowhereMade);
+        QVERIFY(!nowhereMade.error().isEmpty());
+        QVERIFY(!QFile::exists(nowhere));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ExamDatabaseTest shared;
+    ExamDatabaseFileTest files;
+    return runOnBothEngines(argc, argv, shared, {&files});
+}
 #include "tst_examdatabase.moc"

@@ -1,51 +1,16 @@
 #include "DicomTestPeers.h"
 
+#include "Loopback.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QThread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace
 {
 
 const QString kPackageHint = QStringLiteral(" (DCMTK's tools: Debian package dcmtk, see tools/build.sh)");
-
-sockaddr_in loopback(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(quint16(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-// A port nobody listens on at the moment of asking.
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback(0);
-    socklen_t length = sizeof(address);
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
-bool accepts(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback(port);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    ::close(fd);
-    return ok;
-}
 
 } // namespace
 
@@ -55,7 +20,7 @@ QString DicomTestServer::start(const QString& program, const QStringList& argume
     QString reason;
     // Another program may take the free port between asking and binding: try again.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        m_port = freePort();
+        m_port = Loopback::freePort();
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::MergedChannels);
         m_process->start(program, arguments + QStringList{QString::number(m_port)});
@@ -66,9 +31,10 @@ QString DicomTestServer::start(const QString& program, const QStringList& argume
             return reason;
         }
         const QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired() && m_process->state() == QProcess::Running && !accepts(m_port))
+        while (!deadline.hasExpired() && m_process->state() == QProcess::Running &&
+               !Loopback::accepts(m_port))
             QThread::msleep(20);
-        if (m_process->state() == QProcess::Running && accepts(m_port))
+        if (m_process->state() == QProcess::Running && Loopback::accepts(m_port))
             return {};
         reason = program + QStringLiteral(" is not listening on port ") + QString::number(m_port) +
                  QStringLiteral(": ") + QString::fromLocal8Bit(m_process->readAll());

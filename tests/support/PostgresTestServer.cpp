@@ -1,0 +1,216 @@
+#include "PostgresTestServer.h"
+
+#include "Loopback.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <memory>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace
+{
+
+const QString kPackageHint =
+    QStringLiteral(" (Debian packages postgresql and libqt6sql6-psql, see tools/build.sh)");
+
+// The newest server version installed: /usr/lib/postgresql/<version>/bin.
+QString serverBinaries()
+{
+    QDir versions(QStringLiteral("/usr/lib/postgresql"));
+    QStringList found = versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(found.begin(), found.end(),
+              [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    for (auto it = found.crbegin(); it != found.crend(); ++it) {
+        const QString bin = versions.filePath(*it + QStringLiteral("/bin"));
+        if (QFile::exists(bin + QStringLiteral("/initdb")))
+            return bin;
+    }
+    return {};
+}
+
+std::unique_ptr<PostgresTestServer>& sharedServer()
+{
+    static std::unique_ptr<PostgresTestServer> server;
+    return server;
+}
+
+} // namespace
+
+PostgresTestServer::~PostgresTestServer()
+{
+    stop();
+}
+
+QString PostgresTestServer::runAsOwner(const QString& program, const QStringList& arguments) const
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList command{m_binaries + QLatin1Char('/') + program};
+    command += arguments;
+    if (::geteuid() == 0) {
+        command = QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                              QStringLiteral("--clear-groups")} +
+                  command;
+        process.start(QStringLiteral("setpriv"), command);
+    } else {
+        process.start(command.takeFirst(), command);
+    }
+    if (!process.waitForFinished(60000))
+        return program + QStringLiteral(" did not finish: ") + process.errorString();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAll());
+    return {};
+}
+
+QString PostgresTestServer::start()
+{
+    if (m_running)
+        return {};
+    m_binaries = serverBinaries();
+    if (m_binaries.isEmpty())
+        return QStringLiteral("no PostgreSQL server programs under /usr/lib/postgresql") + kPackageHint;
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        return QStringLiteral("Qt's QPSQL driver is missing") + kPackageHint;
+    if (!m_folder.isValid())
+        return QStringLiteral("cannot make a temporary folder: ") + m_folder.errorString();
+    if (::geteuid() == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        if (!nobody ||
+            ::chown(QFile::encodeName(m_folder.path()).constData(), nobody->pw_uid, nobody->pw_gid) != 0)
+            return QStringLiteral("cannot hand the temporary folder to the user nobody");
+    }
+    const QString data = m_folder.filePath(QStringLiteral("data"));
+    if (!QFile::exists(data)) {
+        if (QString failed =
+                runAsOwner(QStringLiteral("initdb"),
+                           {QStringLiteral("-D"), data, QStringLiteral("-U"), SuperUser,
+                            QStringLiteral("--auth=trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                            QStringLiteral("--no-locale"), QStringLiteral("-N")});
+            !failed.isEmpty())
+            return failed;
+        // The password role logs in by password only; the first matching line wins.
+        QFile hba(data + QStringLiteral("/pg_hba.conf"));
+        if (!hba.open(QIODevice::ReadOnly))
+            return QStringLiteral("cannot read pg_hba.conf");
+        const QByteArray rest = hba.readAll();
+        hba.close();
+        if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            hba.write("host all " + PasswordUser.toUtf8() + " 127.0.0.1/32 scram-sha-256\n" + rest) < 0)
+            return QStringLiteral("cannot write pg_hba.conf");
+        hba.close();
+    }
+    QString reason;
+    // Another program may take the free port between asking and binding: try again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (m_port == 0 || attempt > 0)
+            m_port = Loopback::freePort();
+        const QString options =
+            QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c fsync=off -c synchronous_commit=off "
+                           "-c full_page_writes=off -c max_connections=60")
+                .arg(m_port)
+                .arg(m_folder.path());
+        reason =
+            runAsOwner(QStringLiteral("pg_ctl"),
+                       {QStringLiteral("-D"), data, QStringLiteral("-w"), QStringLiteral("-t"),
+                        QStringLiteral("60"), QStringLiteral("-l"), m_folder.filePath(QStringLiteral("log")),
+                        QStringLiteral("-o"), options, QStringLiteral("start")});
+        if (reason.isEmpty()) {
+            m_running = true;
+            break;
+        }
+        QFile log(m_folder.filePath(QStringLiteral("log")));
+        if (log.open(QIODevice::ReadOnly))
+            reason += QString::fromLocal8Bit(log.readAll().right(2000));
+    }
+    if (!m_running)
+        return reason;
+    if (m_databases == 0) {
+        const QString role =
+            run(QStringLiteral("postgres"),
+                QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(PasswordUser, Password));
+        if (!role.isEmpty())
+            return role;
+    }
+    return {};
+}
+
+QString PostgresTestServer::stop()
+{
+    if (!m_running)
+        return {};
+    m_running = false;
+    return runAsOwner(QStringLiteral("pg_ctl"),
+                      {QStringLiteral("-D"), m_folder.filePath(QStringLiteral("data")), QStringLiteral("-w"),
+                       QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("stop")});
+}
+
+QString PostgresTestServer::restart()
+{
+    if (QString stopped = stop(); !stopped.isEmpty())
+        return stopped;
+    return start();
+}
+
+QString PostgresTestServer::uri(const QString& database, const QString& user) const
+{
+    return QStringLiteral("postgresql://%1@127.0.0.1:%2/%3").arg(user).arg(m_port).arg(database);
+}
+
+QString PostgresTestServer::run(const QString& database, const QString& sql) const
+{
+    const QString name = QStringLiteral("test-server-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(m_port);
+        db.setDatabaseName(database);
+        db.setUserName(SuperUser);
+        if (!db.open()) {
+            error = db.lastError().text();
+        } else {
+            QSqlQuery query(db);
+            if (!query.exec(sql))
+                error = query.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return error;
+}
+
+QString PostgresTestServer::newDatabase()
+{
+    const QString name = QStringLiteral("exams_%1").arg(++m_databases);
+    if (QString failed = run(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE %1").arg(name));
+        !failed.isEmpty())
+        qFatal("cannot make the test database %s: %s", qPrintable(name), qPrintable(failed));
+    // The password role may work in every test database.
+    if (QString failed = run(name, QStringLiteral("GRANT ALL ON SCHEMA public TO %1").arg(PasswordUser));
+        !failed.isEmpty())
+        qFatal("cannot open the test database to %s: %s", qPrintable(PasswordUser), qPrintable(failed));
+    return uri(name);
+}
+
+PostgresTestServer& testServer()
+{
+    std::unique_ptr<PostgresTestServer>& server = sharedServer();
+    if (!server) {
+        server = std::make_unique<PostgresTestServer>();
+        if (const QString failed = server->start(); !failed.isEmpty())
+            qFatal("the PostgreSQL test server cannot start: %s", qPrintable(failed));
+    }
+    return *server;
+}
+
+void stopTestServer()
+{
+    sharedServer().reset();
+}

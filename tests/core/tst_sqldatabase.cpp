@@ -1,3 +1,4 @@
+#include "ExamEngines.h"
 #include "ResultChecks.h"
 #include "store/SqlDatabase.h"
 
@@ -29,6 +30,7 @@ QByteArray fileContent(const QString& path)
 }
 } // namespace
 
+// Runs on both engines: every database comes from makeDatabase().
 class SqlDatabaseTest : public QObject
 {
     Q_OBJECT
@@ -47,7 +49,7 @@ class SqlDatabaseTest : public QObject
     // A database with table t and `rows` rows: 名 = "r<i>", 号 = i, 日 = 2002-01-01 + i days.
     QString makeDatabase(const QString& name, int rows)
     {
-        const QString path = dir.filePath(name);
+        const QString path = newEmptyLocation(dir, name);
         SqlDatabase db;
         if (!db.create(path) || !db.createTable(T, sampleColumns))
             qFatal("cannot make the fixture");
@@ -66,85 +68,6 @@ class SqlDatabaseTest : public QObject
     }
 
 private slots:
-    void missingPathCreatesNothing_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::newRow("missing file") << QStringLiteral("none.mdb");
-        QTest::newRow("missing folder") << QStringLiteral("nofolder/none.mdb");
-        QTest::newRow("uri-like name") << QStringLiteral("a?mode=rwc#x.mdb");
-    }
-    void missingPathCreatesNothing()
-    {
-        QFETCH(QString, name);
-        const QString path = dir.filePath(name);
-        SqlDatabase db;
-        const Result<> opened = db.open(path);
-        QVERIFY(!opened);
-        QVERIFY(!db.isOpen());
-        QVERIFY2(opened.error().contains(n("数据库文件不存在")), qPrintable(opened.error()));
-        QVERIFY(!QFile::exists(path));
-    }
-
-    void notADatabaseFailsClearly_data()
-    {
-        QTest::addColumn<QByteArray>("content");
-        QTest::newRow("text file") << QByteArray("姓名,性别\n张三,男\n");
-        QTest::newRow("empty file") << QByteArray();
-        QTest::newRow("header then garbage")
-            << QByteArray("SQLite format 3\0", 16) + QByteArray(4096, '\x5a');
-    }
-    void notADatabaseFailsClearly()
-    {
-        QFETCH(QByteArray, content);
-        const QString path = dir.filePath(QStringLiteral("bad.mdb"));
-        QFile::remove(path);
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(content);
-        }
-        SqlDatabase db;
-        const Result<> opened = db.open(path);
-        QVERIFY(!opened);
-        QVERIFY(!db.isOpen());
-        QVERIFY2(opened.error().contains(n("不是本系统的数据库")), qPrintable(opened.error()));
-        QCOMPARE(fileContent(path), content);
-        QVERIFY(!QSqlDatabase::contains(db.connectionName()));
-    }
-
-    void createRefusesExistingFile()
-    {
-        const QString path = dir.filePath(QStringLiteral("keep.mdb"));
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("keep me");
-        }
-        SqlDatabase db;
-        const Result<> created = db.create(path);
-        QVERIFY(!created);
-        QVERIFY2(created.error().contains(n("已经存在")), qPrintable(created.error()));
-        QCOMPARE(fileContent(path), QByteArray("keep me"));
-    }
-
-    // Doctors keep files in folders with Chinese names, blanks and signs that mean
-    // something in a URI; the file opened must be exactly the file named.
-    void unusualPathsOpenTheNamedFile()
-    {
-        const QString folder = dir.filePath(n("检查 记录#1%20x?y"));
-        QVERIFY(QDir().mkpath(folder));
-        const QString path = folder + n("/数据 库.mdb");
-        {
-            SqlDatabase db;
-            VERIFY_SUCCEEDS(db.create(path));
-            VERIFY_SUCCEEDS(db.createTable(T, sampleColumns));
-        }
-        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{n("数据 库.mdb")});
-        SqlDatabase db;
-        VERIFY_SUCCEEDS(db.open(path));
-        VERIFY_SUCCEEDS(TableCursor::open(db, T));
-    }
-
     void eachOpenHasItsOwnConnection()
     {
         const QString path = makeDatabase(QStringLiteral("conn.mdb"), 1);
@@ -251,11 +174,15 @@ private slots:
         for (const ColumnSpec& column : sampleColumns)
             QVERIFY2(cursor.isNull(column.name), qPrintable(column.name));
 
+        // As stored: ISO text in an SQLite file, a real date and a single-precision number
+        // on the server.
         QSqlQuery raw(db.connection());
-        QVERIFY(raw.exec(
-            QStringLiteral("SELECT typeof(\"日\"), \"日\", typeof(\"费\") FROM t ORDER BY rowid LIMIT 1")));
+        QVERIFY(raw.exec(onServer() ? QStringLiteral("SELECT pg_typeof(\"日\")::text, \"日\"::text, "
+                                                     "pg_typeof(\"费\")::text FROM t ORDER BY rowid LIMIT 1")
+                                    : QStringLiteral("SELECT typeof(\"日\"), \"日\", typeof(\"费\") FROM t "
+                                                     "ORDER BY rowid LIMIT 1")));
         QVERIFY(raw.next());
-        QCOMPARE(raw.value(0).toString(), QStringLiteral("text"));
+        QCOMPARE(raw.value(0).toString(), onServer() ? QStringLiteral("date") : QStringLiteral("text"));
         QCOMPARE(raw.value(1).toString(), QStringLiteral("2002-02-28"));
         QCOMPARE(raw.value(2).toString(), QStringLiteral("real"));
     }
@@ -366,13 +293,15 @@ private slots:
     }
 
     // A database that cannot be written (here: the engine told to refuse writes, as it does
-    // for a write-protected file) gives a Chinese reason and the row is not written.
+    // for a write-protected file or a server in read-only mode) gives a Chinese reason and
+    // the row is not written.
     void refusedWriteSaysWhy()
     {
         const QString path = makeDatabase(QStringLiteral("readonly.mdb"), 2);
         SqlDatabase db;
         QVERIFY(db.open(path));
-        QVERIFY(db.exec(QStringLiteral("PRAGMA query_only = 1")));
+        QVERIFY(db.exec(onServer() ? QStringLiteral("SET default_transaction_read_only = on")
+                                   : QStringLiteral("PRAGMA query_only = 1")));
         TableCursor cursor = cursorOn(db);
         cursor.addNew();
         QVERIFY(cursor.setValue(n("号"), 5));
@@ -385,25 +314,6 @@ private slots:
         QVERIFY(!deleted);
         QVERIFY2(deleted.error().contains(n("只读")), qPrintable(deleted.error()));
         QCOMPARE(cursor.rowCount().value_or(-1), qint64(2));
-    }
-
-    // The engine's extended code tells a write-protected file from a folder that takes no
-    // journal file; the doctor must look at the right one.
-    void readOnlyFileAndFolderAreToldApart_data()
-    {
-        QTest::addColumn<QString>("code");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("file") << n("8") << n("数据库文件是只读的，不能写入：/data/exams.mdb");
-        QTest::newRow("folder") << n("1544")
-                                << n("数据库文件所在的文件夹是只读的，不能写入：/data/exams.mdb");
-    }
-    void readOnlyFileAndFolderAreToldApart()
-    {
-        QFETCH(QString, code);
-        QFETCH(QString, expected);
-        const QSqlError error(n("attempt to write a readonly database"), QString(), QSqlError::StatementError,
-                              code);
-        QCOMPARE(describeSqlError(error, n("/data/exams.mdb")), expected);
     }
 
     void dateRangeSelect()
@@ -456,5 +366,118 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(SqlDatabaseTest)
+// What only a file has: a path, a header, a folder.
+class SqlDatabaseFileTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+private slots:
+    void missingPathCreatesNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing file") << QStringLiteral("none.mdb");
+        QTest::newRow("missing folder") << QStringLiteral("nofolder/none.mdb");
+        QTest::newRow("uri-like name") << QStringLiteral("a?mode=rwc#x.mdb");
+    }
+    void missingPathCreatesNothing()
+    {
+        QFETCH(QString, name);
+        const QString path = dir.filePath(name);
+        SqlDatabase db;
+        const Result<> opened = db.open(path);
+        QVERIFY(!opened);
+        QVERIFY(!db.isOpen());
+        QVERIFY2(opened.error().contains(n("数据库文件不存在")), qPrintable(opened.error()));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void notADatabaseFailsClearly_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("text file") << QByteArray("姓名,性别\n张三,男\n");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("header then garbage")
+            << QByteArray("SQLite format 3\0", 16) + QByteArray(4096, '\x5a');
+    }
+    void notADatabaseFailsClearly()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = dir.filePath(QStringLiteral("bad.mdb"));
+        QFile::remove(path);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        SqlDatabase db;
+        const Result<> opened = db.open(path);
+        QVERIFY(!opened);
+        QVERIFY(!db.isOpen());
+        QVERIFY2(opened.error().contains(n("不是本系统的数据库")), qPrintable(opened.error()));
+        QCOMPARE(fileContent(path), content);
+        QVERIFY(!QSqlDatabase::contains(db.connectionName()));
+    }
+
+    void createRefusesExistingFile()
+    {
+        const QString path = dir.filePath(QStringLiteral("keep.mdb"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("keep me");
+        }
+        SqlDatabase db;
+        const Result<> created = db.create(path);
+        QVERIFY(!created);
+        QVERIFY2(created.error().contains(n("已经存在")), qPrintable(created.error()));
+        QCOMPARE(fileContent(path), QByteArray("keep me"));
+    }
+
+    // Doctors keep files in folders with Chinese names, blanks and signs that mean
+    // something in a URI; the file opened must be exactly the file named.
+    void unusualPathsOpenTheNamedFile()
+    {
+        const QString folder = dir.filePath(n("检查 记录#1%20x?y"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + n("/数据 库.mdb");
+        {
+            SqlDatabase db;
+            VERIFY_SUCCEEDS(db.create(path));
+            VERIFY_SUCCEEDS(db.createTable(T, sampleColumns));
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{n("数据 库.mdb")});
+        SqlDatabase db;
+        VERIFY_SUCCEEDS(db.open(path));
+        VERIFY_SUCCEEDS(TableCursor::open(db, T));
+    }
+
+    // The engine's extended code tells a write-protected file from a folder that takes no
+    // journal file; the doctor must look at the right one.
+    void readOnlyFileAndFolderAreToldApart_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("file") << n("8") << n("数据库文件是只读的，不能写入：/data/exams.mdb");
+        QTest::newRow("folder") << n("1544")
+                                << n("数据库文件所在的文件夹是只读的，不能写入：/data/exams.mdb");
+    }
+    void readOnlyFileAndFolderAreToldApart()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, expected);
+        const QSqlError error(n("attempt to write a readonly database"), QString(), QSqlError::StatementError,
+                              code);
+        QCOMPARE(describeSqlError(error, n("/data/exams.mdb")), expected);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    SqlDatabaseTest shared;
+    SqlDatabaseFileTest files;
+    return runOnBothEngines(argc, argv, shared, {&files});
+}
 #include "tst_sqldatabase.moc"

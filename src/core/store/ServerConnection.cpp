@@ -97,6 +97,8 @@ QString describeError(const QSqlError& error, const ServerAddress& address)
         return QStringLiteral("数据库服务器上没有数据库“%1”：%2%3").arg(address.database, server, why);
     if (state == QStringLiteral("42P01"))
         return QStringLiteral("数据库服务器上的数据库中没有检查记录表 echosysset：%1%2").arg(server, why);
+    if (state == QStringLiteral("25006"))
+        return QStringLiteral("数据库服务器上的数据库是只读的，不能写入：%1").arg(server);
     if (state == QStringLiteral("42501"))
         return QStringLiteral("没有权限访问数据库服务器上的检查记录：%1%2").arg(server, why);
     if (state == QStringLiteral("55P03") || state == QStringLiteral("40P01") ||

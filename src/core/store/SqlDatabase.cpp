@@ -482,7 +482,8 @@ std::unexpected<QString> TableCursor::engineFailure(const QSqlError& error) cons
 Result<QSqlQuery> TableCursor::newQuery() const
 {
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.isOpen() && ServerAddress::isServerLocation(m_location))
+    // A connection that still exists but is no longer open is one the server dropped.
+    if (db.isValid() && !db.isOpen() && ServerAddress::isServerLocation(m_location))
         return failure(describeSqlError(QSqlError(QString(), QStringLiteral("no connection to the server"),
                                                   QSqlError::StatementError, QStringLiteral("08003")),
                                         m_location));

@@ -1,3 +1,5 @@
+#include "ExamEngines.h"
+#include "PostgresTestServer.h"
 #include "ResultChecks.h"
 #include "SmallFileSystem.h"
 #include "TestEnvironment.h"
@@ -14,7 +16,8 @@
 
 using Answer = UserDialogs::Answer;
 
-// Saving into real SQLite exam databases in a temporary folder.
+// Saving into real exam databases: SQLite files in a temporary folder, and databases on
+// the PostgreSQL test server.
 class ReportSaverTest : public QObject
 {
     Q_OBJECT
@@ -76,8 +79,7 @@ private slots:
     void init()
     {
         env = std::make_unique<TestEnvironment>();
-        databasePath = env->path(QStringLiteral("exam.mdb"));
-        VERIFY_SUCCEEDS(createExamDatabase(databasePath));
+        databasePath = newExamDatabase(env->folder, QStringLiteral("exam.mdb"));
         env->settings->write(SettingsKeys::ExamDatabase, databasePath);
     }
     void cleanup() { env.reset(); }
@@ -277,6 +279,53 @@ private slots:
         QCOMPARE(storedRows().size(), 1);
     }
 
+    // The connection breaks while the save waits for another workstation's lock (the
+    // server ends it, as on a restart): the save says why and nothing is half written.
+    void lostConnectionDuringASave()
+    {
+        if (!onServer())
+            QSKIP("a file has no connection to lose");
+        std::promise<bool> locked;
+        std::promise<void> cut;
+        std::thread other([&] {
+            auto exam = ExamDatabase::open(databasePath);
+            const bool ok = exam && (*exam)->database().transactionForWriting(ExamColumns::Table);
+            locked.set_value(ok);
+            cut.get_future().wait();
+            if (ok)
+                (void)(*exam)->database().rollback();
+        });
+        QVERIFY(locked.get_future().get());
+        // Ends the waiting save's connection as soon as it waits for the lock.
+        std::thread terminator([&] {
+            const QString database = databasePath.section(QLatin1Char('/'), -1);
+            for (int attempt = 0; attempt < 200; ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const QString ended = testServer().run(
+                    database,
+                    QStringLiteral("DO $$BEGIN IF (SELECT count(pg_terminate_backend(pid)) FROM "
+                                   "pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = "
+                                   "current_database()) = 0 THEN RAISE EXCEPTION 'none'; END IF; END$$"));
+                if (ended.isEmpty())
+                    break;
+            }
+            cut.set_value();
+        });
+        const ReportSaver::Outcome outcome = save(sampleForm());
+        terminator.join();
+        other.join();
+        QCOMPARE(outcome, ReportSaver::Outcome::NotSaved);
+        QCOMPARE(env->dialogs.messages.size(), 1);
+        const QString message = env->dialogs.messages.first().text;
+        QVERIFY2(message.startsWith(QStringLiteral("报告没有保存。")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("连接已断开")), qPrintable(message));
+        // Every character stays in hand for the next try, which succeeds.
+        QCOMPARE(env->session->currentReport.findingsText, sampleForm().findings);
+        QCOMPARE(storedRows().size(), 0);
+        QCOMPARE(save(sampleForm()), ReportSaver::Outcome::Added);
+        QCOMPARE(storedRows().size(), 1);
+    }
+
     void emptyNumberMatchesOnlyZero()
     {
         addRow({{QStringLiteral("姓名"), QStringLiteral("无号")}});
@@ -368,6 +417,8 @@ private slots:
     }
     void unusableDatabaseFiles()
     {
+        if (onServer())
+            QSKIP("a fault of files");
         QFETCH(QString, kind);
         const QString path =
             kind == QLatin1String("missing")
@@ -384,6 +435,8 @@ private slots:
 
     void readOnlyDatabase()
     {
+        if (onServer())
+            QSKIP("a fault of files");
         SmallFileSystem disk(QStringLiteral("1m"));
         if (!disk.isMounted())
             QSKIP("cannot mount a small file system here");
@@ -399,6 +452,8 @@ private slots:
 
     void fullDisk()
     {
+        if (onServer())
+            QSKIP("a fault of files");
         SmallFileSystem disk(QStringLiteral("256k"));
         if (!disk.isMounted())
             QSKIP("cannot mount a small file system here");
@@ -422,5 +477,10 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ReportSaverTest)
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ReportSaverTest test;
+    return runOnBothEngines(argc, argv, test);
+}
 #include "tst_reportsaver.moc"

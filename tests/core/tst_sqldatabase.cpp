@@ -300,8 +300,7 @@ private slots:
         const QString path = makeDatabase(QStringLiteral("readonly.mdb"), 2);
         SqlDatabase db;
         QVERIFY(db.open(path));
-        QVERIFY(db.exec(onServer() ? QStringLiteral("SET default_transaction_read_only = on")
-                                   : QStringLiteral("PRAGMA query_only = 1")));
+        QVERIFY(db.exec(refuseWritesStatement()));
         TableCursor cursor = cursorOn(db);
         cursor.addNew();
         QVERIFY(cursor.setValue(n("号"), 5));

@@ -1,3 +1,4 @@
+#include "ExamEngines.h"
 #include "ExamFixture.h"
 #include "ResultChecks.h"
 #include "TestEnvironment.h"
@@ -89,7 +90,7 @@ private slots:
     void init()
     {
         env = std::make_unique<TestEnvironment>();
-        path = env->path(QStringLiteral("exam.mdb"));
+        path = newExamDatabase(env->folder, QStringLiteral("exam.mdb"));
     }
     void cleanup()
     {
@@ -253,6 +254,8 @@ private slots:
 
     void invalidVisitDatesAreToldOncePerRowAndSkipped()
     {
+        if (onServer())
+            QSKIP("a server's date column holds dates only");
         writeSevenRows();
         storeRaw(path, 2, Col::ExamDate, u"2002-06-00"_qs); // 李四
         storeRaw(path, 7, Col::ExamDate, u"2002-06-0x"_qs); // 周九
@@ -270,6 +273,8 @@ private slots:
 
     void invalidDateRangeStopsAtTheFirstDatedRow()
     {
+        if (onServer())
+            QSKIP("a server's date column holds dates only");
         writeSevenRows();
         storeRaw(path, 1, Col::ExamDate, u"2002-05-32"_qs); // 张三, first in stored order
         openRecords();
@@ -390,7 +395,7 @@ private slots:
         QCOMPARE(retrieve()->total, u"6"_qs);
 
         // A refused write keeps the row, in the file and in the grid.
-        VERIFY_SUCCEEDS(database->database().exec(u"PRAGMA query_only = 1"_qs));
+        VERIFY_SUCCEEDS(database->database().exec(refuseWritesStatement()));
         const Result<> refused = records->deleteRow(0);
         QVERIFY(!refused);
         QVERIFY2(refused.error().contains(u"只读"_qs), qPrintable(refused.error()));
@@ -479,5 +484,10 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(QueryLogicTest)
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QueryLogicTest test;
+    return runOnBothEngines(argc, argv, test);
+}
 #include "tst_querylogic.moc"

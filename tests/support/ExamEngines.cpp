@@ -38,6 +38,12 @@ QString newExamDatabase(const QTemporaryDir& folder, const QString& name)
     return location;
 }
 
+QString refuseWritesStatement()
+{
+    return onServer() ? QStringLiteral("SET default_transaction_read_only = on")
+                      : QStringLiteral("PRAGMA query_only = 1");
+}
+
 int runOnBothEngines(int argc, char** argv, QObject& shared, std::initializer_list<QObject*> fileOnly)
 {
     const QByteArray only = qgetenv("ECHO_TEST_ENGINE");

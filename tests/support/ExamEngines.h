@@ -21,6 +21,10 @@ QString newExamDatabase(const QTemporaryDir& folder, const QString& name);
 // empty server database.
 QString newEmptyLocation(const QTemporaryDir& folder, const QString& name);
 
+// SQL that makes an open connection refuse every write from then on, as a
+// write-protected file or a read-only server does.
+QString refuseWritesStatement();
+
 // Runs `shared` on SQLite and then on PostgreSQL, and each of `fileOnly` once (on
 // files); stops the test server at the end. ECHO_TEST_ENGINE=sqlite or =postgresql
 // runs one engine only. Returns the number of failed runs.

@@ -1,13 +1,14 @@
 #include "ExamFixture.h"
 
 #include "store/ExamDatabase.h"
+#include "store/ServerAddress.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
 
 void writeExamRows(const QString& path, const QList<ExamRow>& rows)
 {
-    if (!QFileInfo::exists(path)) {
+    if (!ServerAddress::isServerLocation(path) && !QFileInfo::exists(path)) {
         if (const Result<> created = createExamDatabase(path); !created)
             qFatal("cannot make the exam database: %s", qPrintable(created.error()));
     }

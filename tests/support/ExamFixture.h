@@ -7,8 +7,9 @@
 // One stored examination: column name -> value; a column left out stays null.
 using ExamRow = QVariantMap;
 
-// Appends the rows to the exam database at path (made first when missing) through the
-// table cursor, as a save writes them. Aborts the test program when it cannot.
+// Appends the rows to the exam database at path (a file made first when missing, or a
+// server database with the table) through the table cursor, as a save writes them.
+// Aborts the test program when it cannot.
 void writeExamRows(const QString& path, const QList<ExamRow>& rows);
 
 // Writes a value into one column of the row with this bookmark as it is, past the

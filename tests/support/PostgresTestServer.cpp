@@ -137,6 +137,11 @@ QString PostgresTestServer::start()
                 QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(PasswordUser, Password));
         if (!role.isEmpty())
             return role;
+        // Databases are copies of template1: the password role may work in every one.
+        const QString granted =
+            run(QStringLiteral("template1"), QStringLiteral("GRANT ALL ON SCHEMA public TO %1").arg(PasswordUser));
+        if (!granted.isEmpty())
+            return granted;
     }
     return {};
 }
@@ -192,10 +197,6 @@ QString PostgresTestServer::newDatabase()
     if (QString failed = run(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE %1").arg(name));
         !failed.isEmpty())
         qFatal("cannot make the test database %s: %s", qPrintable(name), qPrintable(failed));
-    // The password role may work in every test database.
-    if (QString failed = run(name, QStringLiteral("GRANT ALL ON SCHEMA public TO %1").arg(PasswordUser));
-        !failed.isEmpty())
-        qFatal("cannot open the test database to %s: %s", qPrintable(PasswordUser), qPrintable(failed));
     return uri(name);
 }
 

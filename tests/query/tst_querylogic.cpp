@@ -1,5 +1,6 @@
 #include "ExamEngines.h"
 #include "ExamFixture.h"
+#include "PostgresTestServer.h"
 #include "ResultChecks.h"
 #include "TestEnvironment.h"
 #include "query/ExamRecordSet.h"
@@ -364,6 +365,32 @@ private slots:
             records->select({{2002, 5, 1}, {2002, 6, 30}, u"姓名; DROP TABLE echosysset"_qs});
         QVERIFY(!refused);
         QCOMPARE(heldNames(), sorted);
+    }
+
+    // The grid reads its rows as it shows them. After a server restart it reads them
+    // through a new connection by itself; while the server is away its cells stay empty
+    // and the window is told once.
+    void gridRowsAfterTheServerWentAway()
+    {
+        if (!onServer())
+            QSKIP("a file has no server to lose");
+        writeSevenRows();
+        openRecords();
+        QSignalSpy unreadable(records.get(), &ExamRecordSet::rowsUnreadable);
+        QVERIFY(testServer().stop().isEmpty());
+        for (int row = 0; row < records->rowCount(); ++row)
+            QVERIFY(!records->index(row, 0).data().isValid());
+        QVERIFY(unreadable.wait(1000));
+        QCOMPARE(unreadable.size(), 1);
+        QVERIFY2(unreadable.first().first().toString().contains(u"数据库服务器"_qs),
+                 qPrintable(unreadable.first().first().toString()));
+
+        QVERIFY(testServer().start().isEmpty());
+        VERIFY_SUCCEEDS(records->select({{2002, 5, 1}, {2002, 6, 30}, {}}));
+        QVERIFY(testServer().restart().isEmpty());
+        QCOMPARE(heldNames(), (QStringList{u"张三"_qs, u"李四"_qs, u"王五"_qs, u"赵六"_qs, u"钱七"_qs,
+                                           u"孙八"_qs, u"周九"_qs}));
+        QCOMPARE(unreadable.size(), 1);
     }
 
     void findIsExactAndTakesTheFirstInGridOrder()

@@ -1,4 +1,6 @@
+#include "ExamEngines.h"
 #include "ExamFixture.h"
+#include "PostgresTestServer.h"
 #include "ResultChecks.h"
 #include "TestEnvironment.h"
 #include "editor/ReportEditor.h"
@@ -10,6 +12,7 @@
 #include "store/PhraseDictionary.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -129,7 +132,7 @@ private slots:
     void init()
     {
         env = std::make_unique<TestEnvironment>();
-        examPath = env->path(u"exams.mdb"_qs);
+        examPath = newExamDatabase(env->folder, u"exams.mdb"_qs);
         writeRows();
         const QString dictionary = env->path(u"Systemdoc.mdb"_qs);
         VERIFY_SUCCEEDS(createPhraseDictionary(dictionary));
@@ -216,6 +219,8 @@ private slots:
     }
     void databaseThatCannotBeOpened()
     {
+        if (onServer())
+            QSKIP("faults of files; a server's faults are told by the same path");
         QFETCH(QString, file);
         QFETCH(QString, reason);
         if (file == u"notes.mdb"_qs)
@@ -363,19 +368,43 @@ private slots:
     void failedDeleteSaysSoAndKeepsTheRow()
     {
         QueryWindow* query = openQuery();
-        // Another program is writing to the file and holds its lock.
+        // Another workstation is writing and holds the write lock.
         SqlDatabase other;
         VERIFY_SUCCEEDS(other.open(examPath));
-        VERIFY_SUCCEEDS(other.exec(u"BEGIN IMMEDIATE"_qs));
+        VERIFY_SUCCEEDS(other.transactionForWriting(Col::Table));
         env->dialogs.answers.enqueue(UserDialogs::Answer::Ok);
         click(query, "CommandDel");
         other.rollback();
         QCOMPARE(env->dialogs.messages.size(), 2);
         const QString message = env->dialogs.messages.last().text;
-        QVERIFY2(message.startsWith(u"记录没有删除。"_qs) && message.contains(u"正被其他程序使用"_qs),
+        QVERIFY2(message.startsWith(u"记录没有删除。"_qs) && message.contains(u"正被其他"_qs),
                  qPrintable(message));
         QCOMPARE(gridNames(query).size(), 4);
         QCOMPARE(storedRows(), qint64(5));
+    }
+
+    // The server goes away and comes back: while it is away the window says so and keeps
+    // the rows it holds; one 刷新 after it is back shows the rows again, and rows saved
+    // meanwhile by another workstation with them.
+    void survivesAServerRestart()
+    {
+        if (!onServer())
+            QSKIP("a file has no server to lose");
+        QueryWindow* query = openQuery();
+        const QStringList before = gridNames(query);
+        QVERIFY(testServer().stop().isEmpty());
+        click(query, "ComRefresh");
+        QVERIFY2(env->dialogs.messages.size() == 1, qPrintable(env->dialogs.messageTexts().join(u" | "_qs)));
+        const QString down = env->dialogs.messages.first().text;
+        QVERIFY2(down.contains(u"数据库服务器"_qs), qPrintable(down));
+        QCOMPARE(query->grid()->model()->rowCount(), before.size());
+
+        QVERIFY(testServer().start().isEmpty());
+        writeExamRows(examPath, {{{Col::Name, u"隔壁"_qs}, {Col::ExamDate, QDate(2002, 6, 9)}}});
+        click(query, "ComRefresh");
+        QVERIFY2(env->dialogs.messages.size() == 1, qPrintable(env->dialogs.messageTexts().join(u" | "_qs)));
+        // 刷新 orders by visit date.
+        QCOMPARE(gridNames(query), (QStringList{u"张三"_qs, u"陈六"_qs, u"张三"_qs, u"李四"_qs, u"隔壁"_qs}));
     }
 
     void emptyGridSaysSo()
@@ -493,5 +522,10 @@ private slots:
     }
 };
 
-QTEST_MAIN(QueryWindowTest)
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QueryWindowTest test;
+    return runOnBothEngines(argc, argv, test);
+}
 #include "tst_querywindow.moc"

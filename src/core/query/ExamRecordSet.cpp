@@ -32,6 +32,7 @@ Result<> ExamRecordSet::select(const RecordSource& source)
         return failure(describeSqlError(query->lastError(), m_database.location()));
 
     beginResetModel();
+    m_toldUnreadable = false;
     m_source = source;
     m_bookmarks = std::move(bookmarks);
     m_sorted = m_bookmarks;
@@ -89,6 +90,13 @@ Result<QList<ExamRecordSet::DayTally>> ExamRecordSet::tallyByVisitDate(const QSt
             .arg(quoteIdentifier(ExamColumns::ExamDate), quoteIdentifier(ExamColumns::Result),
                  quoteIdentifier(ExamColumns::Fee), quoteIdentifier(ExamColumns::Table),
                  filtered ? QStringLiteral(" AND %1 = ?").arg(quoteIdentifier(column)) : QString());
+    return m_database.readWithReconnect([&] { return tally(statement, filtered, text); });
+}
+
+Result<QList<ExamRecordSet::DayTally>> ExamRecordSet::tally(const QString& statement, bool filtered,
+                                                            const QString& text) const
+{
+    QList<DayTally> tallies;
     QSqlQuery query(m_database.connection());
     query.setForwardOnly(true);
     if (Result<> prepared = m_database.prepare(query, statement); !prepared)
@@ -151,6 +159,22 @@ const ExamRecordSet::Block* ExamRecordSet::block(int row) const
     if (const Block* cached = m_blocks.object(number))
         return cached;
     const QList<Bookmark> wanted = m_bookmarks.mid(qsizetype(number) * BlockRows, BlockRows);
+    Result<Block> read = m_database.readWithReconnect([&] { return readBlock(wanted); });
+    // A block that could not be read shows empty cells; it is read again once it leaves the cache.
+    auto* fetched = new Block(read ? std::move(*read) : Block());
+    m_blocks.insert(number, fetched);
+    if (!read && !m_toldUnreadable) {
+        m_toldUnreadable = true;
+        // data() runs while the grid paints: the window hears of it afterwards.
+        auto* self = const_cast<ExamRecordSet*>(this);
+        QMetaObject::invokeMethod(
+            self, [self, reason = read.error()] { emit self->rowsUnreadable(reason); }, Qt::QueuedConnection);
+    }
+    return fetched;
+}
+
+Result<ExamRecordSet::Block> ExamRecordSet::readBlock(const QList<Bookmark>& wanted) const
+{
     QStringList names;
     for (const ColumnSpec& column : m_columns)
         names.append(quoteIdentifier(column.name));
@@ -158,25 +182,26 @@ const ExamRecordSet::Block* ExamRecordSet::block(int row) const
     marks.fill(QStringLiteral("?"), wanted.size());
     QSqlQuery query(m_database.connection());
     query.setForwardOnly(true);
-    auto* fetched = new Block;
-    if (m_database.prepare(query,
-                           QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
-                               .arg(names.join(QStringLiteral(", ")), quoteIdentifier(ExamColumns::Table),
-                                    marks.join(QLatin1Char(','))))) {
-        for (const Bookmark bookmark : wanted)
-            query.addBindValue(bookmark);
-        if (m_database.exec(query)) {
-            while (query.next()) {
-                QList<QVariant> values;
-                values.reserve(m_columns.size());
-                for (int i = 0; i < m_columns.size(); ++i)
-                    values.append(query.value(i + 1));
-                fetched->insert(query.value(0).toLongLong(), std::move(values));
-            }
-        }
+    if (Result<> prepared = m_database.prepare(
+            query, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
+                       .arg(names.join(QStringLiteral(", ")), quoteIdentifier(ExamColumns::Table),
+                            marks.join(QLatin1Char(','))));
+        !prepared)
+        return failure(prepared.error());
+    for (const Bookmark bookmark : wanted)
+        query.addBindValue(bookmark);
+    if (Result<> executed = m_database.exec(query); !executed)
+        return failure(executed.error());
+    Block fetched;
+    while (query.next()) {
+        QList<QVariant> values;
+        values.reserve(m_columns.size());
+        for (int i = 0; i < m_columns.size(); ++i)
+            values.append(query.value(i + 1));
+        fetched.insert(query.value(0).toLongLong(), std::move(values));
     }
-    // A block that could not be read shows empty cells; it is read again once it leaves the cache.
-    m_blocks.insert(number, fetched);
+    if (query.lastError().isValid())
+        return failure(describeSqlError(query.lastError(), m_database.location()));
     return fetched;
 }
 

@@ -69,9 +69,16 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+signals:
+    // Rows shown in the grid could not be read (the server is gone, the file locked):
+    // their cells stay empty. Told once until the next select, after the painting.
+    void rowsUnreadable(const QString& reason);
+
 private:
     using Block = QHash<Bookmark, QList<QVariant>>; // stored values by bookmark
     const Block* block(int row) const;
+    Result<Block> readBlock(const QList<Bookmark>& wanted) const;
+    Result<QList<DayTally>> tally(const QString& statement, bool filtered, const QString& text) const;
     bool isHeld(Bookmark bookmark) const;
     QString displayText(int column, const QVariant& stored) const;
 
@@ -81,4 +88,5 @@ private:
     QList<Bookmark> m_bookmarks; // grid order
     QList<Bookmark> m_sorted;    // the same, ascending, to test whether a row is held
     mutable QCache<int, Block> m_blocks;
+    mutable bool m_toldUnreadable = false;
 };

@@ -1,6 +1,7 @@
 #include "shell/DatabasePaths.h"
 
 #include "shared/UserDialogs.h"
+#include "store/ServerAddress.h"
 #include "store/SettingsStore.h"
 
 #include <QDir>
@@ -34,7 +35,10 @@ bool folderExistsOrWarn(const QString& path, UserDialogs& dialogs)
 
 bool checkDatabasePaths(const SettingsStore& settings, UserDialogs& dialogs)
 {
-    const bool examDatabaseOk = fileExistsOrWarn(settings.read(SettingsKeys::ExamDatabase), dialogs);
+    // A server is no file: the start-up check tests the connection off the window's thread.
+    const QString examDatabase = settings.read(SettingsKeys::ExamDatabase);
+    const bool examDatabaseOk =
+        ServerAddress::isServerLocation(examDatabase) || fileExistsOrWarn(examDatabase, dialogs);
     const QString dictionary = settings.read(SettingsKeys::Dictionary);
     const bool dictionaryOk = fileExistsOrWarn(dictionary, dialogs) &&
                               dictionary.endsWith(QStringLiteral("Systemdoc.mdb"), Qt::CaseSensitive);

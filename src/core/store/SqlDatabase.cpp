@@ -250,7 +250,11 @@ Result<> SqlDatabase::reconnectIfLost()
     // Qt's driver marks a connection the server dropped as closed; queries made on it
     // before are stale, but the cursors keep only its name and go on with the new one.
     const QString location = m_location;
-    return open(location);
+    Result<> opened = open(location);
+    // A server still away keeps its place: the next try connects to it again.
+    if (!opened)
+        m_location = location;
+    return opened;
 }
 
 bool SqlDatabase::isOpen() const
@@ -421,6 +425,14 @@ Result<> SqlDatabase::rollback()
 Result<QSqlQuery> SqlDatabase::selectDateRange(const QString& table, const QString& dateColumn,
                                                const QDate& from, const QDate& to, const QString& orderColumn,
                                                const QStringList& columnNames)
+{
+    return readWithReconnect(
+        [&] { return selectDateRangeOnce(table, dateColumn, from, to, orderColumn, columnNames); });
+}
+
+Result<QSqlQuery> SqlDatabase::selectDateRangeOnce(const QString& table, const QString& dateColumn,
+                                                   const QDate& from, const QDate& to,
+                                                   const QString& orderColumn, const QStringList& columnNames)
 {
     const Result<QList<ColumnSpec>> known = columns(table);
     if (!known)

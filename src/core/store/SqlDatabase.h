@@ -96,6 +96,17 @@ public:
                                       const QDate& to, const QString& orderColumn,
                                       const QStringList& columnNames);
 
+    // Runs a read; when the server dropped the connection meanwhile (a restart), connects
+    // anew and runs it once more, so a grid or a search goes on by itself. Reads only: a
+    // write is never repeated behind the doctor's back.
+    template <typename Read> auto readWithReconnect(Read read) -> decltype(read())
+    {
+        auto result = read();
+        if (!result && m_engine == SqlEngine::PostgreSql && !isOpen() && reconnectIfLost())
+            result = read();
+        return result;
+    }
+
     // Runs a statement of ours (no user values in it).
     Result<> exec(const QString& statement);
     // Prepares a query made on connection().
@@ -104,6 +115,9 @@ public:
     Result<> exec(QSqlQuery& query);
 
 private:
+    Result<QSqlQuery> selectDateRangeOnce(const QString& table, const QString& dateColumn, const QDate& from,
+                                          const QDate& to, const QString& orderColumn,
+                                          const QStringList& columnNames);
     Result<> openFile(const QString& path);
     Result<> openConnection(const QString& path);
     Result<> openServer(const QString& uri);

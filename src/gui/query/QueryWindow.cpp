@@ -86,6 +86,10 @@ QueryWindow::QueryWindow(Session& session, const DateRangeBox& dateRange, std::u
     setWindowTitle(QStringLiteral("查询"));
     resize(twipsToPixels(11880), twipsToPixels(7275));
     m_records = new ExamRecordSet(m_exam->database(), this);
+    connect(m_records, &ExamRecordSet::rowsUnreadable, this, [this](const QString& reason) {
+        m_session.dialogs().critical(QStringLiteral("查询窗口中的记录无法读出。") + QChar(13) + reason +
+                                     QChar(13) + QStringLiteral("请稍后点“刷新”。"));
+    });
 
     m_grid = new QTableView;
     m_grid->setObjectName(QStringLiteral("DataGrid1"));

@@ -1,4 +1,5 @@
 #include "DemoExamData.h"
+#include "ExamEngines.h"
 #include "ResultChecks.h"
 #include "TestEnvironment.h"
 #include "common/Twips.h"
@@ -14,6 +15,7 @@
 #include "store/ExamDatabase.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -327,6 +329,8 @@ private slots:
 
     void anUnreadableDatabaseIsToldAndDrawsNoPage()
     {
+        if (onServer())
+            QSKIP("a missing file; a server that cannot be reached is told by the same path");
         env->settings->write(SettingsKeys::ExamDatabase, env->path(QStringLiteral("没有.mdb")));
         chooseTableMode();
         trigger("printpreview");
@@ -355,9 +359,8 @@ private:
     // A month of generated examinations (long findings, null optional cells among them).
     QString useExamMonth(int rows)
     {
-        const QString path = env->path(QStringLiteral("exam.mdb"));
-        if (!createExamDatabase(path) ||
-            !fillExamDatabase(path, {rows, QDate(2002, 5, 10), QDate(2002, 6, 9), 7}))
+        const QString path = newExamDatabase(env->folder, QStringLiteral("exam.mdb"));
+        if (!fillExamDatabase(path, {rows, QDate(2002, 5, 10), QDate(2002, 6, 9), 7}))
             qFatal("cannot write the exam database");
         env->settings->write(SettingsKeys::ExamDatabase, path);
         return path;
@@ -383,5 +386,10 @@ private:
     std::unique_ptr<MainWindow> window;
 };
 
-QTEST_MAIN(RegisterBookOutputTest)
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    RegisterBookOutputTest test;
+    return runOnBothEngines(argc, argv, test);
+}
 #include "tst_registerbookoutput.moc"

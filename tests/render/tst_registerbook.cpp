@@ -1,3 +1,4 @@
+#include "ExamEngines.h"
 #include "ExamFixture.h"
 #include "ResultChecks.h"
 #include "TestEnvironment.h"
@@ -5,6 +6,7 @@
 #include "render/RegisterBook.h"
 #include "store/ExamDatabase.h"
 
+#include <QApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,12 +104,11 @@ public:
 // An exam database of its own; rows are written through the cursor as a save writes them.
 struct ExamFile {
     QTemporaryDir folder;
-    QString path = folder.filePath(QStringLiteral("exam.mdb"));
+    QString path = newExamDatabase(folder, QStringLiteral("exam.mdb"));
     std::unique_ptr<ExamDatabase> exam;
 
     ExamFile()
     {
-        writeExamRows(path, {});
         if (auto opened = ExamDatabase::open(path))
             exam = std::move(*opened);
     }
@@ -589,5 +590,10 @@ private slots:
     }
 };
 
-QTEST_MAIN(RegisterBookTest)
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    RegisterBookTest test;
+    return runOnBothEngines(argc, argv, test);
+}
 #include "tst_registerbook.moc"

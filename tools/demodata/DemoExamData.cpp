@@ -163,9 +163,11 @@ Result<> fillExamDatabase(const QString& fileName, const DemoDataPlan& plan)
         return failure(exam.error());
     SqlDatabase& db = (*exam)->database();
 
-    // A larger page cache keeps the indexes in memory while they grow.
+    // A larger page cache keeps a file's indexes in memory while they grow.
     QSqlQuery insert(db.connection());
-    Result<> ready = db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    Result<> ready;
+    if (db.engine() == SqlEngine::Sqlite)
+        ready = db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
     if (ready)
         ready = db.transaction();
     if (ready)

@@ -63,7 +63,7 @@ ok "files and modes of $(basename "$deb")"
 
 # What the program loads by name at run time is not found by dpkg-shlibdeps: it must be listed.
 depends="$(dpkg-deb -f "$deb" Depends)"
-for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libqt6printsupport6 \
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libqt6sql6-psql libqt6printsupport6 \
   fonts-arphic-uming libsane1 libc6; do
   grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done

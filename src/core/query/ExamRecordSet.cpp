@@ -135,6 +135,10 @@ Result<> ExamRecordSet::deleteRow(int row)
 {
     if (row < 0 || row >= m_bookmarks.size())
         return failure(QStringLiteral("没有当前记录，无法删除。"));
+    // A connection the server dropped since is opened anew first; a delete itself is
+    // never repeated.
+    if (Result<> connected = m_database.reconnectIfLost(); !connected)
+        return connected;
     QSqlQuery query(m_database.connection());
     if (Result<> prepared = m_database.prepare(
             query, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(ExamColumns::Table)));

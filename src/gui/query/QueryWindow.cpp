@@ -386,7 +386,10 @@ std::optional<QString> QueryWindow::copyCurrentRowIntoReport()
     if (row < 0)
         return std::nullopt;
     TableCursor& cursor = m_exam->records();
-    if (const Result<> found = cursor.setBookmark(m_records->bookmark(row)); !found) {
+    const ExamRecordSet::Bookmark bookmark = m_records->bookmark(row);
+    if (const Result<> found =
+            m_exam->database().readWithReconnect([&] { return cursor.setBookmark(bookmark); });
+        !found) {
         m_session.dialogs().critical(QStringLiteral("记录无法打开。") + QChar(13) + found.error());
         return std::nullopt;
     }

@@ -1,9 +1,11 @@
 // Fills an exam database with realistic demonstration rows, for trying the query window
-// and the register book and for the benchmarks:  echo-demodata <file.mdb> <rows> [seed]
-// The visit dates run up to today, about 120 a day. A missing file is created first.
+// and the register book and for the benchmarks:  echo-demodata <file.mdb|postgresql://…> <rows> [seed]
+// The visit dates run up to today, about 120 a day. A missing file (or a server database
+// without the exam table) is made first.
 #include "DemoExamData.h"
 #include "shared/Clock.h"
 #include "store/ExamDatabase.h"
+#include "store/ServerAddress.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,11 +21,14 @@ int main(int argc, char* argv[])
     const qint64 rows = args.size() >= 3 ? args.at(2).toLongLong(&rowsOk) : 0;
     const quint32 seed = args.size() >= 4 ? args.at(3).toUInt(&seedOk) : 1;
     if (args.size() < 3 || args.size() > 4 || !rowsOk || rows < 0 || !seedOk) {
-        std::fprintf(stderr, "usage: echo-demodata <file.mdb> <rows> [seed]\n");
+        std::fprintf(stderr,
+                     "usage: echo-demodata <file.mdb|postgresql://user@host:port/dbname> <rows> [seed]\n");
         return 2;
     }
     const QString file = args.at(1);
-    if (!QFileInfo::exists(file)) {
+    const bool missing = ServerAddress::isServerLocation(file) ? !ExamDatabase::open(file).has_value()
+                                                               : !QFileInfo::exists(file);
+    if (missing) {
         if (const Result<> created = createExamDatabase(file); !created) {
             std::fprintf(stderr, "echo-demodata: %s\n", qPrintable(created.error()));
             return 1;

@@ -13,6 +13,17 @@ bool isOrdinaryFile(const QFileInfo& info)
 {
     return info.exists() && info.isFile() && !info.isHidden();
 }
+
+bool examDatabaseNamedOrWarn(const QString& location, UserDialogs& dialogs)
+{
+    if (!ServerAddress::isServerLocation(location))
+        return fileExistsOrWarn(location, dialogs);
+    if (const Result<ServerAddress> address = ServerAddress::parse(location); !address) {
+        dialogs.inform(address.error());
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 bool fileExistsOrWarn(const QString& path, UserDialogs& dialogs)
@@ -35,12 +46,18 @@ bool folderExistsOrWarn(const QString& path, UserDialogs& dialogs)
 
 bool checkDatabasePaths(const SettingsStore& settings, UserDialogs& dialogs)
 {
-    // A server is no file: the start-up check tests the connection off the window's thread.
-    const QString examDatabase = settings.read(SettingsKeys::ExamDatabase);
-    const bool examDatabaseOk =
-        ServerAddress::isServerLocation(examDatabase) || fileExistsOrWarn(examDatabase, dialogs);
+    const bool examDatabaseOk = examDatabaseNamedOrWarn(settings.read(SettingsKeys::ExamDatabase), dialogs);
     const QString dictionary = settings.read(SettingsKeys::Dictionary);
     const bool dictionaryOk = fileExistsOrWarn(dictionary, dialogs) &&
                               dictionary.endsWith(QStringLiteral("Systemdoc.mdb"), Qt::CaseSensitive);
     return examDatabaseOk && dictionaryOk;
+}
+
+QString shownExamDatabase(const QString& location)
+{
+    if (!ServerAddress::isServerLocation(location))
+        return QDir::toNativeSeparators(location);
+    // An address that does not read may hold a password: it is never shown.
+    const Result<ServerAddress> address = ServerAddress::parse(location);
+    return address ? address->shown() : QStringLiteral("（数据库服务器的连接地址写得不对）");
 }

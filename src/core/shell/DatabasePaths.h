@@ -14,5 +14,11 @@ bool fileExistsOrWarn(const QString& path, UserDialogs& dialogs);
 bool folderExistsOrWarn(const QString& path, UserDialogs& dialogs);
 
 // Both database paths of the settings: the exam database exists, the dictionary exists
-// and its path ends in exactly "Systemdoc.mdb". Both file checks always run.
+// and its path ends in exactly "Systemdoc.mdb". Both file checks always run. An exam
+// database on a server passes when its address reads; whether the server answers is
+// for the start-up check, which runs off the window's thread.
 bool checkDatabasePaths(const SettingsStore& settings, UserDialogs& dialogs);
+
+// The exam database setting as a doctor is shown it: the file path, or the server as
+// "user@host:port/database".
+QString shownExamDatabase(const QString& location);

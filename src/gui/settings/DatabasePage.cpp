@@ -1,18 +1,23 @@
 #include "settings/DatabasePage.h"
 
 #include "common/NonDefaultButton.h"
+#include "settings/ServerDatabaseFields.h"
 #include "shared/Clock.h"
 #include "shared/Session.h"
 #include "shared/UserDialogs.h"
+#include "shell/DatabasePaths.h"
 #include "store/ExamDatabase.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 
 namespace
 {
@@ -28,17 +33,16 @@ QString existingFile(const QString& name)
 
 DatabasePage::DatabasePage(Session& session, QWidget* parent)
     : QWidget(parent), m_session(session), m_dictionary(new QLineEdit(this)),
-      m_choose(new QRadioButton(QStringLiteral("选择"), this)),
-      m_create(new QRadioButton(QStringLiteral("新建"), this)), m_examDatabase(new QLineEdit(this)),
-      m_examButton(makeNonDefaultButton(QStringLiteral("选择"), this)),
+      m_inFile(new QRadioButton(QStringLiteral("数据库文件"), this)),
+      m_onServer(new QRadioButton(QStringLiteral("服务器数据库"), this)),
+      m_examChoice(new QStackedWidget(this)),
       m_checkButton(makeNonDefaultButton(QStringLiteral("检查数据库"), this))
 {
     m_checkButton->setObjectName(QStringLiteral("checkDatabase"));
     m_dictionary->setObjectName(QStringLiteral("Sysdiect"));
-    m_choose->setObjectName(QStringLiteral("Option3"));
-    m_create->setObjectName(QStringLiteral("Option4"));
-    m_examDatabase->setObjectName(QStringLiteral("txtkuname"));
-    m_examButton->setObjectName(QStringLiteral("cmkuname"));
+    m_inFile->setObjectName(QStringLiteral("examInFile"));
+    m_onServer->setObjectName(QStringLiteral("examOnServer"));
+    m_examChoice->setObjectName(QStringLiteral("examChoice"));
     auto* browse = makeNonDefaultButton(QStringLiteral("浏览"), this);
     browse->setObjectName(QStringLiteral("Command3"));
 
@@ -49,18 +53,17 @@ DatabasePage::DatabasePage(Session& session, QWidget* parent)
 
     auto* examGroup = new QGroupBox(QStringLiteral("选择或新建一个用来保存就诊患者情况的数据库"), this);
     auto* examLayout = new QVBoxLayout(examGroup);
-    auto* options = new QHBoxLayout;
-    options->addWidget(m_choose);
-    options->addWidget(m_create);
-    options->addStretch();
-    auto* examRow = new QHBoxLayout;
-    examRow->addWidget(m_examDatabase, 1);
-    examRow->addWidget(m_examButton);
+    auto* kinds = new QHBoxLayout;
+    kinds->addWidget(m_inFile);
+    kinds->addWidget(m_onServer);
+    kinds->addStretch();
+    m_examChoice->addWidget(makeFileChoice());
+    m_examChoice->addWidget(makeServerChoice());
     auto* checkRow = new QHBoxLayout;
     checkRow->addStretch();
     checkRow->addWidget(m_checkButton);
-    examLayout->addLayout(options);
-    examLayout->addLayout(examRow);
+    examLayout->addLayout(kinds);
+    examLayout->addWidget(m_examChoice);
     examLayout->addLayout(checkRow);
 
     auto* layout = new QVBoxLayout(this);
@@ -68,13 +71,94 @@ DatabasePage::DatabasePage(Session& session, QWidget* parent)
     layout->addWidget(examGroup);
     layout->addStretch();
 
+    m_inFile->setChecked(true);
+    connect(m_onServer, &QRadioButton::toggled, m_examChoice, &QStackedWidget::setCurrentIndex);
+    connect(browse, &QPushButton::clicked, this, &DatabasePage::browseDictionary);
+    connect(m_checkButton, &QPushButton::clicked, this, &DatabasePage::checkExamDatabase);
+}
+
+QWidget* DatabasePage::makeFileChoice()
+{
+    auto* page = new QWidget(m_examChoice);
+    m_choose = new QRadioButton(QStringLiteral("选择"), page);
+    m_create = new QRadioButton(QStringLiteral("新建"), page);
+    m_examDatabase = new QLineEdit(page);
+    m_examButton = makeNonDefaultButton(QStringLiteral("选择"), page);
+    m_choose->setObjectName(QStringLiteral("Option3"));
+    m_create->setObjectName(QStringLiteral("Option4"));
+    m_examDatabase->setObjectName(QStringLiteral("txtkuname"));
+    m_examButton->setObjectName(QStringLiteral("cmkuname"));
+
+    auto* options = new QHBoxLayout;
+    options->addWidget(m_choose);
+    options->addWidget(m_create);
+    options->addStretch();
+    auto* examRow = new QHBoxLayout;
+    examRow->addWidget(m_examDatabase, 1);
+    examRow->addWidget(m_examButton);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(options);
+    layout->addLayout(examRow);
+    layout->addStretch();
+
     m_choose->setChecked(true);
     connect(m_choose, &QRadioButton::toggled, this, [this](bool chosen) {
         m_examButton->setText(chosen ? QStringLiteral("选择") : QStringLiteral("新建"));
     });
-    connect(browse, &QPushButton::clicked, this, &DatabasePage::browseDictionary);
     connect(m_examButton, &QPushButton::clicked, this, &DatabasePage::chooseOrCreateExamDatabase);
-    connect(m_checkButton, &QPushButton::clicked, this, &DatabasePage::checkExamDatabase);
+    return page;
+}
+
+QWidget* DatabasePage::makeServerChoice()
+{
+    auto* page = new QWidget(m_examChoice);
+    m_host = new QLineEdit(page);
+    m_port = new QLineEdit(QString::number(ServerAddress::DefaultPort), page);
+    m_serverDatabase = new QLineEdit(page);
+    m_user = new QLineEdit(page);
+    m_testButton = makeNonDefaultButton(QStringLiteral("测试连接"), page);
+    m_createTableButton = makeNonDefaultButton(QStringLiteral("新建"), page);
+    auto* hint = new QLabel(QStringLiteral("密码不保存在设置中：请写在本机用户的 ~/.pgpass 文件中"
+                                           "（权限 0600，每行“主机:端口:数据库:用户名:密码”），"
+                                           "或由环境变量 PGPASSWORD 提供。"),
+                            page);
+    m_host->setObjectName(QStringLiteral("serverHost"));
+    m_port->setObjectName(QStringLiteral("serverPort"));
+    m_serverDatabase->setObjectName(QStringLiteral("serverDatabaseName"));
+    m_user->setObjectName(QStringLiteral("serverUser"));
+    m_testButton->setObjectName(QStringLiteral("testConnection"));
+    m_createTableButton->setObjectName(QStringLiteral("createServerTable"));
+    hint->setObjectName(QStringLiteral("serverPasswordHint"));
+    m_host->setPlaceholderText(QStringLiteral("主机名、IP 地址或 Unix 套接字文件夹"));
+    m_user->setPlaceholderText(QStringLiteral("空：本机登录名"));
+    m_port->setMaxLength(5);
+    hint->setWordWrap(true);
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(new QLabel(QStringLiteral("主机"), page), 0, 0);
+    fields->addWidget(m_host, 0, 1);
+    fields->addWidget(new QLabel(QStringLiteral("端口"), page), 0, 2);
+    fields->addWidget(m_port, 0, 3);
+    fields->addWidget(new QLabel(QStringLiteral("数据库"), page), 1, 0);
+    fields->addWidget(m_serverDatabase, 1, 1);
+    fields->addWidget(new QLabel(QStringLiteral("用户名"), page), 1, 2);
+    fields->addWidget(m_user, 1, 3);
+    fields->setColumnStretch(1, 2);
+    fields->setColumnStretch(3, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_testButton);
+    buttons->addWidget(m_createTableButton);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+    layout->addWidget(hint);
+
+    connect(m_testButton, &QPushButton::clicked, this, &DatabasePage::testConnection);
+    connect(m_createTableButton, &QPushButton::clicked, this, &DatabasePage::createServerTable);
+    return page;
 }
 
 QString DatabasePage::dictionaryPath() const
@@ -87,14 +171,43 @@ void DatabasePage::setDictionaryPath(const QString& path)
     m_dictionary->setText(path);
 }
 
-QString DatabasePage::examDatabasePath() const
+bool DatabasePage::onServer() const
 {
-    return m_examDatabase->text();
+    return m_onServer->isChecked();
 }
 
-void DatabasePage::setExamDatabasePath(const QString& path)
+ServerDatabaseFields DatabasePage::serverFields() const
 {
-    m_examDatabase->setText(path);
+    return {m_host->text(), m_port->text(), m_serverDatabase->text(), m_user->text(), m_sslMode};
+}
+
+Result<QString> DatabasePage::examDatabaseLocation() const
+{
+    if (!onServer())
+        return m_examDatabase->text();
+    const Result<ServerAddress> address = serverFields().toAddress();
+    if (!address)
+        return failure(address.error());
+    return address->uri();
+}
+
+void DatabasePage::setExamDatabaseLocation(const QString& location)
+{
+    if (!ServerAddress::isServerLocation(location)) {
+        m_examDatabase->setText(location);
+        m_inFile->setChecked(true);
+        return;
+    }
+    // An address that does not read (it may hold a password) fills nothing: the fields
+    // ask for it anew and 确定 refuses them empty.
+    const ServerDatabaseFields fields =
+        ServerDatabaseFields::fromAddress(ServerAddress::parse(location).value_or(ServerAddress{}));
+    m_host->setText(fields.host);
+    m_port->setText(fields.port);
+    m_serverDatabase->setText(fields.database);
+    m_user->setText(fields.user);
+    m_sslMode = fields.sslMode;
+    m_onServer->setChecked(true);
 }
 
 void DatabasePage::browseDictionary()
@@ -128,31 +241,85 @@ void DatabasePage::chooseOrCreateExamDatabase()
         m_examDatabase->setText(path);
 }
 
+void DatabasePage::runServerCall(QPushButton* button, const QString& busyText,
+                                 std::function<Result<QString>()> call)
+{
+    const QString caption = button->text();
+    m_testButton->setEnabled(false);
+    m_createTableButton->setEnabled(false);
+    button->setText(busyText);
+    runInBackground(
+        this, [call = std::move(call)](BackgroundJob&) { return call(); },
+        [this, button, caption](const Result<QString>& said) {
+            button->setText(caption);
+            m_testButton->setEnabled(true);
+            m_createTableButton->setEnabled(true);
+            if (said)
+                m_session.dialogs().inform(*said);
+            else
+                m_session.dialogs().warn(said.error());
+        });
+}
+
+void DatabasePage::testConnection()
+{
+    const Result<ServerAddress> address = serverFields().toAddress();
+    if (!address) {
+        m_session.dialogs().warn(address.error());
+        return;
+    }
+    runServerCall(m_testButton, QStringLiteral("正在连接…"),
+                  [address = *address] { return testServerConnection(address); });
+}
+
+void DatabasePage::createServerTable()
+{
+    const Result<ServerAddress> address = serverFields().toAddress();
+    if (!address) {
+        m_session.dialogs().warn(address.error());
+        return;
+    }
+    runServerCall(m_createTableButton, QStringLiteral("正在新建…"),
+                  [address = *address] { return createServerExamTable(address); });
+}
+
 void DatabasePage::checkExamDatabase()
 {
-    m_checkedPath = m_examDatabase->text();
+    const Result<QString> location = examDatabaseLocation();
+    if (!location) {
+        m_session.dialogs().warn(location.error());
+        return;
+    }
+    m_checkedPath = *location;
     if (m_checkedPath.isEmpty()) {
         m_session.dialogs().inform(QStringLiteral("请先选择或新建保存就诊患者情况的数据库。"));
         return;
     }
     m_checkButton->setEnabled(false);
     m_checkButton->setText(QStringLiteral("正在检查…"));
-    connect(&m_checkJob, &BackgroundJob::finished, this, &DatabasePage::reportCheck,
-            Qt::SingleShotConnection);
-    m_checkJob.start([this](BackgroundJob&) { m_checkReport = DatabaseCheck::check(m_checkedPath); });
+    // Not the page's own job: closing the dialog does not wait for a server that is slow to answer.
+    runInBackground(
+        this, [location = m_checkedPath](BackgroundJob&) { return DatabaseCheck::check(location); },
+        [this](const Result<DatabaseCheck::Report>& report) { reportCheck(report); });
 }
 
-void DatabasePage::reportCheck()
+void DatabasePage::reportCheck(const Result<DatabaseCheck::Report>& report)
 {
     UserDialogs& dialogs = m_session.dialogs();
-    const QString shown = QDir::toNativeSeparators(m_checkedPath);
+    const QString shown = shownExamDatabase(m_checkedPath);
     m_checkButton->setEnabled(true);
     m_checkButton->setText(QStringLiteral("检查数据库"));
-    if (!m_checkReport) {
-        dialogs.critical(m_checkReport.error());
+    if (!report) {
+        dialogs.critical(report.error());
         return;
     }
-    switch (m_checkReport->condition) {
+    // A server keeps its own tables whole: reaching it and finding the table is the
+    // whole check, and there is nothing for a workstation to rebuild.
+    if (ServerAddress::isServerLocation(m_checkedPath)) {
+        dialogs.inform(QStringLiteral("数据库服务器连接正常，检查记录表完好：%1").arg(shown));
+        return;
+    }
+    switch (report->condition) {
     case DatabaseCheck::Condition::Sound:
         dialogs.inform(QStringLiteral("数据库检查完毕，没有发现问题：%1").arg(shown));
         return;
@@ -173,10 +340,10 @@ void DatabasePage::reportCheck()
         return;
     m_checkButton->setEnabled(false);
     m_checkButton->setText(QStringLiteral("正在修复…"));
-    connect(&m_checkJob, &BackgroundJob::finished, this, &DatabasePage::reportRebuild,
+    connect(&m_rebuildJob, &BackgroundJob::finished, this, &DatabasePage::reportRebuild,
             Qt::SingleShotConnection);
     const QDateTime now = m_session.clock().now();
-    m_checkJob.start(
+    m_rebuildJob.start(
         [this, now](BackgroundJob&) { m_rebuildCopy = DatabaseCheck::rebuildIndexes(m_checkedPath, now); });
 }
 

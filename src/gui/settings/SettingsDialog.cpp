@@ -8,10 +8,12 @@
 #include "settings/ImageFolderPage.h"
 #include "settings/ReportFormatPage.h"
 #include "settings/SystemSettings.h"
+#include "shared/BackgroundJob.h"
 #include "shared/Session.h"
 #include "shared/UserDialogs.h"
 #include "shell/DatabasePaths.h"
 #include "store/ExamDatabase.h"
+#include "store/ServerAddress.h"
 #include "store/SettingsStore.h"
 
 #include <QDir>
@@ -41,9 +43,9 @@ SettingsDialog::SettingsDialog(Session& session, QWidget* mainWindow)
     m_pages->addTab(m_dictionary, QStringLiteral("辞典设置"));
     m_pages->addTab(m_dicom, QStringLiteral("DICOM"));
 
-    auto* ok = makeNonDefaultButton(QStringLiteral("确定(&Y)"), this);
+    auto* ok = m_ok = makeNonDefaultButton(QStringLiteral("确定(&Y)"), this);
     ok->setObjectName(QStringLiteral("cmdOK"));
-    auto* apply = makeNonDefaultButton(QStringLiteral("应用(&U)"), this);
+    auto* apply = m_apply = makeNonDefaultButton(QStringLiteral("应用(&U)"), this);
     apply->setObjectName(QStringLiteral("cmdApply"));
     auto* close = makeNonDefaultButton(QStringLiteral("关闭(&Q)"), this);
     close->setObjectName(QStringLiteral("cmdClose"));
@@ -58,7 +60,7 @@ SettingsDialog::SettingsDialog(Session& session, QWidget* mainWindow)
     layout->addLayout(buttons);
 
     connect(ok, &QPushButton::clicked, this, &SettingsDialog::accept);
-    connect(apply, &QPushButton::clicked, this, &SettingsDialog::storeSettings);
+    connect(apply, &QPushButton::clicked, this, [this] { storeSettings(AfterStore::StayOpen); });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
 
     // Every button of the dialog and its pages is made by makeNonDefaultButton: Enter
@@ -77,7 +79,7 @@ void SettingsDialog::load(QWidget* mainWindow)
 
     const SystemSettings stored = readSystemSettings(m_session.settings());
     m_hospital->setUnitName(stored.unit);
-    m_databases->setExamDatabasePath(stored.examDatabase);
+    m_databases->setExamDatabaseLocation(stored.examDatabase);
     m_databases->setDictionaryPath(stored.dictionary);
     m_imageFolder->setFolderText(stored.imageFolder);
     m_imageFolder->setCaptureOptions(stored.captureKey, stored.captureSelectsNextEmpty);
@@ -110,11 +112,10 @@ void SettingsDialog::showPage(int page)
     m_pages->setCurrentIndex(page);
 }
 
-bool SettingsDialog::storeSettings()
+void SettingsDialog::storeSettings(AfterStore after)
 {
     SystemSettings values;
     values.unit = m_hospital->unitName();
-    values.examDatabase = m_databases->examDatabasePath();
     values.imageFolder = m_imageFolder->folder();
     values.captureKey = m_imageFolder->captureKey();
     values.captureSelectsNextEmpty = m_imageFolder->selectsNextEmptySlot();
@@ -128,42 +129,82 @@ bool SettingsDialog::storeSettings()
     values.lists = m_hospital->lists();
     values.dictionary = m_databases->dictionaryPath();
 
-    // A DICOM value that cannot be stored keeps every setting as it was.
+    // A value that cannot be stored keeps every setting as it was.
+    const Result<QString> examDatabase = m_databases->examDatabaseLocation();
+    if (!examDatabase) {
+        refuseStore(examDatabase.error(), Databases);
+        return;
+    }
+    values.examDatabase = *examDatabase;
     const Result<DicomSettings> dicom = m_dicom->values();
     if (!dicom) {
-        m_session.dialogs().warn(QStringLiteral("设置没有保存：\r") + dicom.error());
-        showPage(Dicom);
-        return false;
+        refuseStore(dicom.error(), Dicom);
+        return;
     }
-    // A newly chosen exam database is opened now: a foreign file would otherwise fail
-    // only at the first save, with a report in hand.
-    if (!values.examDatabase.isEmpty() &&
-        values.examDatabase != m_session.settings().read(SettingsKeys::ExamDatabase)) {
-        if (const Result<std::unique_ptr<ExamDatabase>> exam = ExamDatabase::open(values.examDatabase);
-            !exam) {
-            m_session.dialogs().warn(QStringLiteral("设置没有保存：\r") + exam.error());
-            showPage(Databases);
-            return false;
-        }
+    // A newly chosen exam database is opened now: a foreign file or an unreachable server
+    // would otherwise fail only at the first save, with a report in hand.
+    const QString& location = values.examDatabase;
+    if (location.isEmpty() || location == m_session.settings().read(SettingsKeys::ExamDatabase)) {
+        writeSettings(values, *dicom, after);
+        return;
     }
+    const auto examDatabaseUsable = [](const QString& location) -> Result<> {
+        if (const Result<std::unique_ptr<ExamDatabase>> exam = ExamDatabase::open(location); !exam)
+            return failure(exam.error());
+        return {};
+    };
+    const auto finish = [this, values, dicom = *dicom, after](const Result<>& usable) {
+        if (usable)
+            writeSettings(values, dicom, after);
+        else
+            refuseStore(usable.error(), Databases);
+    };
+    if (!ServerAddress::isServerLocation(location)) {
+        finish(examDatabaseUsable(location));
+        return;
+    }
+    // A server may take seconds to answer: the window goes on meanwhile, 确定/应用 wait.
+    setStoring(true);
+    runInBackground(
+        this, [location, examDatabaseUsable](BackgroundJob&) { return examDatabaseUsable(location); },
+        [this, finish](const Result<>& usable) {
+            setStoring(false);
+            finish(usable);
+        });
+}
+
+void SettingsDialog::refuseStore(const QString& reason, Page page)
+{
+    m_session.dialogs().warn(QStringLiteral("设置没有保存：\r") + reason);
+    showPage(page);
+}
+
+void SettingsDialog::setStoring(bool storing)
+{
+    m_ok->setEnabled(!storing);
+    m_apply->setEnabled(!storing);
+}
+
+void SettingsDialog::writeSettings(const SystemSettings& values, const DicomSettings& dicom, AfterStore after)
+{
     // Every value of the dialog reaches the disk in one write.
     SettingsBatch batch(m_session.settings());
     Result<> stored = writeSystemSettings(m_session.settings(), values);
     if (stored)
-        stored = writeDicomSettings(m_session.settings(), *dicom);
+        stored = writeDicomSettings(m_session.settings(), dicom);
     if (stored)
         stored = batch.commit();
-    if (stored) {
-        emit settingsStored();
-        return true;
+    if (!stored) {
+        // The dialog stays open with every edit, so nothing is lost.
+        m_session.dialogs().warn(QStringLiteral("设置没有保存成功：\r") + stored.error());
+        return;
     }
-    m_session.dialogs().warn(QStringLiteral("设置没有保存成功：\r") + stored.error());
-    return false;
+    emit settingsStored();
+    if (after == AfterStore::Close)
+        close();
 }
 
 void SettingsDialog::accept()
 {
-    // A store that failed keeps the dialog open with every edit, so nothing is lost.
-    if (storeSettings())
-        close();
+    storeSettings(AfterStore::Close);
 }

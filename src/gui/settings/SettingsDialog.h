@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QPushButton;
 class QTabWidget;
 class DatabasePage;
 class DicomPage;
@@ -10,6 +11,8 @@ class HospitalPage;
 class ImageFolderPage;
 class ReportFormatPage;
 class Session;
+struct DicomSettings;
+struct SystemSettings;
 
 // The settings dialog "系统设置", the only writer of the settings store. Not modal; it
 // holds its edits until 确定/应用 and discards them on 关闭. Loading runs in the
@@ -28,13 +31,18 @@ public:
         Dicom = 5
     };
 
+    enum class AfterStore { StayOpen, Close };
+
     SettingsDialog(Session& session, QWidget* mainWindow);
     ~SettingsDialog() override;
 
     void showPage(int page);
-    // Stores every setting the dialog shows; false (after telling the user) when the
-    // store could not be written.
-    bool storeSettings();
+    // Stores every setting the dialog shows (应用), then closes the dialog when asked
+    // (确定). A value that cannot be stored, a newly chosen exam database that cannot be
+    // used or a store that cannot be written is told and keeps the dialog with every
+    // edit. A new server is reached off the window's thread: the store then follows
+    // once it has answered, 确定 and 应用 held meanwhile.
+    void storeSettings(AfterStore after);
 
 signals:
     // Every setting was stored (应用 or 确定).
@@ -44,6 +52,9 @@ private:
     void load(QWidget* mainWindow);
     void centreOn(const QWidget* mainWindow);
     void accept() override;
+    void refuseStore(const QString& reason, Page page);
+    void setStoring(bool storing);
+    void writeSettings(const SystemSettings& values, const DicomSettings& dicom, AfterStore after);
 
     Session& m_session;
     QTabWidget* m_pages;
@@ -53,4 +64,6 @@ private:
     DatabasePage* m_databases;
     DictionaryPage* m_dictionary;
     DicomPage* m_dicom;
+    QPushButton* m_ok;
+    QPushButton* m_apply;
 };

@@ -177,8 +177,12 @@ private slots:
             QVERIFY(test->isEnabled());
             QCOMPARE(test->text(), QStringLiteral("测试连接"));
 
-            // Without the table the server is refused as a foreign file is.
+            // Without the table the server is refused as a foreign file is; it is reached
+            // off the window's thread, 确定 and 应用 held meanwhile.
             dialog.click("cmdOK");
+            QCOMPARE(env.dialogs.messages.size(), 1);
+            QVERIFY(!dialog.find<QPushButton>("cmdOK")->isEnabled());
+            QVERIFY(!dialog.find<QPushButton>("cmdApply")->isEnabled());
             QTRY_COMPARE(env.dialogs.messages.size(), 2);
             QVERIFY2(env.dialogs.messages[1].text.startsWith(
                          kNotStored + QStringLiteral("数据库服务器上的数据库中没有检查记录表 echosysset")),

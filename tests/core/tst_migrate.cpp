@@ -154,7 +154,7 @@ private slots:
     void valuesArriveEqual()
     {
         using namespace ExamColumns;
-        const QList<Row> rows{
+        QList<Row> rows{
             {{Name, QStringLiteral("欧阳司马王五六七八")},
              {Sex, QStringLiteral("女")},
              {BirthDate, QStringLiteral("1900-01-01")},
@@ -178,6 +178,11 @@ private slots:
             {{Fee, 45.5}},
             {{Name, QStringLiteral("张三")}, {Fee, 1e30}, {Findings, QStringLiteral("")}},
         };
+        // Enough rows for whole blocks of rows and a part block after them.
+        QStringList more;
+        for (int i = 0; i < 120; ++i)
+            more.append(QStringLiteral("病人%1").arg(i));
+        rows += namedRows(more);
         const QString source = sourceFile(rows);
         const QString uri = target(TargetState::NoTable);
         VERIFY_SUCCEEDS(copy(source, uri, false));

@@ -15,9 +15,10 @@ namespace ExamMigration
 namespace
 {
 
-// Rows per INSERT statement: one statement per row would spend the copy on round trips
-// to the server; a few hundred rows of 21 values stay far below the engine's limits.
-constexpr int RowsPerStatement = 250;
+// Rows per INSERT statement: one statement per row spends the copy on round trips to the
+// server, while very long statements cost more to prepare and bind per row than they
+// save (10^5 rows took 3.7 s in blocks of 50, 5.6 s in blocks of 250).
+constexpr int RowsPerStatement = 50;
 
 QString columnList()
 {

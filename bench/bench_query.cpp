@@ -51,17 +51,11 @@ qint64 rowsIn(const QString& path)
 QString indexedTable()
 {
     static const QString path = [] {
-        const QString file = QDir::temp().filePath(QStringLiteral("echo-bench-query-v1.mdb"));
-        if (QFile::exists(file) && rowsIn(file) == TableRows)
-            return file;
-        QFile::remove(file);
-        if (const Result<> created = createExamDatabase(file); !created)
-            qFatal("cannot make the benchmark database: %s", qPrintable(created.error()));
-        std::fprintf(stderr, "generating %lld rows into %s ...\n", static_cast<long long>(TableRows),
-                     qPrintable(file));
-        if (const Result<> filled = fillExamDatabase(file, demoPlanEndingOn(LastDay, TableRows)); !filled)
-            qFatal("cannot fill the benchmark database: %s", qPrintable(filled.error()));
-        return file;
+        const Result<QString> kept =
+            keptDemoDatabase(QStringLiteral("echo-bench-query-v1.mdb"), demoPlanEndingOn(LastDay, TableRows));
+        if (!kept)
+            qFatal("cannot make the benchmark database: %s", qPrintable(kept.error()));
+        return *kept;
     }();
     return path;
 }

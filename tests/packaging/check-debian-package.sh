@@ -39,6 +39,7 @@ expected="$(sort <<EOF
 -rwxr-xr-x ./usr/bin/echo-ultrasound
 -rwxr-xr-x ./usr/bin/echo-start
 -rwxr-xr-x ./usr/bin/echo-profile
+-rwxr-xr-x ./usr/bin/echo-migrate
 -rw-r--r-- ./usr/share/echo/Systemdoc.mdb
 -rw-r--r-- ./usr/share/echo/echohelp.hlp
 -rw-r--r-- ./usr/share/applications/echo-ultrasound.desktop
@@ -48,6 +49,7 @@ $(printf '%s\n' "${icons[@]}")
 -rw-r--r-- ./usr/share/man/man1/echo-ultrasound.1.gz
 -rw-r--r-- ./usr/share/man/man1/echo-start.1.gz
 -rw-r--r-- ./usr/share/man/man1/echo-profile.1.gz
+-rw-r--r-- ./usr/share/man/man1/echo-migrate.1.gz
 -rw-r--r-- ./usr/share/doc/echo-ultrasound/copyright
 -rw-r--r-- ./usr/share/doc/echo-ultrasound/changelog.gz
 EOF

@@ -111,11 +111,11 @@ QString PostgresTestServer::start()
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (m_port == 0 || attempt > 0)
             m_port = Loopback::freePort();
-        const QString options =
-            QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c fsync=off -c synchronous_commit=off "
-                           "-c full_page_writes=off -c max_connections=60")
-                .arg(m_port)
-                .arg(m_folder.path());
+        QString options = QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c max_connections=60")
+                              .arg(m_port)
+                              .arg(m_folder.path());
+        if (m_commits == Commits::Unflushed)
+            options += QStringLiteral(" -c fsync=off -c synchronous_commit=off -c full_page_writes=off");
         reason =
             runAsOwner(QStringLiteral("pg_ctl"),
                        {QStringLiteral("-D"), data, QStringLiteral("-w"), QStringLiteral("-t"),

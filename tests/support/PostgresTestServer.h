@@ -17,7 +17,11 @@ public:
     static inline const QString PasswordUser = QStringLiteral("doctor");
     static inline const QString Password = QStringLiteral("doctor-secret");
 
-    PostgresTestServer() = default;
+    // Tests run the server without flushing to disk; a benchmark of saves wants the
+    // durable commits of a real server.
+    enum class Commits { Unflushed, Durable };
+
+    explicit PostgresTestServer(Commits commits = Commits::Unflushed) : m_commits(commits) {}
     ~PostgresTestServer();
     PostgresTestServer(const PostgresTestServer&) = delete;
     PostgresTestServer& operator=(const PostgresTestServer&) = delete;
@@ -44,6 +48,7 @@ private:
     QString runAsOwner(const QString& program, const QStringList& arguments) const;
 
     QTemporaryDir m_folder{QStringLiteral("/tmp/echo-pg-XXXXXX")};
+    Commits m_commits = Commits::Unflushed;
     QString m_binaries;
     int m_port = 0;
     bool m_running = false;

@@ -2,11 +2,14 @@
 
 #include "store/ExamDatabase.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QStringList>
 #include <array>
+#include <cstdio>
 
 namespace
 {
@@ -199,4 +202,22 @@ Result<> fillExamDatabase(const QString& fileName, const DemoDataPlan& plan)
         return committed;
     }
     return {};
+}
+
+Result<QString> keptDemoDatabase(const QString& fileName, const DemoDataPlan& plan)
+{
+    const QString path = QDir::temp().filePath(fileName);
+    if (QFile::exists(path)) {
+        auto exam = ExamDatabase::open(path);
+        if (exam && (*exam)->records().rowCount().value_or(-1) == plan.rows)
+            return path;
+    }
+    QFile::remove(path);
+    if (Result<> created = createExamDatabase(path); !created)
+        return failure(created.error());
+    std::fprintf(stderr, "generating %lld rows into %s ...\n", static_cast<long long>(plan.rows),
+                 qPrintable(path));
+    if (Result<> filled = fillExamDatabase(path, plan); !filled)
+        return failure(filled.error());
+    return path;
 }

@@ -23,3 +23,8 @@ DemoDataPlan demoPlanEndingOn(const QDate& lastDay, qint64 rows, quint32 seed = 
 // Appends the planned rows to an existing exam database in one transaction through one
 // prepared statement (a million rows take seconds). On failure nothing is added.
 Result<> fillExamDatabase(const QString& fileName, const DemoDataPlan& plan);
+
+// A generated exam file in the temporary folder, made once and kept between runs of the
+// benchmarks (a million rows take a while): `fileName` there holding the planned rows. A
+// file of another row count is made again.
+Result<QString> keptDemoDatabase(const QString& fileName, const DemoDataPlan& plan);

@@ -70,6 +70,27 @@ Result<Dates> readDates(const ReportForm& form)
     return Dates{*birthDate, examDate};
 }
 
+// A server connection is kept in the session from one save to the next: connecting
+// starts a server process for it (tens of milliseconds), while the save itself takes a
+// few. A connection the server dropped meanwhile (a restart) fails the probe and is
+// replaced. A file is opened anew for every save: that costs a fraction of a
+// millisecond, and a file put back from a backup is never written through an old handle.
+Result<std::shared_ptr<ExamDatabase>> openForSaving(Session& session, const QString& location)
+{
+    std::shared_ptr<ExamDatabase>& kept = session.keptExamDatabase;
+    if (kept && kept->database().location() == location.trimmed() &&
+        kept->database().exec(QStringLiteral("SELECT 1")))
+        return kept;
+    kept.reset();
+    Result<std::unique_ptr<ExamDatabase>> opened = ExamDatabase::open(location);
+    if (!opened)
+        return failure(opened.error());
+    std::shared_ptr<ExamDatabase> exam = std::move(*opened);
+    if (exam->database().engine() == SqlEngine::PostgreSql)
+        kept = exam;
+    return exam;
+}
+
 // The first row in table order holding the same exam number, found through the
 // number's index (the walk's answer without the walk); nothing when there is none.
 struct Duplicate {
@@ -185,7 +206,7 @@ Outcome save(const ReportForm& form, Session& session)
                     UserDialogs::Answer::Ok, UserDialogs::Icon::Critical);
         return Outcome::NotSaved;
     }
-    const Result<std::unique_ptr<ExamDatabase>> exam = ExamDatabase::open(path);
+    const Result<std::shared_ptr<ExamDatabase>> exam = openForSaving(session, path);
     if (!exam) {
         tellNotSaved(dialogs, exam.error());
         return Outcome::NotSaved;

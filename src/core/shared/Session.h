@@ -4,7 +4,9 @@
 #include "shared/ReportRecord.h"
 
 #include <QDate>
+#include <memory>
 
+class ExamDatabase;
 class SettingsStore;
 
 // What the output commands draw: the report in hand or the register book.
@@ -42,6 +44,9 @@ public:
     WorkingCopyRefresh* workingCopyRefresh = nullptr;
     // The DICOM identity of the report in the editor (worklist entry, identifiers sent).
     DicomStudy dicomStudy;
+    // The exam database server connection 保存 keeps between saves (see ReportSaver);
+    // null until a save went to a server.
+    std::shared_ptr<ExamDatabase> keptExamDatabase;
 
 private:
     SettingsStore& m_settings;

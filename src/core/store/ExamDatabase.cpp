@@ -39,6 +39,16 @@ const QList<ColumnSpec>& examTableColumns()
     return columns;
 }
 
+Result<> createExamTable(SqlDatabase& database)
+{
+    Result<> made = database.createTable(ExamColumns::Table, examTableColumns());
+    if (made)
+        made = database.createIndex(ExamColumns::Table, ExamColumns::ExamNo);
+    if (made)
+        made = database.createIndex(ExamColumns::Table, ExamColumns::ExamDate);
+    return made;
+}
+
 Result<> createExamDatabase(const QString& location)
 {
     SqlDatabase database;
@@ -57,11 +67,7 @@ Result<> createExamDatabase(const QString& location)
     // nothing half made.
     Result<> made = database.transaction();
     if (made)
-        made = database.createTable(ExamColumns::Table, examTableColumns());
-    if (made)
-        made = database.createIndex(ExamColumns::Table, ExamColumns::ExamNo);
-    if (made)
-        made = database.createIndex(ExamColumns::Table, ExamColumns::ExamDate);
+        made = createExamTable(database);
     if (made)
         made = database.commit();
     if (!made) {

@@ -44,6 +44,9 @@ const QList<ColumnSpec>& examTableColumns();
 // postgresql:// location) the table in a database that does not hold one yet. An
 // existing file or table is refused and left untouched; nothing half made stays.
 Result<> createExamDatabase(const QString& location);
+// Makes `echosysset` and its indexes in an open database, inside the caller's
+// transaction (both engines roll the table back with it).
+Result<> createExamTable(SqlDatabase& database);
 
 // An open exam database with a cursor on `echosysset`, released together.
 class ExamDatabase final

@@ -665,7 +665,11 @@ QVariant storedToValue(const ColumnSpec& column, const QVariant& stored)
 
 Result<QVariant> TableCursor::toStored(int column, const QVariant& value) const
 {
-    const ColumnSpec& spec = m_columns.at(column);
+    return valueToStored(m_columns.at(column), value);
+}
+
+Result<QVariant> valueToStored(const ColumnSpec& spec, const QVariant& value)
+{
     if (!value.isValid() || value.isNull())
         return QVariant();
     switch (spec.kind) {

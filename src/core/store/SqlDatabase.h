@@ -137,6 +137,10 @@ private:
 QString quoteIdentifier(const QString& name);
 // A stored value as the column's kind reads it (see ColumnKind); null stays null.
 QVariant storedToValue(const ColumnSpec& column, const QVariant& stored);
+// A value as the column's kind stores it, what TableCursor::setValue() writes: a failure
+// naming the column for text too long, a number beyond 32 bits or not a number, or a
+// date that is none; null stays null.
+Result<QVariant> valueToStored(const ColumnSpec& column, const QVariant& value);
 // Chinese text for an engine error on the database at location (a file path or a
 // server URI).
 QString describeSqlError(const QSqlError& error, const QString& location);

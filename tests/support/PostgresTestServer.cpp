@@ -138,8 +138,8 @@ QString PostgresTestServer::start()
         if (!role.isEmpty())
             return role;
         // Databases are copies of template1: the password role may work in every one.
-        const QString granted =
-            run(QStringLiteral("template1"), QStringLiteral("GRANT ALL ON SCHEMA public TO %1").arg(PasswordUser));
+        const QString granted = run(QStringLiteral("template1"),
+                                    QStringLiteral("GRANT ALL ON SCHEMA public TO %1").arg(PasswordUser));
         if (!granted.isEmpty())
             return granted;
     }

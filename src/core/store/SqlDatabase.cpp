@@ -239,6 +239,7 @@ void SqlDatabase::close()
     }
     QSqlDatabase::removeDatabase(m_connectionName);
     m_location.clear();
+    m_columns.clear();
 }
 
 Result<> SqlDatabase::reconnectIfLost()
@@ -294,6 +295,8 @@ Result<QList<ColumnSpec>> SqlDatabase::columns(const QString& table)
 {
     if (!isOpen())
         return failure(QStringLiteral("数据库没有打开。"));
+    if (const auto known = m_columns.constFind(table); known != m_columns.cend())
+        return *known;
     QSqlQuery query(connection());
     query.setForwardOnly(true);
     if (m_engine == SqlEngine::PostgreSql) {
@@ -316,6 +319,7 @@ Result<QList<ColumnSpec>> SqlDatabase::columns(const QString& table)
         return engineFailure(query.lastError());
     if (result.isEmpty())
         return failure(QStringLiteral("数据库中没有表“%1”：%2").arg(table, shownLocation()));
+    m_columns.insert(table, result);
     return result;
 }
 
@@ -417,6 +421,8 @@ Result<> SqlDatabase::commit()
 
 Result<> SqlDatabase::rollback()
 {
+    // A table made in the transaction is gone again.
+    m_columns.clear();
     if (!connection().rollback())
         return engineFailure(connection().lastError());
     return {};

@@ -3,6 +3,7 @@
 #include "shared/Result.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -70,6 +71,8 @@ public:
     QSqlDatabase connection() const;
 
     // The table's columns in their stored order; a failure when there is no such table.
+    // Read from the catalogue once per connection: every select checks the names it is
+    // given against them, and on a server each look-up is a round trip.
     Result<QList<ColumnSpec>> columns(const QString& table);
     // True when the table exists (with any columns).
     Result<bool> hasTable(const QString& table);
@@ -131,6 +134,7 @@ private:
     QString m_connectionName;
     QString m_location;
     SqlEngine m_engine = SqlEngine::Sqlite;
+    QHash<QString, QList<ColumnSpec>> m_columns;
 };
 
 // SQL text for a table or column name.

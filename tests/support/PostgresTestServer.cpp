@@ -2,6 +2,7 @@
 
 #include "Loopback.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -123,6 +124,7 @@ QString PostgresTestServer::start()
                         QStringLiteral("-o"), options, QStringLiteral("start")});
         if (reason.isEmpty()) {
             m_running = true;
+            stopWhenThisProgramEnds();
             break;
         }
         QFile log(m_folder.filePath(QStringLiteral("log")));
@@ -144,6 +146,22 @@ QString PostgresTestServer::start()
             return granted;
     }
     return {};
+}
+
+void PostgresTestServer::stopWhenThisProgramEnds() const
+{
+    // A test program that crashes never reaches stop(): a watcher of its own ends the
+    // server a second after the program is gone and removes its folder, so no cluster
+    // outlives its test run.
+    const QString pidFile = m_folder.filePath(QStringLiteral("data/postmaster.pid"));
+    const QString script = QStringLiteral("exec </dev/null >/dev/null 2>&1; "
+                                          "while kill -0 %1; do sleep 1; done; "
+                                          "if [ -f '%2' ]; then kill -INT \"$(head -n 1 '%2')\"; while [ -f "
+                                          "'%2' ]; do sleep 0.2; done; fi; "
+                                          "rm -rf '%3'")
+                               .arg(QCoreApplication::applicationPid())
+                               .arg(pidFile, m_folder.path());
+    QProcess::startDetached(QStringLiteral("bash"), {QStringLiteral("-c"), script});
 }
 
 QString PostgresTestServer::stop()

@@ -44,6 +44,7 @@ public:
     QString run(const QString& database, const QString& sql) const;
 
 private:
+    void stopWhenThisProgramEnds() const;
     // Runs a PostgreSQL program as the cluster's owner; empty on success, else its output.
     QString runAsOwner(const QString& program, const QStringList& arguments) const;
 

@@ -336,9 +336,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     MigrateTest test;
-    const int failed = QTest::qExec(&test, argc, argv);
-    stopTestServer();
-    return failed;
+    return runWithTestServer(argc, argv, test);
 }
 
 #include "tst_migrate.moc"

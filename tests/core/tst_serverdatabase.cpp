@@ -179,9 +179,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     ServerDatabaseTest test;
-    const int failed = QTest::qExec(&test, argc, argv);
-    stopTestServer();
-    return failed;
+    return runWithTestServer(argc, argv, test);
 }
 
 #include "tst_serverdatabase.moc"

@@ -99,9 +99,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     KeptConnectionTest test;
-    const int failed = QTest::qExec(&test, argc, argv);
-    stopTestServer();
-    return failed;
+    return runWithTestServer(argc, argv, test);
 }
 
 #include "tst_keptconnection.moc"

@@ -467,9 +467,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ServerDatabasePageTest test;
-    const int failed = QTest::qExec(&test, argc, argv);
-    stopTestServer();
-    return failed;
+    return runWithTestServer(argc, argv, test);
 }
 
 #include "tst_serverdatabasepage.moc"

@@ -60,8 +60,7 @@ int runOnBothEngines(int argc, char** argv, QObject& shared, std::initializer_li
         std::printf("=== exam database on the PostgreSQL test server ===\n");
         std::fflush(stdout);
         testServer();
-        failed += QTest::qExec(&shared, argc, argv) != 0;
-        stopTestServer();
+        failed += runWithTestServer(argc, argv, shared) != 0;
     }
     return failed;
 }

@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTest>
 #include <QUuid>
 #include <memory>
 
@@ -232,4 +233,11 @@ PostgresTestServer& testServer()
 void stopTestServer()
 {
     sharedServer().reset();
+}
+
+int runWithTestServer(int argc, char** argv, QObject& test)
+{
+    const int failed = QTest::qExec(&test, argc, argv);
+    stopTestServer();
+    return failed;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -61,3 +62,6 @@ private:
 PostgresTestServer& testServer();
 // Stops the server of testServer() if it was started; for the end of main().
 void stopTestServer();
+// main() of a test program that needs the server: runs the test object, then stops the
+// server. Returns QTest's result.
+int runWithTestServer(int argc, char** argv, QObject& test);

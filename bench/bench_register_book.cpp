@@ -4,6 +4,7 @@
 // painting, is measured too.
 
 #include "DemoExamData.h"
+#include "ReportPdfPage.h"
 #include "SampleReport.h"
 #include "render/MeasuringSurface.h"
 #include "render/PrinterSurface.h"
@@ -140,13 +141,7 @@ void BM_ReportPageIntoPdf(benchmark::State& state)
     const ReportRecord report = sampleReport();
     const QString path = folder->filePath(QStringLiteral("report.pdf"));
     for (auto _ : state) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(path);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        PrinterSurface surface(printer);
-        drawReportPage(surface, report, sampleTitles(1), sampleLabels());
-        surface.endDoc();
+        writeReportPdfPage(path, report, sampleLabels());
     }
     state.counters["pages_per_s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

@@ -1,6 +1,7 @@
 // The report page with four 1024 x 768 pictures drawn into a preview page and into a
 // PDF, beside the time to decode the four pictures alone (the baseline).
 
+#include "ReportPdfPage.h"
 #include "SampleReport.h"
 #include "render/ImageSurface.h"
 #include "render/PictureLoader.h"
@@ -104,13 +105,7 @@ void BM_ReportIntoPdf(benchmark::State& state)
 {
     const QString path = folder->filePath(QStringLiteral("report.pdf"));
     for (auto _ : state) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(path);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        PrinterSurface surface(printer);
-        drawReportPage(surface, report, sampleTitles(1), labels);
-        surface.endDoc();
+        writeReportPdfPage(path, report, labels);
     }
     state.counters["pdf_bytes"] = double(QFileInfo(path).size());
 }

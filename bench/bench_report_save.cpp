@@ -3,6 +3,7 @@
 // full walk over the table in stored order (what a row-by-row duplicate scan costs).
 // The databases live in the temporary folder: TMPDIR=/dev/shm measures the save's own
 // work without the disk flushes of SQLite's durable commit.
+#include "BenchSaves.h"
 #include "DemoExamData.h"
 #include "editor/ReportSaver.h"
 #include "shared/Clock.h"
@@ -20,25 +21,6 @@
 
 namespace
 {
-
-// Answers every question with its default button (the duplicate question: No,
-// overwrite the first such row), so the row count stays as made.
-class DefaultAnswers final : public UserDialogs
-{
-public:
-    Answer message(const Message& message) override
-    {
-        last = message.text;
-        return message.defaultAnswer;
-    }
-    std::optional<QString> inputText(const TextRequest&) override { return std::nullopt; }
-    QString openFileName(const FileRequest&) override { return {}; }
-    QString saveFileName(const FileRequest&) override { return {}; }
-    std::optional<QFont> chooseFont(const QFont&) override { return std::nullopt; }
-    bool setupPrinter(QPrinter&) override { return false; }
-
-    QString last;
-};
 
 QTemporaryDir& folder()
 {
@@ -61,40 +43,8 @@ QString examDatabase(qint64 rows)
     return path;
 }
 
-// An exam number the generated table holds, and one it does not.
-qint64 storedExamNumber(const QString& path)
-{
-    auto exam = ExamDatabase::open(path);
-    if (!exam)
-        qFatal("cannot open the benchmark database: %s", qPrintable(exam.error()));
-    TableCursor& rows = (*exam)->records();
-    for (auto step = rows.moveFirst(); step && !rows.atEnd(); step = rows.moveNext()) {
-        if (!rows.isNull(ExamColumns::ExamNo))
-            return rows.value(ExamColumns::ExamNo).toLongLong();
-    }
-    qFatal("no exam number in the benchmark database");
-}
+// An exam number the generated table does not hold.
 constexpr qint64 kUnusedExamNumber = 987654321;
-
-ReportForm reportForm(qint64 examNumber)
-{
-    ReportForm form;
-    form.patientName = QStringLiteral("张三");
-    form.sex = QStringLiteral("男");
-    form.birthDateText = QStringLiteral("1970年05月01日");
-    form.examDateText = QStringLiteral("2002年6月9日");
-    form.examNo = QString::number(examNumber);
-    form.outpatientNo = QStringLiteral("609");
-    form.inpatientNo = QStringLiteral("609");
-    form.bedNo = QStringLiteral("12");
-    form.department = QStringLiteral("内科");
-    form.examDoctor = QStringLiteral("王医生");
-    form.examPart = QStringLiteral("肝、胆");
-    form.findings = QStringLiteral("肝：肝脏大小正常，包膜光整，肝内回声均匀。\n胆：胆囊大小正常，壁光滑。");
-    form.impression = QStringLiteral(" 1.肝胆未见明显异常。\n");
-    form.fee = QStringLiteral("30");
-    return form;
-}
 
 void saveReport(benchmark::State& state, bool duplicate)
 {
@@ -104,7 +54,13 @@ void saveReport(benchmark::State& state, bool duplicate)
     DefaultAnswers dialogs;
     SystemClock clock;
     Session session(settings, dialogs, clock);
-    ReportForm form = reportForm(duplicate ? storedExamNumber(path) : 0);
+    // A stored number with the stored row's own patient: the question's default
+    // overwrites that row.
+    ReportForm form = benchReportForm(0, QStringLiteral("张三"));
+    if (duplicate) {
+        const auto [number, patient] = firstStoredPatient(path);
+        form = benchReportForm(number, patient);
+    }
     const ReportSaver::Outcome expected =
         duplicate ? ReportSaver::Outcome::Overwritten : ReportSaver::Outcome::Added;
     static qint64 unusedNumber = kUnusedExamNumber; // each new row takes a number of its own

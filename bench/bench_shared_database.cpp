@@ -9,6 +9,7 @@
 // hospital's server runs); the million rows reach it through echo-migrate's copy from
 // the generated file, whose speed is printed first. Saves go into copies, so the kept
 // file stays as generated.
+#include "BenchSaves.h"
 #include "DemoExamData.h"
 #include "PostgresTestServer.h"
 #include "editor/ReportSaver.h"
@@ -34,25 +35,6 @@ namespace
 
 constexpr qint64 TableRows = 1000000;
 const QDate LastDay(2024, 6, 30);
-
-// Answers every question with its default button: the duplicate question about the
-// same patient is "否", overwrite, so the table keeps its size.
-class DefaultAnswers final : public UserDialogs
-{
-public:
-    Answer message(const Message& message) override
-    {
-        last = message.text;
-        return message.defaultAnswer;
-    }
-    std::optional<QString> inputText(const TextRequest&) override { return std::nullopt; }
-    QString openFileName(const FileRequest&) override { return {}; }
-    QString saveFileName(const FileRequest&) override { return {}; }
-    std::optional<QFont> chooseFont(const QFont&) override { return std::nullopt; }
-    bool setupPrinter(QPrinter&) override { return false; }
-
-    QString last;
-};
 
 struct Databases {
     QString file;   // a copy of the generated file
@@ -111,35 +93,6 @@ QString location(const benchmark::State& state)
     return state.range(0) ? databases().server : databases().file;
 }
 
-// The first row's exam number and patient: a save of that number finds this row.
-std::pair<qint64, QString> firstRow(const QString& place)
-{
-    auto exam = ExamDatabase::open(place);
-    if (!exam || !(*exam)->records().moveFirst() || (*exam)->records().atEnd())
-        qFatal("cannot read the benchmark database");
-    const TableCursor& rows = (*exam)->records();
-    return {rows.value(ExamColumns::ExamNo).toLongLong(), rows.value(ExamColumns::Name).toString()};
-}
-
-ReportForm reportForm(qint64 examNumber, const QString& patient)
-{
-    ReportForm form;
-    form.patientName = patient;
-    form.sex = QStringLiteral("男");
-    form.birthDateText = QStringLiteral("1970年05月01日");
-    // Long before the month the query opens on, so saves do not change what it holds.
-    form.examDateText = QStringLiteral("2002年6月9日");
-    form.examNo = QString::number(examNumber);
-    form.outpatientNo = QStringLiteral("609");
-    form.department = QStringLiteral("内科");
-    form.examDoctor = QStringLiteral("李明");
-    form.examPart = QStringLiteral("肝、胆");
-    form.findings = QStringLiteral("肝：肝脏大小正常，包膜光整，肝内回声均匀。\n胆：胆囊大小正常，壁光滑。");
-    form.impression = QStringLiteral(" 1.肝胆未见明显异常。\n");
-    form.fee = QStringLiteral("30");
-    return form;
-}
-
 // Arguments: engine (0 = SQLite file, 1 = PostgreSQL server), duplicate (0 = a new exam
 // number, 1 = a stored one).
 void BM_Save(benchmark::State& state)
@@ -155,15 +108,15 @@ void BM_Save(benchmark::State& state)
     ReportForm form;
     if (duplicate) {
         // The stored row's own patient: the question's default is to overwrite it.
-        const auto [number, patient] = firstRow(place);
-        form = reportForm(number, patient);
+        const auto [number, patient] = firstStoredPatient(place);
+        form = benchReportForm(number, patient);
     }
     static qint64 unusedNumber = 2000000000; // each new row a number of its own
     const ReportSaver::Outcome expected =
         duplicate ? ReportSaver::Outcome::Overwritten : ReportSaver::Outcome::Added;
     for (auto _ : state) {
         if (!duplicate)
-            form = reportForm(unusedNumber--, QStringLiteral("张三"));
+            form = benchReportForm(unusedNumber--, QStringLiteral("张三"));
         if (ReportSaver::save(form, session) != expected)
             state.SkipWithError(
                 qPrintable(QStringLiteral("the save did not write its row: ") + dialogs.last));

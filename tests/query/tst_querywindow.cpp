@@ -6,11 +6,11 @@
 #include "editor/ReportEditor.h"
 #include "query/ExamRecordSet.h"
 #include "query/QueryWindow.h"
-#include "shell/DatabasePaths.h"
 #include "shell/DateRangeBox.h"
 #include "shell/MainWindow.h"
 #include "store/ExamDatabase.h"
 #include "store/PhraseDictionary.h"
+#include "store/ServerAddress.h"
 
 #include <QAction>
 #include <QApplication>
@@ -177,8 +177,7 @@ private slots:
         QCOMPARE(child<QGroupBox>(query, "Frame2")->title(), u"检索结果"_qs);
         QCOMPARE(child<QGroupBox>(query, "Frame3")->title(), u"检索条件"_qs);
         QCOMPARE(child<QLabel>(query, "DataGrid1Caption")->text(), u"报告记录"_qs);
-        QCOMPARE(child<QLabel>(child<QWidget>(query, "Adodc1"), "caption")->text(),
-                 shownExamDatabase(examPath));
+        QCOMPARE(child<QLabel>(child<QWidget>(query, "Adodc1"), "caption")->text(), shownLocation(examPath));
         QCOMPARE(band(query), QStringList(4, QString()));
 
         // The lists come from the settings, all disabled until their option is chosen.

@@ -52,12 +52,3 @@ bool checkDatabasePaths(const SettingsStore& settings, UserDialogs& dialogs)
                               dictionary.endsWith(QStringLiteral("Systemdoc.mdb"), Qt::CaseSensitive);
     return examDatabaseOk && dictionaryOk;
 }
-
-QString shownExamDatabase(const QString& location)
-{
-    if (!ServerAddress::isServerLocation(location))
-        return QDir::toNativeSeparators(location);
-    // An address that does not read may hold a password: it is never shown.
-    const Result<ServerAddress> address = ServerAddress::parse(location);
-    return address ? address->shown() : QStringLiteral("（数据库服务器的连接地址写得不对）");
-}

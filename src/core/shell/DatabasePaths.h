@@ -18,7 +18,3 @@ bool folderExistsOrWarn(const QString& path, UserDialogs& dialogs);
 // database on a server passes when its address reads; whether the server answers is
 // for the start-up check, which runs off the window's thread.
 bool checkDatabasePaths(const SettingsStore& settings, UserDialogs& dialogs);
-
-// The exam database setting as a doctor is shown it: the file path, or the server as
-// "user@host:port/database".
-QString shownExamDatabase(const QString& location);

@@ -61,7 +61,7 @@ Result<> createExamDatabase(const QString& location)
             return failure(present.error());
         if (*present)
             return failure(QStringLiteral("服务器上的数据库中已经有检查记录表 echosysset，没有新建：%1")
-                               .arg(ServerAddress::parse(location)->shown()));
+                               .arg(shownLocation(location)));
     }
     // Both engines make the table and its indexes in one transaction: a failure leaves
     // nothing half made.
@@ -85,8 +85,7 @@ Result<std::unique_ptr<ExamDatabase>> ExamDatabase::open(const QString& location
     if (Result<> opened = exam->m_database.open(location); !opened)
         return failure(opened.error());
     const bool onServer = exam->m_database.engine() == SqlEngine::PostgreSql;
-    const QString shown =
-        onServer ? ServerAddress::parse(location)->shown() : QDir::toNativeSeparators(location);
+    const QString shown = shownLocation(location);
     Result<TableCursor> records = TableCursor::open(exam->m_database, ExamColumns::Table);
     if (!records || !records->hasColumns(examTableColumns())) {
         if (onServer)

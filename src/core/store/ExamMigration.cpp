@@ -108,7 +108,7 @@ private:
                                            "条记录，没有复制：%2\n要把记录追加在已有记录之后，"
                                            "请使用追加方式（echo-migrate --append）。")
                                 .arg(*held)
-                                .arg(ServerAddress::parse(location)->shown()));
+                                .arg(shownLocation(location)));
         if (!ready)
             (void)db.rollback();
         return ready;

@@ -1,5 +1,6 @@
 #include "store/ServerAddress.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
@@ -117,4 +118,12 @@ QString ServerAddress::shown() const
     text += host.isEmpty() ? QStringLiteral("localhost") : host;
     text += QLatin1Char(':') + QString::number(port) + QLatin1Char('/') + database;
     return text;
+}
+
+QString shownLocation(const QString& location)
+{
+    if (!ServerAddress::isServerLocation(location))
+        return QDir::toNativeSeparators(location);
+    const Result<ServerAddress> address = ServerAddress::parse(location);
+    return address ? address->shown() : QStringLiteral("（数据库服务器的连接地址写得不对）");
 }

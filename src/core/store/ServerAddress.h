@@ -31,3 +31,8 @@ struct ServerAddress {
 
     bool operator==(const ServerAddress&) const = default;
 };
+
+// A database location for a message: a file path as the system writes it, a server as
+// "user@host:port/database". An address that does not read may hold a password: it is
+// never shown.
+QString shownLocation(const QString& location);

@@ -318,7 +318,7 @@ Result<QList<ColumnSpec>> SqlDatabase::columns(const QString& table)
     if (query.lastError().isValid())
         return engineFailure(query.lastError());
     if (result.isEmpty())
-        return failure(QStringLiteral("数据库中没有表“%1”：%2").arg(table, shownLocation()));
+        return failure(QStringLiteral("数据库中没有表“%1”：%2").arg(table, shownLocation(m_location)));
     m_columns.insert(table, result);
     return result;
 }
@@ -360,13 +360,6 @@ Result<qint64> SqlDatabase::countOf(const QString& statement, const QString& nam
     if (!query.next())
         return engineFailure(query.lastError());
     return query.value(0).toLongLong();
-}
-
-QString SqlDatabase::shownLocation() const
-{
-    if (m_engine == SqlEngine::PostgreSql)
-        return ServerAddress::parse(m_location).value_or(ServerAddress()).shown();
-    return QDir::toNativeSeparators(m_location);
 }
 
 Result<> SqlDatabase::createTable(const QString& table, const QList<ColumnSpec>& columns)

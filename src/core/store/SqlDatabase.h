@@ -126,8 +126,6 @@ private:
     Result<> openServer(const QString& uri);
     // The one number a catalogue statement with one bound name gives.
     Result<qint64> countOf(const QString& statement, const QString& name);
-    // The location for a message: the file path, or the server without its options.
-    QString shownLocation() const;
     // The engine's last error on this connection, for the user.
     std::unexpected<QString> engineFailure(const QSqlError& error) const;
 

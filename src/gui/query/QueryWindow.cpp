@@ -6,9 +6,9 @@
 #include "query/ReportReopening.h"
 #include "shared/Session.h"
 #include "shared/UserDialogs.h"
-#include "shell/DatabasePaths.h"
 #include "shell/DateRangeBox.h"
 #include "store/ExamDatabase.h"
+#include "store/ServerAddress.h"
 #include "store/SettingsStore.h"
 
 #include <QButtonGroup>
@@ -149,7 +149,7 @@ QWidget* QueryWindow::buildButtons()
     m_navigator = new RecordNavigator(*m_grid);
     m_navigator->setObjectName(QStringLiteral("Adodc1"));
     m_navigator->setFixedHeight(twipsToPixels(330));
-    m_navigator->setCaption(shownExamDatabase(m_exam->database().location()));
+    m_navigator->setCaption(shownLocation(m_exam->database().location()));
     layout->addWidget(m_navigator, 1);
 
     connect(del, &QPushButton::clicked, this, &QueryWindow::deleteCurrentRow);

@@ -5,8 +5,8 @@
 #include "shared/Clock.h"
 #include "shared/Session.h"
 #include "shared/UserDialogs.h"
-#include "shell/DatabasePaths.h"
 #include "store/ExamDatabase.h"
+#include "store/ServerAddress.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -306,7 +306,7 @@ void DatabasePage::checkExamDatabase()
 void DatabasePage::reportCheck(const Result<DatabaseCheck::Report>& report)
 {
     UserDialogs& dialogs = m_session.dialogs();
-    const QString shown = shownExamDatabase(m_checkedPath);
+    const QString shown = shownLocation(m_checkedPath);
     m_checkButton->setEnabled(true);
     m_checkButton->setText(QStringLiteral("检查数据库"));
     if (!report) {

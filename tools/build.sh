@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages echo needs (only the missing ones), then configures and
-# builds.
+# Installs the Debian packages echo needs (only the missing ones; the program's alone for
+# app), then configures and builds.
 #   tools/build.sh app                  what ./run starts: the program, the profile tool and
 #                                       the starter dictionary, in build/
 #   tools/build.sh all [folder [cmake options...]]
 #                                       everything (tests, benchmarks), in build/ or folder
-#   tools/build.sh packages             only the packages
+#   tools/build.sh packages             only the packages (the tests' too)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,13 +13,16 @@ what="${1:-all}"
 folder="${2:-build}"
 shift $(( $# > 2 ? 2 : $# ))
 
-packages=(cmake g++ pkg-config qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n
-          libsane-dev libsane1 sane-utils libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
-          gstreamer1.0-plugins-base gstreamer1.0-plugins-good poppler-utils xvfb sqlite3
-          fonts-arphic-uming fonts-noto-cjk libbenchmark-dev clang-format
-          librsvg2-bin dpkg-dev lintian desktop-file-utils appstream apt-file x11-utils
-          libdcmtk-dev dcmtk postgresql libqt6sql6-psql
-          clang-16 libclang-rt-16-dev)
+# What the program needs to build and run; the tests add their tools and servers.
+app_packages=(cmake ninja-build ccache lld g++ pkg-config qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql
+              qt6-translations-l10n libsane-dev libsane1 libgstreamer1.0-dev
+              libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+              fonts-arphic-uming fonts-noto-cjk libdcmtk-dev librsvg2-bin)
+test_packages=(sane-utils poppler-utils xvfb sqlite3 libbenchmark-dev clang-format dpkg-dev lintian
+               desktop-file-utils appstream apt-file x11-utils dcmtk postgresql clang-16
+               libclang-rt-16-dev)
+packages=("${app_packages[@]}")
+[ "$what" = app ] || packages+=("${test_packages[@]}")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -36,7 +39,10 @@ fi
 
 [ "$what" = packages ] && exit 0
 
-cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+# Ninja for a new build folder (a folder keeps the generator it was made with).
+generator=()
+[ -f "$folder/CMakeCache.txt" ] || generator=(-G Ninja)
+cmake -S . -B "$folder" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 case "$what" in
   app) cmake --build "$folder" -j"$(nproc)" --target echo echo-profile echo_starter_dictionary ;;
   all) cmake --build "$folder" -j"$(nproc)" ;;

@@ -10,7 +10,8 @@
 namespace
 {
 
-const QString kPackageHint = QStringLiteral(" (DCMTK's tools: Debian package dcmtk, see tools/build.sh)");
+const QString kDcmtkPackageHint =
+    QStringLiteral(" (DCMTK's tools: Debian package dcmtk, see tools/build.sh)");
 
 } // namespace
 
@@ -25,8 +26,8 @@ QString DicomTestServer::start(const QString& program, const QStringList& argume
         m_process->setProcessChannelMode(QProcess::MergedChannels);
         m_process->start(program, arguments + QStringList{QString::number(m_port)});
         if (!m_process->waitForStarted(5000)) {
-            reason =
-                program + QStringLiteral(" could not be started: ") + m_process->errorString() + kPackageHint;
+            reason = program + QStringLiteral(" could not be started: ") + m_process->errorString() +
+                     kDcmtkPackageHint;
             m_process.reset();
             return reason;
         }
@@ -106,8 +107,8 @@ QByteArray runDicomTool(const QString& program, const QStringList& arguments, QS
     process.start(program, arguments);
     if (!process.waitForStarted(5000)) {
         if (error)
-            *error =
-                program + QStringLiteral(" could not be started: ") + process.errorString() + kPackageHint;
+            *error = program + QStringLiteral(" could not be started: ") + process.errorString() +
+                     kDcmtkPackageHint;
         return {};
     }
     process.waitForFinished(30000);

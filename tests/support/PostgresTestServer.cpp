@@ -19,7 +19,7 @@
 namespace
 {
 
-const QString kPackageHint =
+const QString kPostgresPackageHint =
     QStringLiteral(" (Debian packages postgresql and libqt6sql6-psql, see tools/build.sh)");
 
 // The newest server version installed: /usr/lib/postgresql/<version>/bin.
@@ -77,9 +77,10 @@ QString PostgresTestServer::start()
         return {};
     m_binaries = serverBinaries();
     if (m_binaries.isEmpty())
-        return QStringLiteral("no PostgreSQL server programs under /usr/lib/postgresql") + kPackageHint;
+        return QStringLiteral("no PostgreSQL server programs under /usr/lib/postgresql") +
+               kPostgresPackageHint;
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
-        return QStringLiteral("Qt's QPSQL driver is missing") + kPackageHint;
+        return QStringLiteral("Qt's QPSQL driver is missing") + kPostgresPackageHint;
     if (!m_folder.isValid())
         return QStringLiteral("cannot make a temporary folder: ") + m_folder.errorString();
     if (::geteuid() == 0) {

@@ -595,7 +595,7 @@ private slots:
         editor->previewAction()->trigger();
         QTRY_COMPARE(closed.size(), 1);
         QCOMPARE(env->session->currentReport.patientName, QStringLiteral("王五"));
-        QCOMPARE(env->session->viewRatio, 0.75f);
+        QCOMPARE(mainWindow->output().ratio(), 0.75f);
         QCOMPARE(mainWindow->previewPages().count(), 1);
         QVERIFY(child<QAction>(mainWindow.get(), "closeview")->isEnabled());
         QVERIFY(!child<QAction>(mainWindow.get(), "review")->isEnabled());
@@ -907,7 +907,6 @@ private slots:
         typeText(box(editor, "name_"), QStringLiteral("张三"));
         mainWindow->showSettings();
         QPointer<SettingsDialog> settings = mainWindow->settingsDialog();
-        env->session->viewRatio = 0.75f;
         mainAction("review")->trigger();
         QCOMPARE(mainWindow->previewPages().count(), 1);
 

@@ -60,8 +60,8 @@ private slots:
         QCOMPARE(env.session->startupDate, QDate(2002, 6, 9));
         QCOMPARE(env.session->currentReport.birthDate, QDate(2002, 6, 9));
         QCOMPARE(env.session->currentReport.examDate, QDate(1899, 12, 30));
-        QCOMPARE(env.session->viewRatio, 0.75f);
-        QCOMPARE(env.session->outputMode, OutputMode::Report);
+        QCOMPARE(window.output().ratio(), 0.75f);
+        QCOMPARE(window.output().mode(), OutputMode::Report);
         QCOMPARE(window.printer().pageLayout().orientation(), QPageLayout::Portrait);
     }
 
@@ -186,9 +186,9 @@ private slots:
         QMenu* modes = window.toolbarAction(QStringLiteral("view"))->menu();
         QCOMPARE(captionsOf(modes), list({"报告", "报表"}));
         modes->actions().at(1)->trigger();
-        QCOMPARE(env.session->outputMode, OutputMode::RegisterBook);
+        QCOMPARE(window.output().mode(), OutputMode::RegisterBook);
         modes->actions().at(0)->trigger();
-        QCOMPARE(env.session->outputMode, OutputMode::Report);
+        QCOMPARE(window.output().mode(), OutputMode::Report);
     }
 
     void helpOpensTheManual()

@@ -112,7 +112,6 @@ private slots:
 
     void previewPagesStackAndCentre()
     {
-        Session& session = *env->session;
         const QSizeF sheet = PrinterSurface::sheetSize(window->printer());
         trigger("review");
         PreviewPages& pages = window->previewPages();
@@ -126,7 +125,7 @@ private slots:
         QCOMPARE(pages.nextPageTop(), 100 + 0.75 * sheet.height() + 283.5);
         QVERIFY(hasInk(pages.page(1)->surface()->image()));
         QTRY_VERIFY(window->closePreviewButton()->isVisible());
-        QCOMPARE(session.viewRatio, 0.75f);
+        QCOMPARE(window->output().ratio(), 0.75f);
 
         // A second page (the register book adds them) goes below the first.
         pages.addPreviewPage();
@@ -187,10 +186,9 @@ private slots:
 
     void editorPreviewAndDesign()
     {
-        Session& session = *env->session;
-        session.viewRatio = 0.25f;
+        trigger("zoom25");
         window->output().previewFromEditor();
-        QCOMPARE(session.viewRatio, 0.75f);
+        QCOMPARE(window->output().ratio(), 0.75f);
         QCOMPARE(window->previewPages().count(), 1);
         QVERIFY(enabled("design") && !enabled("review") && enabled("closeview"));
         trigger("design");
@@ -246,7 +244,7 @@ private slots:
         trigger(item.toLatin1().constData());
         for (const char* name : {"zoom100", "zoom75", "zoom50", "zoom25"})
             QCOMPARE(action(name)->isChecked(), QLatin1String(name) == item);
-        QCOMPARE(env->session->viewRatio, ratio);
+        QCOMPARE(window->output().ratio(), ratio);
         QVERIFY(enabled("design") && enabled("review") && !enabled("closeview"));
         QCOMPARE(window->previewPages().count(), 1);
         const QSizeF sheet = PrinterSurface::sheetSize(window->printer());
@@ -258,7 +256,6 @@ private slots:
     {
         if (!QPrinterInfo::availablePrinters().isEmpty())
             QSKIP("this machine has a printer; the test never prints on paper");
-        Session& session = *env->session;
         const QString pdf = env->path(QStringLiteral("报告"));
 
         // Declined: nothing is printed and nothing changes.
@@ -269,7 +266,7 @@ private slots:
                  QStringLiteral("本机没有安装打印机，无法打印。\r是否改为保存成 PDF 文件？"));
         QCOMPARE(env->dialogs.messages[0].buttons, UserDialogs::Buttons::YesNo);
         QVERIFY(env->dialogs.fileRequests.isEmpty());
-        QCOMPARE(session.viewRatio, 0.75f);
+        QCOMPARE(window->output().ratio(), 0.75f);
         QCOMPARE(window->previewPages().count(), 0);
 
         env->dialogs.answers.enqueue(UserDialogs::Answer::Yes);
@@ -277,8 +274,8 @@ private slots:
         window->toolbarAction(QStringLiteral("print"))->trigger();
         QCOMPARE(env->dialogs.fileRequests.size(), 1);
         QCOMPARE(pdfPages(pdf + QStringLiteral(".pdf")), 1);
-        QCOMPARE(session.viewRatio, 1.0f);
-        QVERIFY(!session.isPrinting);
+        QCOMPARE(window->output().ratio(), 1.0f);
+        QVERIFY(!window->output().isPrinting());
         // No preview was shown before printing, none is after: the menu items and the
         // 关闭 button say so too.
         QVERIFY(enabled("design") && enabled("review") && !enabled("closeview"));
@@ -378,7 +375,7 @@ private slots:
         trigger("exportpdf");
         QCOMPARE(pdfPages(pdf), 1);
         QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("已导出PDF：") + pdf);
-        QCOMPARE(env->session->viewRatio, 1.0f);
+        QCOMPARE(window->output().ratio(), 1.0f);
         QCOMPARE(
             QDir(env->path(QString())).entryList({QStringLiteral(".echo-*")}, QDir::Hidden | QDir::Files),
             QStringList());
@@ -491,14 +488,13 @@ private slots:
 
     void registerBookModePlugsIn()
     {
-        Session& session = *env->session;
-        session.outputMode = OutputMode::RegisterBook;
+        window->output().chooseMode(OutputMode::RegisterBook);
         QList<bool> printing;
         QList<bool> hadSurface;
         OutputCommands& output = window->output();
         output.setRegisterBookRenderer([&]() -> Result<> {
             output.chooseOutputSurface();
-            printing.append(session.isPrinting);
+            printing.append(window->output().isPrinting());
             hadSurface.append(output.outputSurface() != nullptr);
             if (DrawingSurface* surface = output.outputSurface())
                 surface->print(QStringLiteral("登记簿"));

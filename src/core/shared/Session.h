@@ -9,8 +9,6 @@
 class ExamDatabase;
 class SettingsStore;
 
-// What the output commands draw: the report in hand or the register book.
-enum class OutputMode { Report, RegisterBook };
 class UserDialogs;
 class Clock;
 class WorkingCopyRefresh;
@@ -31,14 +29,11 @@ public:
 
     ReportRecord currentReport;
     QDate startupDate;    // "today" from start-up to exit
-    float viewRatio = 0;  // preview scale: 1, 0.75, 0.5 or 0.25
     int selectedSlot = 1; // image slot 1..4
     // The four picture paths belong to the record last saved or reopened (set on save and
     // reopen, cleared by any capture, load or clearing): a new report starts without them.
     bool slotsHoldSavedRecord = false;
     bool editorFillsFromReport = false; // the next editor fills itself from currentReport
-    OutputMode outputMode = OutputMode::Report;
-    bool isPrinting = false; // output goes to the printer instead of a preview page
     // Rebuilds the working copy of the selected slot's picture after the image window
     // changes the slot or its picture; null while nothing holds a working copy.
     WorkingCopyRefresh* workingCopyRefresh = nullptr;

@@ -53,7 +53,8 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     buildMenus();
     buildToolbar();
-    m_previewPages = new PreviewPages(*this, *m_client, m_session, m_printer, *m_closeButtonAction);
+    m_previewPages = new PreviewPages(*this, *m_client, m_printer, *m_closeButtonAction,
+                                      [this] { return m_output->ratio(); });
     m_output = new OutputCommands(*this, m_outputActions, m_session, m_printer, *m_previewPages);
     m_workingCopy = std::make_unique<WorkingCopyFollower>(m_session);
     m_session.workingCopyRefresh = m_workingCopy.get();
@@ -232,9 +233,8 @@ void MainWindow::buildToolbar()
     reportMode->setData(QStringLiteral("reporter"));
     QAction* tableMode = modeMenu->addAction(QStringLiteral("报表"));
     tableMode->setData(QStringLiteral("table"));
-    connect(reportMode, &QAction::triggered, this, [this] { m_session.outputMode = OutputMode::Report; });
-    connect(tableMode, &QAction::triggered, this,
-            [this] { m_session.outputMode = OutputMode::RegisterBook; });
+    connect(reportMode, &QAction::triggered, this, [this] { m_output->chooseMode(OutputMode::Report); });
+    connect(tableMode, &QAction::triggered, this, [this] { m_output->chooseMode(OutputMode::RegisterBook); });
     QAction* view = m_outputActions.viewButton;
     view->setMenu(modeMenu);
     if (auto* viewButton = qobject_cast<QToolButton*>(bar->widgetForAction(view)))
@@ -476,8 +476,6 @@ void MainWindow::startUp()
     QApplication::processEvents();
 
     readTitles();
-    m_session.viewRatio = 0.75f;
     m_dateRange->setInitialRange(m_session.clock().today());
-    m_session.outputMode = OutputMode::Report;
     m_printer.setPageOrientation(QPageLayout::Portrait);
 }

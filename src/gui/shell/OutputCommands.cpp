@@ -66,7 +66,7 @@ void OutputCommands::chooseOutputSurface()
 {
     m_pages.closePreviewPages();
     m_pages.addPreviewPage();
-    if (m_session.isPrinting) {
+    if (m_printing) {
         m_pages.closeNewestPage();
         m_outputPage = nullptr;
     } else {
@@ -76,7 +76,7 @@ void OutputCommands::chooseOutputSurface()
 
 DrawingSurface* OutputCommands::outputSurface() const
 {
-    if (m_session.isPrinting)
+    if (m_printing)
         return m_printSurface;
     return m_outputPage ? m_outputPage->surface().get() : nullptr;
 }
@@ -105,7 +105,7 @@ void OutputCommands::drawReport(const ReportPageTitles& titles)
 
 void OutputCommands::drawReportTitles()
 {
-    const ReportPageTitles titles = readReportPageTitles(m_session.settings(), m_session.viewRatio, true);
+    const ReportPageTitles titles = readReportPageTitles(m_session.settings(), m_ratio, true);
     m_window.setUnitName(titles.hospital);
     drawReport(titles);
 }
@@ -124,8 +124,8 @@ void OutputCommands::previewFromEditor()
 {
     if (waitForRegisterBook([this] { previewFromEditor(); }))
         return;
-    m_session.viewRatio = 0.75f;
-    drawReport(readReportPageTitles(m_session.settings(), m_session.viewRatio, false));
+    m_ratio = 0.75f;
+    drawReport(readReportPageTitles(m_session.settings(), m_ratio, false));
     m_actions.closeView->setEnabled(true);
     m_actions.review->setEnabled(false);
 }
@@ -142,14 +142,14 @@ bool OutputCommands::waitForRegisterBook(std::function<void()> command)
 
 void OutputCommands::requestStop()
 {
-    if (m_drawingBook && !m_session.isPrinting)
+    if (m_drawingBook && !m_printing)
         m_stopRequested = true;
 }
 
 void OutputCommands::drawCurrentMode(bool withMenuStates)
 {
     m_drawingFailed = false;
-    if (m_session.outputMode == OutputMode::Report) {
+    if (m_mode == OutputMode::Report) {
         setOrientation(QPageLayout::Portrait);
         if (withMenuStates)
             reportPreview();
@@ -172,11 +172,16 @@ void OutputCommands::drawCurrentMode(bool withMenuStates)
         QMetaObject::invokeMethod(this, std::exchange(m_waitingCommand, {}), Qt::QueuedConnection);
 }
 
+void OutputCommands::chooseMode(OutputMode mode)
+{
+    m_mode = mode;
+}
+
 void OutputCommands::printPreview()
 {
     if (waitForRegisterBook([this] { printPreview(); }))
         return;
-    m_session.isPrinting = false;
+    m_printing = false;
     drawCurrentMode(true);
 }
 
@@ -186,7 +191,7 @@ void OutputCommands::zoom(QAction* item, float ratio)
         return;
     for (QAction* other : m_actions.zoom)
         other->setChecked(other == item);
-    m_session.viewRatio = ratio;
+    m_ratio = ratio;
     drawCurrentMode(false);
 }
 
@@ -210,17 +215,16 @@ void OutputCommands::printSetup()
 bool OutputCommands::printOn(QPrinter& target)
 {
     // The name the print queue (or the PDF's title) shows.
-    target.setDocName(m_session.outputMode == OutputMode::Report ? QStringLiteral("超声报告")
-                                                                 : QStringLiteral("报表"));
+    target.setDocName(m_mode == OutputMode::Report ? QStringLiteral("超声报告") : QStringLiteral("报表"));
     const bool previewWasShown = m_pages.count() > 0;
     PrinterSurface surface(target);
     m_printTarget = &target;
     m_printSurface = &surface;
-    m_session.isPrinting = true;
-    m_session.viewRatio = 1;
+    m_printing = true;
+    m_ratio = 1;
     drawCurrentMode(true);
     surface.endDoc();
-    m_session.isPrinting = false;
+    m_printing = false;
     m_printSurface = nullptr;
     m_printTarget = nullptr;
     m_lastSheetCount = surface.sheetCount();
@@ -292,7 +296,7 @@ void OutputCommands::exportPdf()
 
 bool OutputCommands::picturesMayBeOutput()
 {
-    if (m_session.outputMode != OutputMode::Report)
+    if (m_mode != OutputMode::Report)
         return true;
     const QStringList unprintable = unprintablePictures(m_session.currentReport);
     if (unprintable.isEmpty())
@@ -306,7 +310,7 @@ bool OutputCommands::picturesMayBeOutput()
 
 QString OutputCommands::askPdfFileName()
 {
-    const QString suggestion = m_session.outputMode == OutputMode::Report
+    const QString suggestion = m_mode == OutputMode::Report
                                    ? reportPdfFileName(m_session.currentReport, m_session.clock().today())
                                    : QStringLiteral("报表.pdf");
     QString path =

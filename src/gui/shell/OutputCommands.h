@@ -21,6 +21,9 @@ class QPrinter;
 class QToolButton;
 class Session;
 
+// What the output commands produce: the report in hand or the register book.
+enum class OutputMode { Report, RegisterBook };
+
 // The main window's menu items and toolbar buttons the output commands answer and
 // switch on and off.
 struct OutputActions {
@@ -44,12 +47,22 @@ struct OutputActions {
 // (report or register book), the zoom items, report preview and closing it, printer
 // setup and the PDF export. ("报告设计" is the main window's: it shows the editor.) Printing goes to the
 // chosen printer, the default CUPS printer, or, when none is installed and the user agrees, to a PDF file.
+// The output state is theirs alone: the mode, the preview's scale and whether the
+// renderers are printing.
 class OutputCommands final : public QObject
 {
     Q_OBJECT
 public:
     OutputCommands(MainWindow& window, const OutputActions& actions, Session& session, QPrinter& printer,
                    PreviewPages& pages);
+
+    OutputMode mode() const { return m_mode; }
+    // The preview's scale: 1, 0.75, 0.5 or 0.25.
+    float ratio() const { return m_ratio; }
+    // The renderers draw on the printer rather than on a preview page.
+    bool isPrinting() const { return m_printing; }
+    // The 预览 drop-down's 报告 or 报表.
+    void chooseMode(OutputMode mode);
 
     // The register book's renderer (OutputMode::RegisterBook): it chooses its surface
     // (while printing with chooseOutputSurface() and outputSurface()), adds pages as it
@@ -73,7 +86,7 @@ public:
     // The report page with these titles on the chosen surface.
     void drawReport(const ReportPageTitles& titles);
 
-    // "预览报告": titles from the settings (sizes rounded), drawReport at viewRatio, then
+    // "预览报告": titles from the settings (sizes rounded), drawReport at ratio(), then
     // "关闭预览" on, "预览报告" and "报告设计" off.
     void reportPreview();
     // The report editor's preview: at 0.75 with the sizes as stored, then "关闭预览" on
@@ -106,6 +119,9 @@ private:
 
     MainWindow& m_window;
     OutputActions m_actions;
+    OutputMode m_mode = OutputMode::Report;
+    float m_ratio = 0.75f;
+    bool m_printing = false;
     Session& m_session;
     QPrinter& m_printer;
     PreviewPages& m_pages;

@@ -58,8 +58,12 @@ private slots:
         QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("请在“设置”中填写医院名称"));
         QVERIFY(window.isVisible());
         QCOMPARE(env.session->startupDate, QDate(2002, 6, 9));
-        QCOMPARE(env.session->currentReport.birthDate, QDate(2002, 6, 9));
-        QCOMPARE(env.session->currentReport.examDate, QDate(1899, 12, 30));
+        // A blank report of the day is in hand.
+        const ReportRecord blank = env.session->exam().report();
+        QCOMPARE(blank.birthDate, QDate(2002, 6, 9));
+        QCOMPARE(blank.examDate, QDate(2002, 6, 9));
+        QCOMPARE(blank.examNo, QStringLiteral("609"));
+        QVERIFY(!env.session->exam().hasUnsavedChanges());
         QCOMPARE(window.output().ratio(), 0.75f);
         QCOMPARE(window.output().mode(), OutputMode::Report);
         QCOMPARE(window.printer().pageLayout().orientation(), QPageLayout::Portrait);

@@ -102,7 +102,7 @@ private slots:
         window->startUp();
         window->resize(1200, 900);
         env->dialogs.messages.clear();
-        env->session->currentReport = sampleReport();
+        exam().fillFromEditor(formOf(sampleReport()));
     }
     void cleanup()
     {
@@ -145,7 +145,9 @@ private slots:
 
     void longReportPreviewsOnTwoPages()
     {
-        env->session->currentReport.findingsText = longFindings(16);
+        ReportForm form = formOf(sampleReport());
+        form.findings = longFindings(16);
+        exam().fillFromEditor(form);
         trigger("review");
         PreviewPages& pages = window->previewPages();
         QCOMPARE(pages.count(), 2);
@@ -197,9 +199,9 @@ private slots:
 
     void editorPreviewDrawsWhatTheEditorHolds()
     {
-        // The page must be the report as typed, not the record of the last save.
+        // The page is the report as typed, with the title sizes as stored.
         env->settings->write(SettingsKeys::MainTitleSize, QStringLiteral("20.5"));
-        env->session->currentReport.patientName = QStringLiteral("上次保存");
+        env->dialogs.answers.enqueue(UserDialogs::Answer::No); // the sample report in hand goes
         trigger("newreport");
         ReportEditor* editor = window->reportEditor();
         QVERIFY(editor);
@@ -209,7 +211,6 @@ private slots:
         name->selectAll();
         for (const QChar c : QStringLiteral("王五"))
             QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        const ReportRecord stale = env->session->currentReport;
         editor->previewAction()->trigger();
         QCOMPARE(window->previewPages().count(), 1);
         const QImage shown = window->previewPages().page(1)->surface()->image();
@@ -221,10 +222,9 @@ private slots:
                            {window->subTitle(), window->numberLabel()});
             return page.image();
         };
-        QCOMPARE(env->session->currentReport.patientName, QStringLiteral("王五"));
-        QVERIFY(shown == drawn(env->session->currentReport, false));
-        QVERIFY(shown != drawn(stale, false));
-        QVERIFY(shown != drawn(env->session->currentReport, true)); // 20.5 stays 20.5 here
+        QCOMPARE(exam().report().patientName, QStringLiteral("王五"));
+        QVERIFY(shown == drawn(exam().report(), false));
+        QVERIFY(shown != drawn(exam().report(), true)); // 20.5 stays 20.5 here
     }
 
     void zoomChecksItsItemAndRedraws_data()
@@ -315,14 +315,15 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         file.close();
-        ReportRecord& report = env->session->currentReport;
-        report.imagePath1 = whole;
-        report.imagePath2 = env->touch(QStringLiteral("cut.jpg"), bytes.left(bytes.size() / 2));
-        report.imagePath3 = env->path(QStringLiteral("gone.bmp"));
+        const QString cut = env->touch(QStringLiteral("cut.jpg"), bytes.left(bytes.size() / 2));
+        const QString gone = env->path(QStringLiteral("gone.bmp"));
+        exam().setPicture(1, whole);
+        exam().setPicture(2, cut);
+        exam().setPicture(3, gone);
         const QString question = QStringLiteral("以下图片无法打印，它们的位置将是空白：\r"
                                                 "图片2：%1（图片文件不完整，可能没有写完或已经损坏）\r"
                                                 "图片3：%2（文件不存在）\r是否仍然打印？")
-                                     .arg(report.imagePath2, report.imagePath3);
+                                     .arg(cut, gone);
 
         const QString printed = env->path(QStringLiteral("printed.pdf"));
         printer().setOutputFormat(QPrinter::PdfFormat);
@@ -348,8 +349,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(exported));
 
         // Whole pictures print without a question.
-        report.imagePath2 = whole;
-        report.imagePath3.clear();
+        exam().setPicture(2, whole);
+        exam().setPicture(3, QString());
         env->dialogs.fileNames.clear();
         env->dialogs.fileNames.enqueue(exported);
         trigger("exportpdf");
@@ -414,8 +415,10 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QDate, examDate);
         QFETCH(QString, proposed);
-        env->session->currentReport.patientName = name;
-        env->session->currentReport.examDate = examDate;
+        ReportRecord report = sampleReport();
+        report.patientName = name;
+        report.examDate = examDate;
+        exam().fillFromEditor(formOf(report));
         trigger("exportpdf"); // the dialog is cancelled
         QCOMPARE(env->dialogs.fileRequests.size(), 1);
         QCOMPARE(env->dialogs.fileRequests[0].startPath, QDir(pdfExportFolder()).filePath(proposed));
@@ -431,7 +434,9 @@ private slots:
         const QByteArray before = contents(pdf);
         QVERIFY(before.size() > 8192);
 
-        env->session->currentReport.findingsText = QStringLiteral("胆囊大小正常。");
+        ReportForm form = formOf(sampleReport());
+        form.findings = QStringLiteral("胆囊大小正常。");
+        exam().fillFromEditor(form);
         env->dialogs.fileNames.enqueue(pdf);
         env->dialogs.answers.enqueue(UserDialogs::Answer::Yes); // replace it
         {
@@ -518,6 +523,7 @@ private:
     bool enabled(const char* name) const { return action(name)->isEnabled(); }
     void trigger(const char* name) const { action(name)->trigger(); }
     QPrinter& printer() const { return window->printer(); }
+    ExamInHand& exam() const { return env->session->exam(); }
 
     std::unique_ptr<TestEnvironment> env;
     std::unique_ptr<MainWindow> window;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "editor/ReportEntry.h"
 #include "render/ReportPage.h"
 #include "shared/ReportRecord.h"
+#include "shared/TextRules.h"
 
 #include <QStringList>
 
@@ -24,6 +26,30 @@ inline ReportRecord sampleReport()
     r.impressionText = QStringLiteral("1.肝胆未见异常。\n");
     r.examDoctor = QStringLiteral("李医生");
     return r;
+}
+
+// The editor's form showing a report (its pictures are the slots', not the form's): the
+// texts, the dates as the date boxes show them, the result.
+inline ReportForm formOf(const ReportRecord& r)
+{
+    ReportForm form;
+    form.patientName = r.patientName;
+    form.sex = r.sex;
+    form.birthDateText = TextRules::dateBoxText(r.birthDate);
+    form.examDateText =
+        r.examDate == ReportRecord::zeroDate() ? QString() : TextRules::dateBoxText(r.examDate);
+    form.bedNo = r.bedNo;
+    form.examNo = r.examNo;
+    form.outpatientNo = r.outpatientNo;
+    form.inpatientNo = r.inpatientNo;
+    form.department = r.department;
+    form.examPart = r.examPart;
+    form.findings = r.findingsText;
+    form.impression = r.impressionText;
+    form.examDoctor = r.examDoctor;
+    form.referringDoctor = r.referringDoctor;
+    form.negative = r.result != QStringLiteral("阳性");
+    return form;
 }
 
 // A findings paragraph that takes a few lines: `sentences` long sentences.

@@ -129,8 +129,7 @@ Placement askPlacement(const Duplicate& duplicate, const ReportForm& form, UserD
     }
 }
 
-QList<Fill> rowValues(const ReportForm& form, const ReportRecord& record, const Dates& dates,
-                      const QString& result)
+QList<Fill> rowValues(const ReportForm& form, const ReportRecord& record, const Dates& dates)
 {
     const double fee = form.fee.isEmpty() ? 0.0 : TextRules::leadingNumber(form.fee);
     return {
@@ -149,7 +148,7 @@ QList<Fill> rowValues(const ReportForm& form, const ReportRecord& record, const 
         {ExamColumns::Findings, form.findings, false, !form.findings.isEmpty()},
         {ExamColumns::Impression, form.impression, false, !form.impression.isEmpty()},
         {ExamColumns::Fee, fee, true},
-        {ExamColumns::Result, result, true},
+        {ExamColumns::Result, record.result, true},
         {ExamColumns::Image1, record.imagePath1, false, !record.imagePath1.isEmpty()},
         {ExamColumns::Image2, record.imagePath2, false, !record.imagePath2.isEmpty()},
         {ExamColumns::Image3, record.imagePath3, false, !record.imagePath3.isEmpty()},
@@ -188,11 +187,17 @@ QString duplicateQuestion(const QString& storedName, const QVariant& storedVisit
         .arg(storedName, visit);
 }
 
-Outcome save(const ReportForm& form, Session& session)
+bool wroteRow(Outcome outcome)
+{
+    return outcome == Outcome::Added || outcome == Outcome::Overwritten;
+}
+
+Outcome save(Session& session)
 {
     UserDialogs& dialogs = session.dialogs();
-    ReportRecord& record = session.currentReport;
-    ReportEntry::copyIntoRecord(form, record, ReportEntry::Copy::OnSave);
+    ExamInHand& inHand = session.exam();
+    const ReportForm form = inHand.form();
+    const ReportRecord record = inHand.report();
 
     const Result<Dates> dates = readDates(form);
     if (!dates) {
@@ -213,8 +218,7 @@ Outcome save(const ReportForm& form, Session& session)
     }
     TableCursor& rows = (*exam)->records();
     SqlDatabase& database = (*exam)->database();
-    const QString result = form.negative ? QStringLiteral("阴性") : QStringLiteral("阳性");
-    const QList<Fill> fills = rowValues(form, record, *dates, result);
+    const QList<Fill> fills = rowValues(form, record, *dates);
 
     // The duplicate look-up and the write share one write-locked transaction, so two
     // copies saving the same number at once cannot both find none. The question is asked
@@ -257,7 +261,7 @@ Outcome save(const ReportForm& form, Session& session)
         tellNotSaved(dialogs, written.error());
         return Outcome::NotSaved;
     }
-    record.result = result;
+    inHand.markSaved(rows.lastModified());
     return placement == Placement::Overwrite ? Outcome::Overwritten : Outcome::Added;
 }
 

@@ -3,6 +3,7 @@
 #include "common/ShowMaximized.h"
 
 #include "editor/ReportEditor.h"
+#include "editor/UnsavedReport.h"
 #include "imaging/AdjustmentDialog.h"
 #include "imaging/ImageWindow.h"
 #include "imaging/MainView.h"
@@ -80,6 +81,11 @@ MainWindow::~MainWindow()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // An open editor stays and asks itself when it closes.
+    if (!m_reporter && !settleExamInHand()) {
+        event->ignore();
+        return;
+    }
     // The windows inside the frame close with it; a register book preview being drawn
     // stops rather than go on adding pages to a closed frame.
     m_output->requestStop();
@@ -103,10 +109,7 @@ void MainWindow::buildMenus()
     file->setObjectName(QStringLiteral("menuFile"));
     connect(addMenuAction(file, QStringLiteral("newreport"), QStringLiteral("新建报告"),
                           QKeySequence(Qt::CTRL | Qt::Key_N)),
-            &QAction::triggered, this, [this] {
-                m_session.editorFillsFromReport = false;
-                showReportEditor();
-            });
+            &QAction::triggered, this, &MainWindow::newReport);
     file->addSeparator();
     m_outputActions.printSetup =
         addMenuAction(file, QStringLiteral("printsetup"), QStringLiteral("打印设置..."));
@@ -208,7 +211,7 @@ void MainWindow::buildToolbar()
     m_outputActions.printButton = toolbarAction(QStringLiteral("print"));
     m_outputActions.viewButton = toolbarAction(QStringLiteral("view"));
 
-    connect(toolbarAction(QStringLiteral("new")), &QAction::triggered, this, &MainWindow::showReportEditor);
+    connect(toolbarAction(QStringLiteral("new")), &QAction::triggered, this, &MainWindow::newReport);
     connect(toolbarAction(QStringLiteral("captrue")), &QAction::triggered, this,
             &MainWindow::showImageWindow);
     // Open, find and delete press the query window's buttons; they wait for it, disabled.
@@ -266,18 +269,11 @@ void MainWindow::setStatusText(const QString& text)
 void MainWindow::showReportEditor()
 {
     if (!m_reporter) {
-        const bool sameUnsavedReport =
-            m_session.editorFillsFromReport && m_unsavedReport && *m_unsavedReport == m_session.currentReport;
         m_reporter = new ReportEditor(m_session);
-        if (sameUnsavedReport)
-            m_reporter->markUnsaved();
         connect(m_reporter, &ReportEditor::statusTextChanged, this, &MainWindow::setStatusText);
         connect(m_reporter, &ReportEditor::previewRequested, this, &MainWindow::previewFromEditor);
-        connect(m_reporter, &ReportEditor::closed, this, [this](bool unsavedChanges) {
-            m_unsavedReport = unsavedChanges ? std::optional(m_session.currentReport) : std::nullopt;
-            // It deletes itself once its close is over; the next one is a new editor.
-            m_reporter = nullptr;
-        });
+        // It deletes itself once its close is over; the next one is a new editor.
+        connect(m_reporter, &ReportEditor::closed, this, [this] { m_reporter = nullptr; });
         connect(m_reporter->captureAction(), &QAction::triggered, this, &MainWindow::showImageWindow);
         showMaximizedOnScreen(m_reporter);
     } else {
@@ -285,6 +281,27 @@ void MainWindow::showReportEditor()
     }
     m_reporter->raise();
     m_reporter->activateWindow();
+}
+
+void MainWindow::newReport()
+{
+    ExamInHand& exam = m_session.exam();
+    if (!exam.awaitsPatient() && !settleExamInHand())
+        return;
+    exam.startNew(ReportEntry::blankForm(m_session.clock().today(), m_session.settings()));
+    showReportEditor();
+}
+
+bool MainWindow::settleExamInHand()
+{
+    if (m_reporter)
+        return m_reporter->settleUnsaved();
+    return UnsavedReport::settle(m_session, [this] {
+        const bool saved = ReportSaver::wroteRow(ReportSaver::save(m_session));
+        if (saved)
+            setStatusText(QStringLiteral("报告已保存"));
+        return saved;
+    });
 }
 
 void MainWindow::previewFromEditor()
@@ -377,14 +394,15 @@ void MainWindow::setQueryWindowOpen(bool open)
 
 void MainWindow::reopenReport()
 {
-    if (!m_query || (m_reporter && !m_reporter->close()))
+    if (!m_query)
         return;
-    const std::optional<QString> feeText = m_query->copyCurrentRowIntoReport();
-    if (!feeText)
+    // Read before the question: a row that cannot be read leaves the exam in hand alone.
+    const std::optional<StoredExam> stored = m_query->currentRowExam();
+    if (!stored || !settleExamInHand())
         return;
+    m_session.exam().reopen(*stored);
     m_query->parentWidget()->close();
     showReportEditor();
-    m_reporter->showReopenedReport(*feeText);
 }
 
 void MainWindow::fillWindowMenu()
@@ -472,7 +490,7 @@ void MainWindow::startUp()
             ->start(m_session.settings().read(SettingsKeys::ExamDatabase));
     }
     m_session.startupDate = m_session.clock().today();
-    m_session.currentReport.birthDate = m_session.startupDate;
+    m_session.exam().startNew(ReportEntry::blankForm(m_session.startupDate, m_session.settings()));
     QApplication::processEvents();
 
     readTitles();

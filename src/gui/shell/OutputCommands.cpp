@@ -98,7 +98,7 @@ void OutputCommands::drawReport(const ReportPageTitles& titles)
     DrawingSurface* surface = outputSurface();
     if (!surface)
         return;
-    const ReportRecord report = m_session.currentReport;
+    const ReportRecord report = m_session.exam().report();
     drawReportPage(*surface, report, titles, {m_window.subTitle(), m_window.numberLabel()},
                    [this] { letEventsRun(); });
 }
@@ -298,7 +298,7 @@ bool OutputCommands::picturesMayBeOutput()
 {
     if (m_mode != OutputMode::Report)
         return true;
-    const QStringList unprintable = unprintablePictures(m_session.currentReport);
+    const QStringList unprintable = unprintablePictures(m_session.exam().report());
     if (unprintable.isEmpty())
         return true;
     const auto answer = m_session.dialogs().ask(
@@ -311,7 +311,7 @@ bool OutputCommands::picturesMayBeOutput()
 QString OutputCommands::askPdfFileName()
 {
     const QString suggestion = m_mode == OutputMode::Report
-                                   ? reportPdfFileName(m_session.currentReport, m_session.clock().today())
+                                   ? reportPdfFileName(m_session.exam().report(), m_session.clock().today())
                                    : QStringLiteral("报表.pdf");
     QString path =
         m_session.dialogs().saveFileName({QStringLiteral("导出PDF"), QStringLiteral("PDF 文件 (*.pdf)"),

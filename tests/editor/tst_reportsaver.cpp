@@ -142,6 +142,32 @@ private slots:
         QCOMPARE(exam().storedReport()->result, QStringLiteral("阳性"));
     }
 
+    void aSavedReportOverwritesItsOwnRow()
+    {
+        // Last year's examination of the same patient under the day's same default
+        // number comes first in the table; saving this year's report again rewrites this
+        // year's row, the one the question names, and leaves last year's alone.
+        addRow({{QStringLiteral("B超号"), 609},
+                {QStringLiteral("姓名"), QStringLiteral("张三")},
+                {QStringLiteral("就诊日期"), QDate(2001, 6, 9)}});
+        env->dialogs.answers.enqueue(Answer::Yes); // this year's report: a row of its own
+        QCOMPARE(save(sampleForm()), ReportSaver::Outcome::Added);
+        const std::optional<qint64> own = exam().storedRow();
+        ReportForm form = sampleForm();
+        form.fee = QStringLiteral("80");
+        QCOMPARE(save(form), ReportSaver::Outcome::Overwritten); // Enter: the same patient's row
+        QCOMPARE(env->dialogs.messages.size(), 2);
+        QCOMPARE(env->dialogs.messages[1].text,
+                 QStringLiteral(
+                     "表中已有B超号相同的记录（姓名：张三，就诊日期：2002年6月9日），是否作为新记录保存？"));
+        QCOMPARE(exam().storedRow(), own);
+        const QList<QVariantMap> rows = storedRows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].value(QStringLiteral("就诊日期")).toDate(), QDate(2001, 6, 9));
+        QVERIFY(rows[0].value(QStringLiteral("收费")).isNull());
+        QCOMPARE(rows[1].value(QStringLiteral("收费")).toFloat(), 80.0f);
+    }
+
     void fee_data()
     {
         QTest::addColumn<QString>("text");

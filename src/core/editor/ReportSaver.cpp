@@ -91,25 +91,39 @@ Result<std::shared_ptr<ExamDatabase>> openForSaving(Session& session, const QStr
     return exam;
 }
 
-// The first row in table order holding the same exam number, found through the
-// number's index (the walk's answer without the walk); nothing when there is none.
+// The row a save with this exam number meets: the exam's own stored row when it still
+// holds that number (否 then rewrites the row this report was saved to or reopened from,
+// not an older examination that shares its number), otherwise the first row in table
+// order holding it, found through the number's index (the walk's answer without the
+// walk); nothing when there is none.
 struct Duplicate {
     TableCursor::Bookmark row = 0;
     QString name;
     QVariant visitDate;
 };
 
-Result<std::optional<Duplicate>> findDuplicate(TableCursor& rows, const ReportForm& form)
+Result<std::optional<Duplicate>> findDuplicate(TableCursor& rows, const ReportForm& form,
+                                               std::optional<TableCursor::Bookmark> ownRow)
 {
     const std::optional<qint64> examNumber = storableExamNumber(TextRules::leadingNumber(form.examNo));
     if (!examNumber)
         return std::nullopt;
-    if (Result<> found = rows.findFirst(ExamColumns::ExamNo, *examNumber); !found)
-        return failure(found.error());
+    const auto found = [&rows] {
+        return Duplicate{rows.bookmark(), rows.value(ExamColumns::Name).toString(),
+                         rows.value(ExamColumns::ExamDate)};
+    };
+    if (ownRow) {
+        if (Result<> sought = rows.seek(*ownRow); !sought)
+            return failure(sought.error());
+        if (!rows.atEnd() && rows.bookmark() == *ownRow && !rows.isNull(ExamColumns::ExamNo) &&
+            rows.value(ExamColumns::ExamNo).toLongLong() == *examNumber)
+            return found();
+    }
+    if (Result<> sought = rows.findFirst(ExamColumns::ExamNo, *examNumber); !sought)
+        return failure(sought.error());
     if (rows.atEnd())
         return std::nullopt;
-    return Duplicate{rows.bookmark(), rows.value(ExamColumns::Name).toString(),
-                     rows.value(ExamColumns::ExamDate)};
+    return found();
 }
 
 // With a duplicate the doctor chooses. The question names that row, and when it is
@@ -231,7 +245,7 @@ Outcome save(Session& session)
             tellNotSaved(dialogs, locked.error());
             return Outcome::NotSaved;
         }
-        const Result<std::optional<Duplicate>> duplicate = findDuplicate(rows, form);
+        const Result<std::optional<Duplicate>> duplicate = findDuplicate(rows, form, inHand.storedRow());
         if (!duplicate) {
             (void)database.rollback();
             tellNotSaved(dialogs, duplicate.error());

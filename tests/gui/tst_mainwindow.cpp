@@ -189,10 +189,24 @@ private slots:
         window.startUp();
         QMenu* modes = window.toolbarAction(QStringLiteral("view"))->menu();
         QCOMPARE(captionsOf(modes), list({"报告", "报表"}));
-        modes->actions().at(1)->trigger();
+        QAction* report = modes->actions().at(0);
+        QAction* book = modes->actions().at(1);
+        auto* shown = child<QLabel>(&window, "outputMode");
+        // The mode in force is checked and named on the status line, whatever is said there.
+        QVERIFY(report->isChecked() && !book->isChecked());
+        QCOMPARE(shown->text(), QStringLiteral("输出：报告"));
+        book->trigger();
+        window.setStatusText(QStringLiteral("完成"));
         QCOMPARE(window.output().mode(), OutputMode::RegisterBook);
-        modes->actions().at(0)->trigger();
+        QVERIFY(!report->isChecked() && book->isChecked());
+        QCOMPARE(shown->text(), QStringLiteral("输出：登记簿"));
+        QVERIFY(shown->isVisibleTo(&window));
+        book->trigger(); // the checked item stays checked
+        QVERIFY(book->isChecked());
+        report->trigger();
         QCOMPARE(window.output().mode(), OutputMode::Report);
+        QVERIFY(report->isChecked() && !book->isChecked());
+        QCOMPARE(shown->text(), QStringLiteral("输出：报告"));
     }
 
     void helpOpensTheManual()

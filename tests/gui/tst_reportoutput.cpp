@@ -14,9 +14,11 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -479,16 +481,73 @@ private slots:
         QCOMPARE(env->dialogs.messages[0].icon, UserDialogs::Icon::Warning);
     }
 
-    void orientationPerCommand()
+    void reportIsAlwaysPortrait()
     {
+        // The query window leaves the printer in landscape; a report is never drawn so.
+        const auto portrait = [this] {
+            const QMdiSubWindow* page = window->clientArea()->subWindowList().first();
+            return page->width() < page->height();
+        };
+        for (const char* command : {"review", "printpreview", "zoom50"}) {
+            printer().setPageOrientation(QPageLayout::Landscape);
+            trigger(command);
+            QVERIFY2(portrait(), command);
+            QCOMPARE(printer().pageLayout().orientation(), QPageLayout::Portrait);
+        }
         printer().setPageOrientation(QPageLayout::Landscape);
-        trigger("review"); // draws in the orientation set last
-        QMdiSubWindow* page = window->clientArea()->subWindowList().first();
-        QVERIFY(page->width() > page->height());
-        trigger("printpreview");
-        page = window->clientArea()->subWindowList().first();
-        QVERIFY(page->width() < page->height());
-        QCOMPARE(printer().pageLayout().orientation(), QPageLayout::Portrait);
+        window->output().previewFromEditor();
+        QVERIFY(portrait());
+    }
+
+    // 打印, 导出PDF and the zoom items produce what the preview shows: the register book
+    // only after 报表 was chosen for it, the report after any report preview.
+    void outputIsTheDocumentShown()
+    {
+        int bookDrawings = 0;
+        OutputCommands& output = window->output();
+        output.setRegisterBookRenderer([&]() -> Result<> {
+            ++bookDrawings;
+            output.chooseOutputSurface();
+            return {};
+        });
+        QAction* book = window->toolbarAction(QStringLiteral("view"))->menu()->actions().at(1);
+        QAction* report = window->toolbarAction(QStringLiteral("view"))->menu()->actions().at(0);
+        const auto mode = [this] { return child<QLabel>(window.get(), "outputMode")->text(); };
+
+        // Chosen with nothing on screen, 报表 draws nothing; chosen while a report preview
+        // is shown, the preview becomes the register book's.
+        book->trigger();
+        QCOMPARE(bookDrawings, 0);
+        QCOMPARE(window->previewPages().count(), 0);
+        report->trigger();
+        trigger("review");
+        book->trigger();
+        QCOMPARE(bookDrawings, 1);
+        QCOMPARE(mode(), QStringLiteral("输出：登记簿"));
+        trigger("exportpdf"); // cancelled: only the name proposed is looked at
+        QCOMPARE(QFileInfo(env->dialogs.fileRequests.last().startPath).fileName(),
+                 QStringLiteral("登记簿_20020609.pdf"));
+
+        // The editor's preview and 预览报告 show the report: the mode follows.
+        window->output().previewFromEditor();
+        QCOMPARE(output.mode(), OutputMode::Report);
+        QCOMPARE(mode(), QStringLiteral("输出：报告"));
+        QVERIFY(report->isChecked() && !book->isChecked());
+        trigger("exportpdf");
+        QCOMPARE(QFileInfo(env->dialogs.fileRequests.last().startPath).fileName(),
+                 QStringLiteral("超声报告_张三_20020609.pdf"));
+        book->trigger();
+        QCOMPARE(bookDrawings, 2);
+        trigger("closeview");
+        trigger("review");
+        QCOMPARE(output.mode(), OutputMode::Report);
+        trigger("zoom25");
+        QCOMPARE(bookDrawings, 2);
+
+        // Another exam in hand: the report preview of the one that left closes.
+        exam().startNew(ReportForm());
+        QCOMPARE(window->previewPages().count(), 0);
+        QVERIFY(enabled("review") && enabled("design") && !enabled("closeview"));
     }
 
     void registerBookModePlugsIn()

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -54,6 +55,9 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     buildMenus();
     buildToolbar();
+    m_outputActions.modeLabel = new QLabel(this);
+    m_outputActions.modeLabel->setObjectName(QStringLiteral("outputMode"));
+    statusBar()->addPermanentWidget(m_outputActions.modeLabel);
     m_previewPages = new PreviewPages(*this, *m_client, m_printer, *m_closeButtonAction,
                                       [this] { return m_output->ratio(); });
     m_output = new OutputCommands(*this, m_outputActions, m_session, m_printer, *m_previewPages);
@@ -229,15 +233,18 @@ void MainWindow::buildToolbar()
         });
     }
 
-    // The 预览 button also carries the output mode menu.
+    // The 预览 button also carries the output mode menu; one of its items is checked.
     auto* modeMenu = new QMenu(this);
     modeMenu->setObjectName(QStringLiteral("viewModeMenu"));
-    QAction* reportMode = modeMenu->addAction(QStringLiteral("报告"));
-    reportMode->setData(QStringLiteral("reporter"));
-    QAction* tableMode = modeMenu->addAction(QStringLiteral("报表"));
-    tableMode->setData(QStringLiteral("table"));
-    connect(reportMode, &QAction::triggered, this, [this] { m_output->chooseMode(OutputMode::Report); });
-    connect(tableMode, &QAction::triggered, this, [this] { m_output->chooseMode(OutputMode::RegisterBook); });
+    auto* modes = new QActionGroup(modeMenu);
+    m_outputActions.reportMode = modeMenu->addAction(QStringLiteral("报告"));
+    m_outputActions.reportMode->setData(QStringLiteral("reporter"));
+    m_outputActions.bookMode = modeMenu->addAction(QStringLiteral("报表"));
+    m_outputActions.bookMode->setData(QStringLiteral("table"));
+    for (QAction* mode : {m_outputActions.reportMode, m_outputActions.bookMode}) {
+        mode->setCheckable(true);
+        modes->addAction(mode);
+    }
     QAction* view = m_outputActions.viewButton;
     view->setMenu(modeMenu);
     if (auto* viewButton = qobject_cast<QToolButton*>(bar->widgetForAction(view)))

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QToolButton>
@@ -53,6 +54,35 @@ OutputCommands::OutputCommands(MainWindow& window, const OutputActions& actions,
         connect(item, &QAction::triggered, this,
                 [this, item, ratio = OutputActions::zoomRatios[i]] { zoom(item, ratio); });
     }
+    connect(actions.reportMode, &QAction::triggered, this, [this] { chooseMode(OutputMode::Report); });
+    connect(actions.bookMode, &QAction::triggered, this, [this] { chooseMode(OutputMode::RegisterBook); });
+    // A report preview shows a report no longer in hand.
+    connect(&session.exam(), &ExamInHand::replaced, this, [this] {
+        if (m_mode == OutputMode::Report && m_pages.count() > 0)
+            closePreview();
+    });
+    showMode();
+}
+
+void OutputCommands::setMode(OutputMode mode)
+{
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    showMode();
+}
+
+void OutputCommands::showMode()
+{
+    const bool report = m_mode == OutputMode::Report;
+    m_actions.reportMode->setChecked(report);
+    m_actions.bookMode->setChecked(!report);
+    m_actions.modeLabel->setText(report ? QStringLiteral("输出：报告") : QStringLiteral("输出：登记簿"));
+}
+
+QString OutputCommands::documentName() const
+{
+    return m_mode == OutputMode::Report ? QStringLiteral("超声报告") : QStringLiteral("登记簿");
 }
 
 void OutputCommands::setOrientation(QPageLayout::Orientation orientation)
@@ -114,6 +144,8 @@ void OutputCommands::reportPreview()
 {
     if (waitForRegisterBook([this] { reportPreview(); }))
         return;
+    setMode(OutputMode::Report);
+    setOrientation(QPageLayout::Portrait);
     drawReportTitles();
     m_actions.closeView->setEnabled(true);
     m_actions.review->setEnabled(false);
@@ -124,6 +156,8 @@ void OutputCommands::previewFromEditor()
 {
     if (waitForRegisterBook([this] { previewFromEditor(); }))
         return;
+    setMode(OutputMode::Report);
+    setOrientation(QPageLayout::Portrait);
     m_ratio = 0.75f;
     drawReport(readReportPageTitles(m_session.settings(), m_ratio, false));
     m_actions.closeView->setEnabled(true);
@@ -150,11 +184,12 @@ void OutputCommands::drawCurrentMode(bool withMenuStates)
 {
     m_drawingFailed = false;
     if (m_mode == OutputMode::Report) {
-        setOrientation(QPageLayout::Portrait);
-        if (withMenuStates)
+        if (withMenuStates) {
             reportPreview();
-        else
+        } else {
+            setOrientation(QPageLayout::Portrait);
             drawReportTitles();
+        }
         return;
     }
     setOrientation(QPageLayout::Landscape);
@@ -174,7 +209,12 @@ void OutputCommands::drawCurrentMode(bool withMenuStates)
 
 void OutputCommands::chooseMode(OutputMode mode)
 {
-    m_mode = mode;
+    if (mode == m_mode)
+        return;
+    setMode(mode);
+    // A preview on screen shows what 打印 and 导出PDF would produce.
+    if (m_pages.count() > 0)
+        printPreview();
 }
 
 void OutputCommands::printPreview()
@@ -215,7 +255,7 @@ void OutputCommands::printSetup()
 bool OutputCommands::printOn(QPrinter& target)
 {
     // The name the print queue (or the PDF's title) shows.
-    target.setDocName(m_mode == OutputMode::Report ? QStringLiteral("超声报告") : QStringLiteral("报表"));
+    target.setDocName(documentName());
     const bool previewWasShown = m_pages.count() > 0;
     PrinterSurface surface(target);
     m_printTarget = &target;
@@ -312,7 +352,7 @@ QString OutputCommands::askPdfFileName()
 {
     const QString suggestion = m_mode == OutputMode::Report
                                    ? reportPdfFileName(m_session.exam().report(), m_session.clock().today())
-                                   : QStringLiteral("报表.pdf");
+                                   : registerBookPdfFileName(m_session.clock().today());
     QString path =
         m_session.dialogs().saveFileName({QStringLiteral("导出PDF"), QStringLiteral("PDF 文件 (*.pdf)"),
                                           QDir(pdfExportFolder()).filePath(suggestion)});

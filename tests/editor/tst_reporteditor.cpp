@@ -1062,6 +1062,25 @@ private slots:
         QVERIFY(env->dialogs.messages.isEmpty());
     }
 
+    void toolbarSaveSavesTheOpenEditor()
+    {
+        const QString examPath = useExamDatabase();
+        QAction* save = mainWindow->toolbarAction(QStringLiteral("save"));
+        QVERIFY(!save->isEnabled());
+        ReportEditor* editor = openShownEditor();
+        QVERIFY(save->isEnabled());
+        typeText(box(editor, "name_"), QStringLiteral("张三"));
+        save->trigger();
+        QCOMPARE(storedNames(examPath), QStringList{QStringLiteral("张三")});
+        QVERIFY(!exam().hasUnsavedChanges());
+        // Said on the main window's status line, where the button was pressed.
+        QCOMPARE(statusText(), QStringLiteral("报告已保存"));
+        QCOMPARE(editor->statusBar()->currentMessage(), QStringLiteral("报告已保存"));
+        QVERIFY(editor->close());
+        QVERIFY(!save->isEnabled());
+        QVERIFY(env->dialogs.messages.isEmpty());
+    }
+
     void duplicateQuestionGuardsAnotherPatientsRow()
     {
         // Enter (the default answer) re-saves the same patient's row, but never

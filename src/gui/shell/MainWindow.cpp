@@ -216,6 +216,13 @@ void MainWindow::buildToolbar()
     m_outputActions.viewButton = toolbarAction(QStringLiteral("view"));
 
     connect(toolbarAction(QStringLiteral("new")), &QAction::triggered, this, &MainWindow::newReport);
+    // 保存 saves the open editor's report; without an editor there is nothing to save.
+    QAction* save = toolbarAction(QStringLiteral("save"));
+    save->setEnabled(false);
+    connect(save, &QAction::triggered, this, [this] {
+        if (m_reporter)
+            m_reporter->save();
+    });
     connect(toolbarAction(QStringLiteral("captrue")), &QAction::triggered, this,
             &MainWindow::showImageWindow);
     // Open, find and delete press the query window's buttons; they wait for it, disabled.
@@ -279,8 +286,14 @@ void MainWindow::showReportEditor()
         m_reporter = new ReportEditor(m_session);
         connect(m_reporter, &ReportEditor::statusTextChanged, this, &MainWindow::setStatusText);
         connect(m_reporter, &ReportEditor::previewRequested, this, &MainWindow::previewFromEditor);
+        connect(m_reporter, &ReportEditor::reportSaved, this,
+                [this] { setStatusText(QStringLiteral("报告已保存")); });
         // It deletes itself once its close is over; the next one is a new editor.
-        connect(m_reporter, &ReportEditor::closed, this, [this] { m_reporter = nullptr; });
+        connect(m_reporter, &ReportEditor::closed, this, [this] {
+            m_reporter = nullptr;
+            toolbarAction(QStringLiteral("save"))->setEnabled(false);
+        });
+        toolbarAction(QStringLiteral("save"))->setEnabled(true);
         connect(m_reporter->captureAction(), &QAction::triggered, this, &MainWindow::showImageWindow);
         showMaximizedOnScreen(m_reporter);
     } else {

@@ -62,7 +62,8 @@ public:
     void setUnitName(const QString& name) { m_unitName = name; }
 
     // Toolbar buttons are told apart by their key ("new", "open", "save", "print",
-    // "view", "captrue", "find", "delete"); null for any other key.
+    // "view", "captrue", "find", "delete"); null for any other key. "save" saves the open
+    // editor's report, and is disabled while no editor is open.
     QAction* toolbarAction(const QString& key) const;
     QToolButton* closePreviewButton() const { return m_closeButton; }
 

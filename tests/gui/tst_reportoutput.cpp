@@ -9,6 +9,7 @@
 #include "render/PreviewPages.h"
 #include "render/PrinterSurface.h"
 #include "render/ReportPage.h"
+#include "shared/TextRules.h"
 #include "shell/MainWindow.h"
 #include "shell/OutputCommands.h"
 
@@ -104,7 +105,7 @@ private slots:
         window->startUp();
         window->resize(1200, 900);
         env->dialogs.messages.clear();
-        exam().fillFromEditor(formOf(sampleReport()));
+        exam().fillFromEditor(sampleForm());
     }
     void cleanup()
     {
@@ -147,7 +148,7 @@ private slots:
 
     void longReportPreviewsOnTwoPages()
     {
-        ReportForm form = formOf(sampleReport());
+        ReportForm form = sampleForm();
         form.findings = longFindings(16);
         exam().fillFromEditor(form);
         trigger("review");
@@ -417,10 +418,11 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QDate, examDate);
         QFETCH(QString, proposed);
-        ReportRecord report = sampleReport();
-        report.patientName = name;
-        report.examDate = examDate;
-        exam().fillFromEditor(formOf(report));
+        ReportForm form = sampleForm();
+        form.patientName = name;
+        form.examDateText =
+            examDate == ReportRecord::zeroDate() ? QString() : TextRules::dateBoxText(examDate);
+        exam().fillFromEditor(form);
         trigger("exportpdf"); // the dialog is cancelled
         QCOMPARE(env->dialogs.fileRequests.size(), 1);
         QCOMPARE(env->dialogs.fileRequests[0].startPath, QDir(pdfExportFolder()).filePath(proposed));
@@ -436,7 +438,7 @@ private slots:
         const QByteArray before = contents(pdf);
         QVERIFY(before.size() > 8192);
 
-        ReportForm form = formOf(sampleReport());
+        ReportForm form = sampleForm();
         form.findings = QStringLiteral("胆囊大小正常。");
         exam().fillFromEditor(form);
         env->dialogs.fileNames.enqueue(pdf);

@@ -84,11 +84,15 @@ QString duplicateOf(const QString& name)
 const QString kFirst = QStringLiteral("张德华");
 const QString kSecond = QStringLiteral("赵桂兰");
 
+// A poppler tool's output; a tool that does not run ends the test run, naming it.
 QString run(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    process.waitForFinished(30000);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        qFatal("%s did not run (Debian package poppler-utils): %s", qPrintable(program),
+               qPrintable(process.errorString()));
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 

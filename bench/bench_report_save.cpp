@@ -67,7 +67,8 @@ void saveReport(benchmark::State& state, bool duplicate)
     for (auto _ : state) {
         if (!duplicate)
             form.examNo = QString::number(unusedNumber--);
-        if (ReportSaver::save(form, session) != expected)
+        session.exam().fillFromEditor(form);
+        if (ReportSaver::save(session) != expected)
             state.SkipWithError(
                 qPrintable(QStringLiteral("the save did not write its row: ") + dialogs.last));
     }

@@ -117,7 +117,8 @@ void BM_Save(benchmark::State& state)
     for (auto _ : state) {
         if (!duplicate)
             form = benchReportForm(unusedNumber--, QStringLiteral("张三"));
-        if (ReportSaver::save(form, session) != expected)
+        session.exam().fillFromEditor(form);
+        if (ReportSaver::save(session) != expected)
             state.SkipWithError(
                 qPrintable(QStringLiteral("the save did not write its row: ") + dialogs.last));
     }

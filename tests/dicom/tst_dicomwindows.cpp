@@ -142,7 +142,6 @@ private slots:
     {
         env = std::make_unique<TestEnvironment>();
         env->session->startupDate = QDate(2002, 6, 9);
-        env->session->currentReport.birthDate = env->session->startupDate;
         mainWindow = std::make_unique<MainWindow>(*env->session);
     }
     void cleanup()
@@ -264,8 +263,8 @@ private slots:
         QCOMPARE(child<QComboBox>(editor, "hospitalpart")->currentText(), QStringLiteral("妇产科"));
         QCOMPARE(child<QComboBox>(editor, "sjlist")->currentText(), QStringLiteral("钱医生"));
         QCOMPARE(child<QLineEdit>(editor, "index_")->text(), QStringLiteral("609")); // not the worklist's
-        QCOMPARE(env->session->dicomStudy.accessionNumber, QStringLiteral("ACC1002"));
-        QCOMPARE(env->session->dicomStudy.studyInstanceUid,
+        QCOMPARE(env->session->exam().dicomStudy().accessionNumber, QStringLiteral("ACC1002"));
+        QCOMPARE(env->session->exam().dicomStudy().studyInstanceUid,
                  QStringLiteral("1.2.826.0.1.3680043.2.1125.1002"));
 
         // A provider that refuses: the chooser says why.
@@ -277,19 +276,16 @@ private slots:
                  QStringLiteral("无法查询工作列表：\r工作列表服务器拒绝了连接：它不认可被叫 AE 名称“RIS”。"
                                 "请核对系统设置中工作列表服务器的 AE 名称。"));
         chooser->close();
-        env->dialogs.answers.enqueue(Answer::No); // close without saving
-        editor->close();
+        // Handed over by 预览, 报告设计 opens the report in hand again, still tied to its
+        // worklist entry; a new report is not.
+        editor->previewAction()->trigger();
         QTRY_VERIFY(!mainWindow->reportEditor());
-        // 报告设计 opens the report in hand again, still tied to its worklist entry; a
-        // new report is not.
         mainWindow->findChild<QAction*>(QStringLiteral("design"))->trigger();
         QVERIFY(mainWindow->reportEditor());
-        QCOMPARE(env->session->dicomStudy.accessionNumber, QStringLiteral("ACC1002"));
-        env->dialogs.answers.enqueue(Answer::No);
-        mainWindow->reportEditor()->close();
-        QTRY_VERIFY(!mainWindow->reportEditor());
+        QCOMPARE(env->session->exam().dicomStudy().accessionNumber, QStringLiteral("ACC1002"));
+        env->dialogs.answers.enqueue(Answer::No); // the report is not saved
         openEditor();
-        QVERIFY(env->session->dicomStudy.accessionNumber.isEmpty());
+        QVERIFY(env->session->exam().dicomStudy().accessionNumber.isEmpty());
     }
 
     void sendingAfterSave()
@@ -302,7 +298,7 @@ private slots:
         storeSettings(local(QStringLiteral("ARCHIVE"), pacs.server.port()), {});
 
         ReportEditor* editor = openEditor();
-        env->session->currentReport.imagePath1 = writePicture(QStringLiteral("capture1.bmp"));
+        env->session->exam().setPicture(1, writePicture(QStringLiteral("capture1.bmp")));
         typeText(child<QLineEdit>(editor, "name_"), QStringLiteral("孙七"));
         QAction* send = editor->findChild<QAction*>(QStringLiteral("sendPacs"));
         QVERIFY(send);
@@ -395,10 +391,10 @@ private slots:
         storeSettings(local(QStringLiteral("ARCHIVE"), port), {});
 
         ReportEditor* editor = openEditor();
-        env->session->currentReport.imagePath2 = writePicture(QStringLiteral("capture2.bmp"));
+        env->session->exam().setPicture(2, writePicture(QStringLiteral("capture2.bmp")));
         typeText(child<QLineEdit>(editor, "name_"), QStringLiteral("周八"));
         editor->saveAction()->trigger();
-        const ReportRecord saved = env->session->currentReport;
+        const ReportRecord saved = env->session->exam().report();
         QAction* send = editor->findChild<QAction*>(QStringLiteral("sendPacs"));
         send->trigger();
         QTRY_COMPARE(env->dialogs.messages.size(), 1);
@@ -411,8 +407,8 @@ private slots:
         QCOMPARE(env->dialogs.messages.first().icon, UserDialogs::Icon::Warning);
         QVERIFY(send->isEnabled());
         QCOMPARE(storedRows(), 1);
-        QCOMPARE(env->session->currentReport.patientName, saved.patientName);
-        QCOMPARE(env->session->currentReport.imagePath2, saved.imagePath2);
+        QCOMPARE(env->session->exam().report(), saved);
+        QVERIFY(!env->session->exam().hasUnsavedChanges());
         QVERIFY(QFile::exists(saved.imagePath2));
         QCOMPARE(child<QLineEdit>(editor, "name_")->text(), QStringLiteral("周八"));
 
@@ -466,7 +462,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!images->isCapturing(), 20000);
         click(child<QPushButton>(images, "CommandShut"));
         QTRY_VERIFY(!mainWindow->imageWindow());
-        QVERIFY(!env->session->currentReport.imagePath1.isEmpty());
+        QVERIFY(!env->session->exam().picture(1).isEmpty());
 
         typeText(child<QPlainTextEdit>(editor, "Text2"), QStringLiteral("子宫大小正常"));
         editor->saveAction()->trigger();

@@ -1,7 +1,9 @@
 #include "editor/PhraseInsertion.h"
 #include "editor/ReportEntry.h"
 #include "shared/ReportRecord.h"
+#include "store/SettingsStore.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace PhraseInsertion;
@@ -151,7 +153,7 @@ private slots:
         QCOMPARE(ReportEntry::ageSliderMaximum(101), 101);
     }
 
-    void copyIntoRecord()
+    void recordOfTheForm()
     {
         ReportForm form;
         form.patientName = QStringLiteral("张三");
@@ -159,26 +161,41 @@ private slots:
         form.examDateText = QStringLiteral("2002年6月9日");
         form.referringDoctor = QStringLiteral("李四");
         form.negative = false;
-        ReportRecord record;
-        record.birthDate = QDate(1960, 1, 1);
-        record.imagePath1 = QStringLiteral("/a.bmp");
-        record.result = QStringLiteral("阴性");
-        record.referringDoctor = QStringLiteral("王五");
-
-        ReportEntry::copyIntoRecord(form, record, ReportEntry::Copy::OnSave);
+        ReportRecord record = ReportEntry::recordOf(form);
         QCOMPARE(record.patientName, QStringLiteral("张三"));
-        // An incomplete box leaves no birth date: never the date an earlier patient left.
+        // An incomplete box gives no birth date: never one invented or left by an earlier patient.
         QCOMPARE(record.birthDate, QDate());
         QCOMPARE(record.examDate, QDate(2002, 6, 9));
-        QCOMPARE(record.referringDoctor, QStringLiteral("王五")); // only closing copies it
-        QCOMPARE(record.result, QStringLiteral("阴性"));
-        QCOMPARE(record.imagePath1, QStringLiteral("/a.bmp"));
+        // Every field the editor shows reaches the record, the result and the referring
+        // doctor too.
+        QCOMPARE(record.referringDoctor, QStringLiteral("李四"));
+        QCOMPARE(record.result, QStringLiteral("阳性"));
 
         form.birthDateText = QStringLiteral("1970年05月01日");
-        ReportEntry::copyIntoRecord(form, record, ReportEntry::Copy::OnClose);
+        form.examDateText.clear();
+        form.negative = true;
+        record = ReportEntry::recordOf(form);
         QCOMPARE(record.birthDate, QDate(1970, 5, 1));
-        QCOMPARE(record.referringDoctor, QStringLiteral("李四"));
+        QCOMPARE(record.examDate, ReportRecord::zeroDate());
         QCOMPARE(record.result, QStringLiteral("阴性"));
+    }
+
+    void blankFormOfTheDay()
+    {
+        QTemporaryDir folder;
+        SettingsStore settings(folder.filePath(QStringLiteral("settings.json")));
+        QCOMPARE(ReportEntry::blankForm(QDate(2002, 12, 14), settings).examDoctor, QString());
+        settings.write(SettingsKeys::ExaminingDoctors.key(0), QStringLiteral("王医生"));
+        settings.write(SettingsKeys::ExaminingDoctors.key(1), QStringLiteral("赵医生"));
+        settings.write(SettingsKeys::ReferringDoctors.key(0), QStringLiteral("李医生"));
+        settings.write(SettingsKeys::Departments.key(0), QStringLiteral("内科"));
+        const ReportForm form = ReportEntry::blankForm(QDate(2002, 12, 14), settings);
+        QCOMPARE((QStringList{form.examNo, form.outpatientNo, form.inpatientNo}), QStringList(3, u"1214"_qs));
+        QCOMPARE(ReportEntry::examDate(form).value_or(QDate()), QDate(2002, 12, 14));
+        QCOMPARE(form.birthDateText, QStringLiteral("2002年12月14日"));
+        QCOMPARE((QStringList{form.sex, form.age, form.examDoctor, form.referringDoctor, form.department}),
+                 (QStringList{u"男"_qs, u"1"_qs, u"王医生"_qs, u"李医生"_qs, u"内科"_qs}));
+        QVERIFY(form.negative && form.patientName.isEmpty() && form.fee.isEmpty());
     }
 };
 

@@ -29,6 +29,13 @@ class KeptConnectionTest : public QObject
         return form;
     }
 
+    // 保存 of the report with this number.
+    static ReportSaver::Outcome save(Session& session, const QString& examNo)
+    {
+        session.exam().fillFromEditor(report(examNo));
+        return ReportSaver::save(session);
+    }
+
     static QStringList examNumbersIn(const QString& location)
     {
         auto exam = ExamDatabase::open(location);
@@ -55,18 +62,18 @@ private slots:
         Session session(settings, dialogs, clock);
 
         VERIFY_SUCCEEDS(settings.write(SettingsKeys::ExamDatabase, first));
-        QCOMPARE(ReportSaver::save(report(QStringLiteral("1")), session), ReportSaver::Outcome::Added);
+        QCOMPARE(save(session, QStringLiteral("1")), ReportSaver::Outcome::Added);
         const ExamDatabase* kept = session.keptExamDatabase.get();
         QVERIFY(kept);
-        QCOMPARE(ReportSaver::save(report(QStringLiteral("2")), session), ReportSaver::Outcome::Added);
+        QCOMPARE(save(session, QStringLiteral("2")), ReportSaver::Outcome::Added);
         QCOMPARE(session.keptExamDatabase.get(), kept);
 
         // Another server database chosen in the settings: the next save goes there.
         VERIFY_SUCCEEDS(settings.write(SettingsKeys::ExamDatabase, second));
-        QCOMPARE(ReportSaver::save(report(QStringLiteral("3")), session), ReportSaver::Outcome::Added);
+        QCOMPARE(save(session, QStringLiteral("3")), ReportSaver::Outcome::Added);
         // A file is opened for each save and nothing stays open.
         VERIFY_SUCCEEDS(settings.write(SettingsKeys::ExamDatabase, file));
-        QCOMPARE(ReportSaver::save(report(QStringLiteral("4")), session), ReportSaver::Outcome::Added);
+        QCOMPARE(save(session, QStringLiteral("4")), ReportSaver::Outcome::Added);
         QVERIFY(!session.keptExamDatabase);
 
         QCOMPARE(examNumbersIn(first), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
@@ -87,9 +94,9 @@ private slots:
         FixedClock clock;
         Session session(settings, dialogs, clock);
 
-        QCOMPARE(ReportSaver::save(report(QStringLiteral("1")), session), ReportSaver::Outcome::Added);
+        QCOMPARE(save(session, QStringLiteral("1")), ReportSaver::Outcome::Added);
         QCOMPARE(testServer().restart(), QString());
-        QCOMPARE(ReportSaver::save(report(QStringLiteral("2")), session), ReportSaver::Outcome::Added);
+        QCOMPARE(save(session, QStringLiteral("2")), ReportSaver::Outcome::Added);
         QCOMPARE(dialogs.messageTexts(), QStringList());
         QCOMPARE(examNumbersIn(location), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
     }

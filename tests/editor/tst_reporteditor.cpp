@@ -175,7 +175,7 @@ private:
     QString drawnText(const QString& start)
     {
         RecordingSurface page(11906, 16838);
-        drawReportPage(page, env->session->currentReport, readReportPageTitles(*env->settings, 1, true),
+        drawReportPage(page, exam().report(), readReportPageTitles(*env->settings, 1, true),
                        {mainWindow->subTitle(), mainWindow->numberLabel()});
         const RecordingSurface::Item* item = page.findTextStarting(start);
         return item ? item->text : QStringLiteral("(not drawn)");
@@ -188,6 +188,8 @@ private:
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(target, &event);
     }
+
+    ExamInHand& exam() const { return env->session->exam(); }
 
     ReportEditor* openShownEditor()
     {
@@ -204,7 +206,6 @@ private slots:
     {
         env = std::make_unique<TestEnvironment>();
         env->session->startupDate = QDate(2002, 6, 9);
-        env->session->currentReport.birthDate = env->session->startupDate;
         mainWindow = std::make_unique<MainWindow>(*env->session);
     }
     void cleanup()
@@ -276,9 +277,12 @@ private slots:
         env->settings->write(SettingsKeys::ExaminingDoctors.key(0), QStringLiteral("王医生"));
         env->settings->write(SettingsKeys::ExaminingDoctors.key(1), QStringLiteral("赵医生"));
         env->settings->write(SettingsKeys::Departments.key(0), QStringLiteral("内科"));
-        env->session->currentReport.imagePath2 = QStringLiteral("/old/patient.bmp");
-        env->session->currentReport.patientName = QStringLiteral("上一位");
-        env->session->slotsHoldSavedRecord = true; // the previous patient's report was saved
+        // The previous patient's report, saved.
+        ReportForm previous;
+        previous.patientName = QStringLiteral("上一位");
+        exam().fillFromEditor(previous);
+        exam().setPicture(2, QStringLiteral("/old/patient.bmp"));
+        exam().markSaved(1);
 
         ReportEditor* editor = openEditor();
         for (const char* name : {"index_", "inold_", "zhuyuan"})
@@ -298,31 +302,36 @@ private slots:
         QCOMPARE(control<QComboBox>(editor, "sjlist")->count(), 0);
         QVERIFY(control<QRadioButton>(editor, "Option1")->isChecked());
         QVERIFY(control<QRadioButton>(editor, "Optionj")->isChecked());
-        QVERIFY(!env->session->editorFillsFromReport);
+        QCOMPARE(box(editor, "Text4")->text(), QString());
         // The new patient does not inherit the previous patient's pictures.
         for (int slot = 1; slot <= 4; ++slot)
-            QVERIFY(env->session->currentReport.imagePath(slot).isEmpty());
+            QVERIFY(exam().picture(slot).isEmpty());
+        QVERIFY(!exam().hasUnsavedChanges());
     }
 
     void reopenedReport()
     {
-        ReportRecord& record = env->session->currentReport;
-        record.patientName = QStringLiteral("张三");
-        record.sex = QStringLiteral("女");
-        record.birthDate = QDate(1970, 5, 1);
-        record.examDate = QDate(2001, 12, 14);
-        record.bedNo = QStringLiteral("12");
-        record.examNo = QStringLiteral("1214");
-        record.outpatientNo = QStringLiteral("77");
-        record.inpatientNo = QStringLiteral("88");
-        record.examPart = QStringLiteral("肝、胆");
-        record.findingsText = QStringLiteral("肝：\n胆：");
-        record.impressionText = QStringLiteral(" 1.甲。\n");
-        record.examDoctor = QStringLiteral("王医生");
-        record.referringDoctor = QStringLiteral("李医生");
-        record.department = QStringLiteral("外科");
-        record.imagePath1 = QStringLiteral("/kept.bmp");
-        env->session->editorFillsFromReport = true;
+        StoredExam stored;
+        ReportForm& form = stored.form;
+        form.patientName = QStringLiteral("张三");
+        form.sex = QStringLiteral("女");
+        form.birthDateText = QStringLiteral("1970年05月01日");
+        form.examDateText = QStringLiteral("2001年12月14日");
+        form.bedNo = QStringLiteral("12");
+        form.examNo = QStringLiteral("1214");
+        form.outpatientNo = QStringLiteral("77");
+        form.inpatientNo = QStringLiteral("88");
+        form.examPart = QStringLiteral("肝、胆");
+        form.findings = QStringLiteral("肝：\n胆：");
+        form.impression = QStringLiteral(" 1.甲。\n");
+        form.examDoctor = QStringLiteral("王医生");
+        form.referringDoctor = QStringLiteral("李医生");
+        form.department = QStringLiteral("外科");
+        form.fee = QStringLiteral("45.5");
+        form.negative = false;
+        stored.pictures[0] = QStringLiteral("/kept.bmp");
+        stored.row = 7;
+        exam().reopen(stored);
 
         mainWindow->showReportEditor();
         ReportEditor* editor = mainWindow->reportEditor();
@@ -340,25 +349,21 @@ private slots:
         QCOMPARE(control<QComboBox>(editor, "jclist")->currentText(), QStringLiteral("王医生"));
         QCOMPARE(control<QComboBox>(editor, "sjlist")->currentText(), QStringLiteral("李医生"));
         QCOMPARE(control<QComboBox>(editor, "hospitalpart")->currentText(), QStringLiteral("外科"));
-        QCOMPARE(record.imagePath1, QStringLiteral("/kept.bmp"));
-        QVERIFY(!env->session->editorFillsFromReport);
+        QCOMPARE(box(editor, "Text4")->text(), QStringLiteral("45.5"));
+        QVERIFY(control<QRadioButton>(editor, "Option2")->isChecked());
+        QCOMPARE(exam().picture(1), QStringLiteral("/kept.bmp"));
+        QVERIFY(!exam().hasUnsavedChanges());
     }
 
     void showingAgainKeepsContents()
     {
         ReportEditor* editor = openEditor();
         typeText(box(editor, "name_"), QStringLiteral("张三"));
-        mainWindow->toolbarAction(QStringLiteral("new"))->trigger();
-        QCOMPARE(mainWindow->reportEditor(), editor);
-        env->session->editorFillsFromReport = true; // the toolbar's 新建 leaves editorFillsFromReport alone
-        mainWindow->toolbarAction(QStringLiteral("new"))->trigger();
-        QVERIFY(env->session->editorFillsFromReport);
         child<QAction>(mainWindow.get(), "design")->trigger();
-        child<QAction>(mainWindow.get(), "newreport")->trigger();
-        QVERIFY(!env->session->editorFillsFromReport);
         QCOMPARE(mainWindow->reportEditor(), editor);
         QCOMPARE(box(editor, "name_")->text(), QStringLiteral("张三"));
         QVERIFY(child<QAction>(mainWindow.get(), "review")->isEnabled());
+        QVERIFY(env->dialogs.messages.isEmpty());
     }
 
     void partPickerFromDictionary()
@@ -531,9 +536,9 @@ private slots:
         QTest::keyClicks(box(editor, "Text4"), QStringLiteral("12.5"));
         QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
 
-        auto exam = ExamDatabase::open(examPath);
-        VERIFY_SUCCEEDS(exam);
-        TableCursor& rows = (*exam)->records();
+        auto stored = ExamDatabase::open(examPath);
+        VERIFY_SUCCEEDS(stored);
+        TableCursor& rows = (*stored)->records();
         VERIFY_SUCCEEDS(rows.moveFirst());
         QVERIFY(!rows.atEnd());
         QCOMPARE(rows.value(ExamColumns::Name).toString(), QStringLiteral("张三"));
@@ -548,7 +553,8 @@ private slots:
         QVERIFY(rows.atEnd());
         QVERIFY(env->dialogs.messages.isEmpty());
         QCOMPARE(editor->statusBar()->currentMessage(), QStringLiteral("报告已保存"));
-        QCOMPARE(env->session->currentReport.result, QStringLiteral("阳性"));
+        QCOMPARE(exam().storedReport()->result, QStringLiteral("阳性"));
+        QVERIFY(!exam().hasUnsavedChanges());
         QCOMPARE(box(editor, "name_")->text(), QStringLiteral("张三")); // the editor keeps its texts
     }
 
@@ -588,14 +594,13 @@ private slots:
 
     void previewShowsWhatIsTyped()
     {
-        env->session->currentReport.patientName = QStringLiteral("上次保存");
         ReportEditor* editor = openShownEditor();
         typeText(box(editor, "name_"), QStringLiteral("王五"));
         QSignalSpy closed(editor, &QObject::destroyed);
         editor->previewAction()->trigger();
         QTRY_COMPARE(closed.size(), 1);
-        QCOMPARE(env->session->currentReport.patientName, QStringLiteral("王五"));
-        QCOMPARE(env->session->viewRatio, 0.75f);
+        QCOMPARE(exam().form().patientName, QStringLiteral("王五"));
+        QCOMPARE(mainWindow->output().ratio(), 0.75f);
         QCOMPARE(mainWindow->previewPages().count(), 1);
         QVERIFY(child<QAction>(mainWindow.get(), "closeview")->isEnabled());
         QVERIFY(!child<QAction>(mainWindow.get(), "review")->isEnabled());
@@ -607,8 +612,7 @@ private slots:
         ActivatingDialogs dialogs;
         Session session(*env->settings, dialogs, env->clock);
         session.startupDate = QDate(2002, 6, 9);
-        session.editorFillsFromReport = true;
-        session.currentReport.imagePath4 = env->path(QStringLiteral("gone.bmp"));
+        session.exam().setPicture(4, env->path(QStringLiteral("gone.bmp")));
         MainWindow frame(session);
         frame.show();
         frame.showReportEditor();
@@ -773,55 +777,48 @@ private slots:
         QCOMPARE(findings->toPlainText(), QStringLiteral("大小×cm×2.1cm"));
     }
 
-    void closingCopiesIntoRecord()
+    void examInHandIsWhatTheEditorShows()
     {
+        // Every field goes into the exam in hand as it is typed: the result and the fee
+        // as much as the texts.
         ReportEditor* editor = openEditor();
-        env->session->currentReport.result = QStringLiteral("阳性");
-        env->session->currentReport.imagePath3 = QStringLiteral("/slot3.bmp");
+        exam().setPicture(3, QStringLiteral("/slot3.bmp"));
         mainWindow->setStatusText(QStringLiteral("正在载入图片1："));
         typeText(box(editor, "name_"), QStringLiteral("张三"));
         typeText(control<QComboBox>(editor, "sjlist"), QStringLiteral("李医生"));
         typeText(control<QPlainTextEdit>(editor, "Text3"), QStringLiteral("未见异常"));
-        QLineEdit* birth = box(editor, "old_");
-        birth->setText(QStringLiteral("1970年05月01日"));
-        env->dialogs.answers.enqueue(UserDialogs::Answer::No); // close without saving
-        QVERIFY(editor->close());
-        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("报告尚未保存，是否保存？")});
-        QVERIFY(!mainWindow->reportEditor() || !mainWindow->reportEditor()->isVisible());
-
-        const ReportRecord& record = env->session->currentReport;
+        box(editor, "old_")->setText(QStringLiteral("1970年05月01日"));
+        control<QRadioButton>(editor, "Option2")->click();
+        typeText(box(editor, "Text4"), QStringLiteral("80"));
+        box(editor, "Agetext")->setText(QStringLiteral("32"));
+        QCOMPARE(exam().form(), editor->form());
+        const ReportRecord record = exam().report();
         QCOMPARE(record.patientName, QStringLiteral("张三"));
         QCOMPARE(record.referringDoctor, QStringLiteral("李医生"));
         QCOMPARE(record.impressionText, QStringLiteral("未见异常"));
-        QCOMPARE(record.birthDate, QDate(1970, 5, 1));
+        QCOMPARE(record.birthDate, QDate(1970, 6, 9));
         QCOMPARE(record.examDate, QDate(2002, 6, 9));
         QCOMPARE(record.examNo, QStringLiteral("609"));
         QCOMPARE(record.sex, QStringLiteral("男"));
         QCOMPARE(record.result, QStringLiteral("阳性"));
         QCOMPARE(record.imagePath3, QStringLiteral("/slot3.bmp"));
-        QCOMPARE(statusText(), QString());
-    }
+        QCOMPARE(exam().form().fee, QStringLiteral("80"));
 
-    void closingWithIncompleteBirthDate()
-    {
-        ReportEditor* editor = openEditor();
-        env->session->currentReport.birthDate = QDate(1960, 3, 3);
-        QLineEdit* birth = box(editor, "old_");
-        birth->setFocus();
-        birth->setCursorPosition(5);
-        QTest::keyClick(birth, Qt::Key_Delete);
-        QCOMPARE(birth->displayText(), QStringLiteral("2002年_6月09日"));
+        // 否 lets the report go: the exam in hand is a blank one again, its picture gone
+        // from the slot.
         env->dialogs.answers.enqueue(UserDialogs::Answer::No);
         QVERIFY(editor->close());
-        // No birth date rather than the one an earlier patient left; every other field is copied.
-        QCOMPARE(env->session->currentReport.birthDate, QDate());
-        QCOMPARE(env->session->currentReport.examNo, QStringLiteral("609"));
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("报告尚未保存，是否保存？")});
+        QVERIFY(!mainWindow->reportEditor() || !mainWindow->reportEditor()->isVisible());
+        QCOMPARE(exam().form().patientName, QString());
+        QCOMPARE(exam().picture(3), QString());
+        QVERIFY(!exam().hasUnsavedChanges());
+        QCOMPARE(statusText(), QString());
     }
 
     void picturePanel()
     {
-        env->session->editorFillsFromReport = true; // reopened: the record's pictures stay
-        env->session->currentReport.imagePath3 = writePicture(QStringLiteral("slot3.bmp"), Qt::red);
+        exam().setPicture(3, writePicture(QStringLiteral("slot3.bmp"), Qt::red));
         ReportEditor* editor = mainWindow->reportEditor();
         mainWindow->showReportEditor();
         editor = mainWindow->reportEditor();
@@ -839,8 +836,8 @@ private slots:
         QVERIFY(env->dialogs.messages.isEmpty());
 
         // A slot emptied later keeps its old picture in the panel.
-        env->session->currentReport.imagePath3.clear();
-        env->session->currentReport.imagePath2 = writePicture(QStringLiteral("slot2.jpg"), Qt::blue, "JPEG");
+        exam().setPicture(3, QString());
+        exam().setPicture(2, writePicture(QStringLiteral("slot2.jpg"), Qt::blue, "JPEG"));
         editor->drawPictures();
         const QImage again = control<PictureBox>(editor, "pic4")->image();
         QCOMPARE(again.pixelColor(1, h - 1), QColor(Qt::red));
@@ -850,11 +847,11 @@ private slots:
 
     void picturePanelFailures()
     {
-        env->session->editorFillsFromReport = true;
-        ReportRecord& record = env->session->currentReport;
-        record.imagePath1 = env->path(QStringLiteral("gone.bmp"));
-        record.imagePath2 = env->touch(QStringLiteral("broken.bmp"), "not a picture");
-        record.imagePath4 = writePicture(QStringLiteral("slot4.bmp"), Qt::green);
+        const QString gone = env->path(QStringLiteral("gone.bmp"));
+        const QString broken = env->touch(QStringLiteral("broken.bmp"), "not a picture");
+        exam().setPicture(1, gone);
+        exam().setPicture(2, broken);
+        exam().setPicture(4, writePicture(QStringLiteral("slot4.bmp"), Qt::green));
         mainWindow->showReportEditor();
         ReportEditor* editor = mainWindow->reportEditor();
         PictureBox* pictures = control<PictureBox>(editor, "pic4");
@@ -862,21 +859,19 @@ private slots:
         env->dialogs.messages.clear();
         editor->drawPictures();
 
-        QCOMPARE(
-            env->dialogs.messageTexts(),
-            QStringList{record.imagePath1 + QChar(13) + QStringLiteral("文件不存在，可能已被移动或删除！")});
+        QCOMPARE(env->dialogs.messageTexts(),
+                 QStringList{gone + QChar(13) + QStringLiteral("文件不存在，可能已被移动或删除！")});
         const QImage panel = pictures->image();
         QCOMPARE(panel.pixelColor(panel.width() - 1, 0), QColor(Qt::black)); // unreadable: shows nothing
         QCOMPARE(panel.pixelColor(0, 0), QColor(Qt::white));                 // missing: skipped
         QCOMPARE(panel.pixelColor(panel.width() - 1, panel.height() - 1), QColor(Qt::green));
-        QVERIFY(statusText().contains(record.imagePath2));
+        QVERIFY(statusText().contains(broken));
         QVERIFY(statusText().contains(QStringLiteral("无法读取图片2")));
     }
 
     void redrawnWhenActivated()
     {
-        env->session->editorFillsFromReport = true;
-        env->session->currentReport.imagePath1 = env->path(QStringLiteral("gone.bmp"));
+        exam().setPicture(1, env->path(QStringLiteral("gone.bmp")));
         mainWindow->show();
         mainWindow->showReportEditor();
         ReportEditor* editor = mainWindow->reportEditor();
@@ -907,7 +902,6 @@ private slots:
         typeText(box(editor, "name_"), QStringLiteral("张三"));
         mainWindow->showSettings();
         QPointer<SettingsDialog> settings = mainWindow->settingsDialog();
-        env->session->viewRatio = 0.75f;
         mainAction("review")->trigger();
         QCOMPARE(mainWindow->previewPages().count(), 1);
 
@@ -956,8 +950,9 @@ private slots:
         QVERIFY(seen.editorKept);
         QVERIFY(seen.settingsKept);
         QVERIFY(seen.runningWithTheLastWindow);
-        QCOMPARE(env->session->currentReport.patientName, QStringLiteral("张三"));
+        // Asked once, by the editor: 否 let the report go.
         QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("报告尚未保存，是否保存？")});
+        QVERIFY(!exam().hasUnsavedChanges());
     }
 
     void previewAfterQuitShowsTheFrameAgain()
@@ -972,7 +967,7 @@ private slots:
         editor->previewAction()->trigger();
         QVERIFY(mainWindow->isVisible());
         QCOMPARE(mainWindow->previewPages().count(), 1);
-        QCOMPARE(env->session->currentReport.patientName, QStringLiteral("张三"));
+        QCOMPARE(exam().form().patientName, QStringLiteral("张三"));
     }
 
     void closingAsksOnlyWhenSomethingIsUnsaved_data()
@@ -1021,7 +1016,7 @@ private slots:
         // A picture captured after the save is a change too.
         mainAction("design")->trigger();
         editor = mainWindow->reportEditor();
-        env->session->currentReport.imagePath2 = writePicture(QStringLiteral("later.bmp"), Qt::red);
+        exam().setPicture(2, writePicture(QStringLiteral("later.bmp"), Qt::red));
         env->dialogs.answers.enqueue(UserDialogs::Answer::No);
         QVERIFY(editor->close());
         QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("报告尚未保存，是否保存？")});
@@ -1046,24 +1041,43 @@ private slots:
         QCOMPARE(box(editor, "name_")->text(), QStringLiteral("张三"));
         QPlainTextEdit* findings = control<QPlainTextEdit>(editor, "Text2");
         QCOMPARE(findings->toPlainText(), QStringLiteral("肝脏大小正长"));
-        // Never saved: closing asks, also before anything is edited.
-        QVERIFY(editor->hasUnsavedChanges());
+        // Never saved: closing would ask, also before anything is edited.
+        QVERIFY(exam().hasUnsavedChanges());
         findings->setPlainText(QStringLiteral("肝脏大小正常"));
         editor->saveAction()->trigger();
         QVERIFY(env->dialogs.messages.isEmpty());
         QCOMPARE(storedNames(examPath), QStringList{QStringLiteral("张三")});
-        QVERIFY(!editor->hasUnsavedChanges());
+        QVERIFY(!exam().hasUnsavedChanges());
         QVERIFY(editor->close());
 
-        // The toolbar's 新建 opens the report in hand too; 新建报告 starts an empty one.
-        mainWindow->toolbarAction(QStringLiteral("new"))->trigger();
+        // 报告设计 opens the report in hand again; the toolbar's 新建, like 新建报告,
+        // starts an empty one in the open editor.
+        mainAction("design")->trigger();
         editor = mainWindow->reportEditor();
         QCOMPARE(control<QPlainTextEdit>(editor, "Text2")->toPlainText(), QStringLiteral("肝脏大小正常"));
-        QVERIFY(editor->close());
-        mainAction("newreport")->trigger();
-        editor = mainWindow->reportEditor();
+        mainWindow->toolbarAction(QStringLiteral("new"))->trigger();
+        QCOMPARE(mainWindow->reportEditor(), editor);
         QCOMPARE(box(editor, "name_")->text(), QString());
         QCOMPARE(control<QPlainTextEdit>(editor, "Text2")->toPlainText(), QString());
+        QVERIFY(env->dialogs.messages.isEmpty());
+    }
+
+    void toolbarSaveSavesTheOpenEditor()
+    {
+        const QString examPath = useExamDatabase();
+        QAction* save = mainWindow->toolbarAction(QStringLiteral("save"));
+        QVERIFY(!save->isEnabled());
+        ReportEditor* editor = openShownEditor();
+        QVERIFY(save->isEnabled());
+        typeText(box(editor, "name_"), QStringLiteral("张三"));
+        save->trigger();
+        QCOMPARE(storedNames(examPath), QStringList{QStringLiteral("张三")});
+        QVERIFY(!exam().hasUnsavedChanges());
+        // Said on the main window's status line, where the button was pressed.
+        QCOMPARE(statusText(), QStringLiteral("报告已保存"));
+        QCOMPARE(editor->statusBar()->currentMessage(), QStringLiteral("报告已保存"));
+        QVERIFY(editor->close());
+        QVERIFY(!save->isEnabled());
         QVERIFY(env->dialogs.messages.isEmpty());
     }
 
@@ -1100,14 +1114,14 @@ private slots:
 
     void incompleteBirthDatePrintsBlank()
     {
-        // The previous patient's birth date must never appear on this report.
-        env->session->currentReport.birthDate = QDate(1960, 3, 3);
+        // No birth date is invented for a box left incomplete.
         useExamDatabase();
         ReportEditor* editor = openShownEditor();
         QLineEdit* birth = box(editor, "old_");
         birth->setFocus();
         birth->setCursorPosition(5);
         QTest::keyClick(birth, Qt::Key_Delete);
+        const QString typed = birth->text();
         editor->saveAction()->trigger(); // still refused, naming the text
         QCOMPARE(env->dialogs.messages.size(), 1);
         QVERIFY(env->dialogs.messages.first().text.contains(QStringLiteral("出生日期")));
@@ -1116,32 +1130,33 @@ private slots:
         QSignalSpy closed(editor, &QObject::destroyed);
         editor->previewAction()->trigger();
         QTRY_COMPARE(closed.size(), 1);
-        QCOMPARE(env->session->currentReport.birthDate, QDate());
+        QCOMPARE(exam().report().birthDate, QDate());
+        QCOMPARE(exam().report().examNo, QStringLiteral("609")); // the other fields are the report's
         QCOMPARE(drawnText(QStringLiteral("出生年月：")), QStringLiteral("出生年月："));
         QCOMPARE(mainWindow->previewPages().count(), 1);
-        // Opened again, the box shows no date rather than an invented one.
+        // Opened again, the box shows what was typed, to be completed.
         mainAction("design")->trigger();
-        QCOMPARE(box(mainWindow->reportEditor(), "old_")->text(), QStringLiteral("年月日"));
+        QCOMPARE(box(mainWindow->reportEditor(), "old_")->text(), typed);
+        QCOMPARE(exam().report().birthDate, QDate());
     }
 
     void newReportKeepsPicturesTakenForIt()
     {
-        // Captured before 新建报告: the new patient's picture stays.
+        // Captured before 新建报告, with no patient typed yet: the new patient's picture stays.
         const QString captured = writePicture(QStringLiteral("captured.bmp"), Qt::red);
-        env->session->currentReport.imagePath1 = captured;
-        env->session->slotsHoldSavedRecord = false; // what a capture leaves
+        exam().setPicture(1, captured);
         ReportEditor* editor = openShownEditor();
-        QCOMPARE(env->session->currentReport.imagePath1, captured);
+        QCOMPARE(exam().picture(1), captured);
+        QVERIFY(env->dialogs.messages.isEmpty());
 
         // Saved with the report: the next new report starts without it.
         useExamDatabase();
         typeText(box(editor, "name_"), QStringLiteral("张三"));
         editor->saveAction()->trigger();
-        QVERIFY(env->session->slotsHoldSavedRecord);
         QVERIFY(editor->close());
         mainAction("newreport")->trigger();
-        QCOMPARE(env->session->currentReport.imagePath1, QString());
-        QVERIFY(!env->session->slotsHoldSavedRecord);
+        QCOMPARE(exam().picture(1), QString());
+        QVERIFY(env->dialogs.messages.isEmpty());
     }
 
     void newReportIsDatedTheDayItOpens()

@@ -73,7 +73,13 @@ private:
         VERIFY_SUCCEEDS(records.update());
     }
 
-    ReportSaver::Outcome save(const ReportForm& form) { return ReportSaver::save(form, *env->session); }
+    // The editor showing `form` saves the exam in hand.
+    ReportSaver::Outcome save(const ReportForm& form)
+    {
+        env->session->exam().fillFromEditor(form);
+        return ReportSaver::save(*env->session);
+    }
+    const ExamInHand& exam() const { return env->session->exam(); }
 
 private slots:
     void init()
@@ -87,7 +93,6 @@ private slots:
     void noDatabaseConfigured()
     {
         env->settings->write(SettingsKeys::ExamDatabase, QString());
-        env->session->currentReport.result = QStringLiteral("阳性");
         QCOMPARE(save(sampleForm()), ReportSaver::Outcome::NotSaved);
         QCOMPARE(env->dialogs.messages.size(), 1);
         const UserDialogs::Message& message = env->dialogs.messages.first();
@@ -95,16 +100,14 @@ private slots:
         QCOMPARE(message.title, QStringLiteral("Tiranvel"));
         QCOMPARE(message.icon, UserDialogs::Icon::Critical);
         QCOMPARE(message.buttons, UserDialogs::Buttons::OkCancel);
-        // The record was refreshed before the database was looked for; the result was not.
-        QCOMPARE(env->session->currentReport.patientName, QStringLiteral("张三"));
-        QCOMPARE(env->session->currentReport.result, QStringLiteral("阳性"));
+        // Still unsaved, for the next try.
+        QVERIFY(exam().hasUnsavedChanges());
+        QVERIFY(!exam().storedRow());
     }
 
     void firstSaveIntoEmptyTable()
     {
-        ReportRecord& record = env->session->currentReport;
-        record.imagePath2 = QStringLiteral("/images/20020609100000.bmp");
-        record.referringDoctor = QStringLiteral("不写入");
+        env->session->exam().setPicture(2, QStringLiteral("/images/20020609100000.bmp"));
         ReportForm form = sampleForm();
         form.referringDoctor = QStringLiteral("李医生");
         form.negative = false;
@@ -132,10 +135,37 @@ private slots:
         // Empty inputs leave their columns Null.
         for (const char* column : {"床号", "科别", "检查医师", "片号", "图1", "图3", "图4"})
             QVERIFY2(row.value(QString::fromUtf8(column)).isNull(), column);
-        QCOMPARE(record.result, QStringLiteral("阳性"));
-        // Only closing copies the referring doctor into the record.
-        QCOMPARE(record.referringDoctor, QStringLiteral("不写入"));
-        QCOMPARE(record.patientName, QStringLiteral("张三"));
+        // The exam in hand is now that row's: saved, nothing left unsaved.
+        QVERIFY(exam().storedRow());
+        QVERIFY(!exam().hasUnsavedChanges());
+        QCOMPARE(exam().storedReport()->referringDoctor, QStringLiteral("李医生"));
+        QCOMPARE(exam().storedReport()->result, QStringLiteral("阳性"));
+    }
+
+    void aSavedReportOverwritesItsOwnRow()
+    {
+        // Last year's examination of the same patient under the day's same default
+        // number comes first in the table; saving this year's report again rewrites this
+        // year's row, the one the question names, and leaves last year's alone.
+        addRow({{QStringLiteral("B超号"), 609},
+                {QStringLiteral("姓名"), QStringLiteral("张三")},
+                {QStringLiteral("就诊日期"), QDate(2001, 6, 9)}});
+        env->dialogs.answers.enqueue(Answer::Yes); // this year's report: a row of its own
+        QCOMPARE(save(sampleForm()), ReportSaver::Outcome::Added);
+        const std::optional<qint64> own = exam().storedRow();
+        ReportForm form = sampleForm();
+        form.fee = QStringLiteral("80");
+        QCOMPARE(save(form), ReportSaver::Outcome::Overwritten); // Enter: the same patient's row
+        QCOMPARE(env->dialogs.messages.size(), 2);
+        QCOMPARE(env->dialogs.messages[1].text,
+                 QStringLiteral(
+                     "表中已有B超号相同的记录（姓名：张三，就诊日期：2002年6月9日），是否作为新记录保存？"));
+        QCOMPARE(exam().storedRow(), own);
+        const QList<QVariantMap> rows = storedRows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].value(QStringLiteral("就诊日期")).toDate(), QDate(2001, 6, 9));
+        QVERIFY(rows[0].value(QStringLiteral("收费")).isNull());
+        QCOMPARE(rows[1].value(QStringLiteral("收费")).toFloat(), 80.0f);
     }
 
     void fee_data()
@@ -182,7 +212,6 @@ private slots:
                 {QStringLiteral("床号"), 5}});
         addRow({{QStringLiteral("B超号"), 1214}, {QStringLiteral("姓名"), QStringLiteral("第二")}});
         env->dialogs.answers.enqueue(answer);
-        env->session->currentReport.result = QStringLiteral("阳性");
 
         ReportForm form = sampleForm();
         form.examNo = examNo;
@@ -217,7 +246,7 @@ private slots:
         } else {
             QCOMPARE(outcome, ReportSaver::Outcome::Cancelled);
             QCOMPARE(rows.at(1).value(QStringLiteral("姓名")).toString(), QStringLiteral("第一"));
-            QCOMPARE(env->session->currentReport.result, QStringLiteral("阳性"));
+            QVERIFY(exam().hasUnsavedChanges());
         }
     }
 
@@ -320,7 +349,8 @@ private slots:
         QVERIFY2(message.startsWith(QStringLiteral("报告没有保存。")), qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("连接已断开")), qPrintable(message));
         // Every character stays in hand for the next try, which succeeds.
-        QCOMPARE(env->session->currentReport.findingsText, sampleForm().findings);
+        QCOMPARE(exam().form().findings, sampleForm().findings);
+        QVERIFY(exam().hasUnsavedChanges());
         QCOMPARE(storedRows().size(), 0);
         QCOMPARE(save(sampleForm()), ReportSaver::Outcome::Added);
         QCOMPARE(storedRows().size(), 1);
@@ -383,7 +413,6 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, named);
         addRow({{QStringLiteral("B超号"), 609}, {QStringLiteral("姓名"), QStringLiteral("原来")}});
-        env->session->currentReport.birthDate = QDate(1960, 1, 1);
         ReportForm form = sampleForm();
         if (field == QLatin1String("name"))
             form.patientName = text;
@@ -405,8 +434,9 @@ private slots:
         const QList<QVariantMap> rows = storedRows();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().value(QStringLiteral("姓名")).toString(), QStringLiteral("原来"));
-        if (field == QLatin1String("birth")) // no date rather than an earlier patient's
-            QCOMPARE(env->session->currentReport.birthDate, QDate());
+        QVERIFY(exam().hasUnsavedChanges());
+        if (field == QLatin1String("birth")) // printed without a date rather than an invented one
+            QCOMPARE(exam().report().birthDate, QDate());
     }
 
     void unusableDatabaseFiles_data()

@@ -58,10 +58,14 @@ private slots:
         QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("请在“设置”中填写医院名称"));
         QVERIFY(window.isVisible());
         QCOMPARE(env.session->startupDate, QDate(2002, 6, 9));
-        QCOMPARE(env.session->currentReport.birthDate, QDate(2002, 6, 9));
-        QCOMPARE(env.session->currentReport.examDate, QDate(1899, 12, 30));
-        QCOMPARE(env.session->viewRatio, 0.75f);
-        QCOMPARE(env.session->outputMode, OutputMode::Report);
+        // A blank report of the day is in hand.
+        const ReportRecord blank = env.session->exam().report();
+        QCOMPARE(blank.birthDate, QDate(2002, 6, 9));
+        QCOMPARE(blank.examDate, QDate(2002, 6, 9));
+        QCOMPARE(blank.examNo, QStringLiteral("609"));
+        QVERIFY(!env.session->exam().hasUnsavedChanges());
+        QCOMPARE(window.output().ratio(), 0.75f);
+        QCOMPARE(window.output().mode(), OutputMode::Report);
         QCOMPARE(window.printer().pageLayout().orientation(), QPageLayout::Portrait);
     }
 
@@ -185,10 +189,24 @@ private slots:
         window.startUp();
         QMenu* modes = window.toolbarAction(QStringLiteral("view"))->menu();
         QCOMPARE(captionsOf(modes), list({"报告", "报表"}));
-        modes->actions().at(1)->trigger();
-        QCOMPARE(env.session->outputMode, OutputMode::RegisterBook);
-        modes->actions().at(0)->trigger();
-        QCOMPARE(env.session->outputMode, OutputMode::Report);
+        QAction* report = modes->actions().at(0);
+        QAction* book = modes->actions().at(1);
+        auto* shown = child<QLabel>(&window, "outputMode");
+        // The mode in force is checked and named on the status line, whatever is said there.
+        QVERIFY(report->isChecked() && !book->isChecked());
+        QCOMPARE(shown->text(), QStringLiteral("输出：报告"));
+        book->trigger();
+        window.setStatusText(QStringLiteral("完成"));
+        QCOMPARE(window.output().mode(), OutputMode::RegisterBook);
+        QVERIFY(!report->isChecked() && book->isChecked());
+        QCOMPARE(shown->text(), QStringLiteral("输出：登记簿"));
+        QVERIFY(shown->isVisibleTo(&window));
+        book->trigger(); // the checked item stays checked
+        QVERIFY(book->isChecked());
+        report->trigger();
+        QCOMPARE(window.output().mode(), OutputMode::Report);
+        QVERIFY(report->isChecked() && !book->isChecked());
+        QCOMPARE(shown->text(), QStringLiteral("输出：报告"));
     }
 
     void helpOpensTheManual()

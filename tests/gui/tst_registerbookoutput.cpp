@@ -219,7 +219,7 @@ private slots:
         QVERIFY(window->statusBar()->currentMessage().startsWith(QStringLiteral("登记簿预览已停止")));
         // Then the zoom runs on its own: the whole book at 50 %.
         QTRY_VERIFY(window->statusBar()->currentMessage().startsWith(QStringLiteral("登记簿共 ")));
-        QCOMPARE(env->session->viewRatio, 0.5f);
+        QCOMPARE(window->output().ratio(), 0.5f);
         QVERIFY(action("zoom50")->isChecked());
         QTRY_VERIFY(window->previewPages().page(1));
         QCOMPARE(window->previewPages().page(1)->width(),
@@ -257,8 +257,8 @@ private slots:
         QVERIFY2(printed.endsWith(QStringLiteral("页，1500 条记录")), qPrintable(printed));
         const int sheets = int(readPdfText(pdf).pages.size());
         QCOMPARE(printed, QStringLiteral("登记簿共 %1 页，1500 条记录").arg(sheets));
-        QCOMPARE(env->session->viewRatio, 1.0f);
-        QVERIFY(!env->session->isPrinting);
+        QCOMPARE(window->output().ratio(), 1.0f);
+        QVERIFY(!window->output().isPrinting());
 
         // Then the preview runs on its own at full size, the whole book again.
         QTRY_VERIFY(window->previewPages().count() == sheets && window->previewPages().page(1));
@@ -284,7 +284,7 @@ private slots:
         env->dialogs.fileNames.enqueue(pdf);
         trigger("exportpdf");
         QVERIFY(env->dialogs.messages.isEmpty());
-        QCOMPARE(env->session->viewRatio, 1.0f);
+        QCOMPARE(window->output().ratio(), 1.0f);
 
         // The reference: the same book recorded on the printer's sheet at full size.
         auto exam = ExamDatabase::open(database);
@@ -372,7 +372,7 @@ private:
         for (QAction* mode : modes->actions())
             if (mode->data() == QStringLiteral("table"))
                 mode->trigger();
-        QCOMPARE(env->session->outputMode, OutputMode::RegisterBook);
+        QCOMPARE(window->output().mode(), OutputMode::RegisterBook);
     }
     QAction* action(const char* name) const { return window->findChild<QAction*>(QLatin1String(name)); }
     void trigger(const char* name) const

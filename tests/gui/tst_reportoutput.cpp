@@ -9,14 +9,17 @@
 #include "render/PreviewPages.h"
 #include "render/PrinterSurface.h"
 #include "render/ReportPage.h"
+#include "shared/TextRules.h"
 #include "shell/MainWindow.h"
 #include "shell/OutputCommands.h"
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -102,7 +105,7 @@ private slots:
         window->startUp();
         window->resize(1200, 900);
         env->dialogs.messages.clear();
-        env->session->currentReport = sampleReport();
+        exam().fillFromEditor(sampleForm());
     }
     void cleanup()
     {
@@ -112,7 +115,6 @@ private slots:
 
     void previewPagesStackAndCentre()
     {
-        Session& session = *env->session;
         const QSizeF sheet = PrinterSurface::sheetSize(window->printer());
         trigger("review");
         PreviewPages& pages = window->previewPages();
@@ -126,7 +128,7 @@ private slots:
         QCOMPARE(pages.nextPageTop(), 100 + 0.75 * sheet.height() + 283.5);
         QVERIFY(hasInk(pages.page(1)->surface()->image()));
         QTRY_VERIFY(window->closePreviewButton()->isVisible());
-        QCOMPARE(session.viewRatio, 0.75f);
+        QCOMPARE(window->output().ratio(), 0.75f);
 
         // A second page (the register book adds them) goes below the first.
         pages.addPreviewPage();
@@ -146,7 +148,9 @@ private slots:
 
     void longReportPreviewsOnTwoPages()
     {
-        env->session->currentReport.findingsText = longFindings(16);
+        ReportForm form = sampleForm();
+        form.findings = longFindings(16);
+        exam().fillFromEditor(form);
         trigger("review");
         PreviewPages& pages = window->previewPages();
         QCOMPARE(pages.count(), 2);
@@ -187,10 +191,9 @@ private slots:
 
     void editorPreviewAndDesign()
     {
-        Session& session = *env->session;
-        session.viewRatio = 0.25f;
+        trigger("zoom25");
         window->output().previewFromEditor();
-        QCOMPARE(session.viewRatio, 0.75f);
+        QCOMPARE(window->output().ratio(), 0.75f);
         QCOMPARE(window->previewPages().count(), 1);
         QVERIFY(enabled("design") && !enabled("review") && enabled("closeview"));
         trigger("design");
@@ -199,9 +202,9 @@ private slots:
 
     void editorPreviewDrawsWhatTheEditorHolds()
     {
-        // The page must be the report as typed, not the record of the last save.
+        // The page is the report as typed, with the title sizes as stored.
         env->settings->write(SettingsKeys::MainTitleSize, QStringLiteral("20.5"));
-        env->session->currentReport.patientName = QStringLiteral("上次保存");
+        env->dialogs.answers.enqueue(UserDialogs::Answer::No); // the sample report in hand goes
         trigger("newreport");
         ReportEditor* editor = window->reportEditor();
         QVERIFY(editor);
@@ -211,7 +214,6 @@ private slots:
         name->selectAll();
         for (const QChar c : QStringLiteral("王五"))
             QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        const ReportRecord stale = env->session->currentReport;
         editor->previewAction()->trigger();
         QCOMPARE(window->previewPages().count(), 1);
         const QImage shown = window->previewPages().page(1)->surface()->image();
@@ -223,10 +225,9 @@ private slots:
                            {window->subTitle(), window->numberLabel()});
             return page.image();
         };
-        QCOMPARE(env->session->currentReport.patientName, QStringLiteral("王五"));
-        QVERIFY(shown == drawn(env->session->currentReport, false));
-        QVERIFY(shown != drawn(stale, false));
-        QVERIFY(shown != drawn(env->session->currentReport, true)); // 20.5 stays 20.5 here
+        QCOMPARE(exam().report().patientName, QStringLiteral("王五"));
+        QVERIFY(shown == drawn(exam().report(), false));
+        QVERIFY(shown != drawn(exam().report(), true)); // 20.5 stays 20.5 here
     }
 
     void zoomChecksItsItemAndRedraws_data()
@@ -246,7 +247,7 @@ private slots:
         trigger(item.toLatin1().constData());
         for (const char* name : {"zoom100", "zoom75", "zoom50", "zoom25"})
             QCOMPARE(action(name)->isChecked(), QLatin1String(name) == item);
-        QCOMPARE(env->session->viewRatio, ratio);
+        QCOMPARE(window->output().ratio(), ratio);
         QVERIFY(enabled("design") && enabled("review") && !enabled("closeview"));
         QCOMPARE(window->previewPages().count(), 1);
         const QSizeF sheet = PrinterSurface::sheetSize(window->printer());
@@ -258,7 +259,6 @@ private slots:
     {
         if (!QPrinterInfo::availablePrinters().isEmpty())
             QSKIP("this machine has a printer; the test never prints on paper");
-        Session& session = *env->session;
         const QString pdf = env->path(QStringLiteral("报告"));
 
         // Declined: nothing is printed and nothing changes.
@@ -269,7 +269,7 @@ private slots:
                  QStringLiteral("本机没有安装打印机，无法打印。\r是否改为保存成 PDF 文件？"));
         QCOMPARE(env->dialogs.messages[0].buttons, UserDialogs::Buttons::YesNo);
         QVERIFY(env->dialogs.fileRequests.isEmpty());
-        QCOMPARE(session.viewRatio, 0.75f);
+        QCOMPARE(window->output().ratio(), 0.75f);
         QCOMPARE(window->previewPages().count(), 0);
 
         env->dialogs.answers.enqueue(UserDialogs::Answer::Yes);
@@ -277,8 +277,8 @@ private slots:
         window->toolbarAction(QStringLiteral("print"))->trigger();
         QCOMPARE(env->dialogs.fileRequests.size(), 1);
         QCOMPARE(pdfPages(pdf + QStringLiteral(".pdf")), 1);
-        QCOMPARE(session.viewRatio, 1.0f);
-        QVERIFY(!session.isPrinting);
+        QCOMPARE(window->output().ratio(), 1.0f);
+        QVERIFY(!window->output().isPrinting());
         // No preview was shown before printing, none is after: the menu items and the
         // 关闭 button say so too.
         QVERIFY(enabled("design") && enabled("review") && !enabled("closeview"));
@@ -318,14 +318,15 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         file.close();
-        ReportRecord& report = env->session->currentReport;
-        report.imagePath1 = whole;
-        report.imagePath2 = env->touch(QStringLiteral("cut.jpg"), bytes.left(bytes.size() / 2));
-        report.imagePath3 = env->path(QStringLiteral("gone.bmp"));
+        const QString cut = env->touch(QStringLiteral("cut.jpg"), bytes.left(bytes.size() / 2));
+        const QString gone = env->path(QStringLiteral("gone.bmp"));
+        exam().setPicture(1, whole);
+        exam().setPicture(2, cut);
+        exam().setPicture(3, gone);
         const QString question = QStringLiteral("以下图片无法打印，它们的位置将是空白：\r"
                                                 "图片2：%1（图片文件不完整，可能没有写完或已经损坏）\r"
                                                 "图片3：%2（文件不存在）\r是否仍然打印？")
-                                     .arg(report.imagePath2, report.imagePath3);
+                                     .arg(cut, gone);
 
         const QString printed = env->path(QStringLiteral("printed.pdf"));
         printer().setOutputFormat(QPrinter::PdfFormat);
@@ -351,8 +352,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(exported));
 
         // Whole pictures print without a question.
-        report.imagePath2 = whole;
-        report.imagePath3.clear();
+        exam().setPicture(2, whole);
+        exam().setPicture(3, QString());
         env->dialogs.fileNames.clear();
         env->dialogs.fileNames.enqueue(exported);
         trigger("exportpdf");
@@ -378,7 +379,7 @@ private slots:
         trigger("exportpdf");
         QCOMPARE(pdfPages(pdf), 1);
         QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("已导出PDF：") + pdf);
-        QCOMPARE(env->session->viewRatio, 1.0f);
+        QCOMPARE(window->output().ratio(), 1.0f);
         QCOMPARE(
             QDir(env->path(QString())).entryList({QStringLiteral(".echo-*")}, QDir::Hidden | QDir::Files),
             QStringList());
@@ -417,8 +418,11 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QDate, examDate);
         QFETCH(QString, proposed);
-        env->session->currentReport.patientName = name;
-        env->session->currentReport.examDate = examDate;
+        ReportForm form = sampleForm();
+        form.patientName = name;
+        form.examDateText =
+            examDate == ReportRecord::zeroDate() ? QString() : TextRules::dateBoxText(examDate);
+        exam().fillFromEditor(form);
         trigger("exportpdf"); // the dialog is cancelled
         QCOMPARE(env->dialogs.fileRequests.size(), 1);
         QCOMPARE(env->dialogs.fileRequests[0].startPath, QDir(pdfExportFolder()).filePath(proposed));
@@ -434,7 +438,9 @@ private slots:
         const QByteArray before = contents(pdf);
         QVERIFY(before.size() > 8192);
 
-        env->session->currentReport.findingsText = QStringLiteral("胆囊大小正常。");
+        ReportForm form = sampleForm();
+        form.findings = QStringLiteral("胆囊大小正常。");
+        exam().fillFromEditor(form);
         env->dialogs.fileNames.enqueue(pdf);
         env->dialogs.answers.enqueue(UserDialogs::Answer::Yes); // replace it
         {
@@ -477,28 +483,84 @@ private slots:
         QCOMPARE(env->dialogs.messages[0].icon, UserDialogs::Icon::Warning);
     }
 
-    void orientationPerCommand()
+    void reportIsAlwaysPortrait()
     {
+        // The query window leaves the printer in landscape; a report is never drawn so.
+        const auto portrait = [this] {
+            const QMdiSubWindow* page = window->clientArea()->subWindowList().first();
+            return page->width() < page->height();
+        };
+        for (const char* command : {"review", "printpreview", "zoom50"}) {
+            printer().setPageOrientation(QPageLayout::Landscape);
+            trigger(command);
+            QVERIFY2(portrait(), command);
+            QCOMPARE(printer().pageLayout().orientation(), QPageLayout::Portrait);
+        }
         printer().setPageOrientation(QPageLayout::Landscape);
-        trigger("review"); // draws in the orientation set last
-        QMdiSubWindow* page = window->clientArea()->subWindowList().first();
-        QVERIFY(page->width() > page->height());
-        trigger("printpreview");
-        page = window->clientArea()->subWindowList().first();
-        QVERIFY(page->width() < page->height());
-        QCOMPARE(printer().pageLayout().orientation(), QPageLayout::Portrait);
+        window->output().previewFromEditor();
+        QVERIFY(portrait());
+    }
+
+    // 打印, 导出PDF and the zoom items produce what the preview shows: the register book
+    // only after 报表 was chosen for it, the report after any report preview.
+    void outputIsTheDocumentShown()
+    {
+        int bookDrawings = 0;
+        OutputCommands& output = window->output();
+        output.setRegisterBookRenderer([&]() -> Result<> {
+            ++bookDrawings;
+            output.chooseOutputSurface();
+            return {};
+        });
+        QAction* book = window->toolbarAction(QStringLiteral("view"))->menu()->actions().at(1);
+        QAction* report = window->toolbarAction(QStringLiteral("view"))->menu()->actions().at(0);
+        const auto mode = [this] { return child<QLabel>(window.get(), "outputMode")->text(); };
+
+        // Chosen with nothing on screen, 报表 draws nothing; chosen while a report preview
+        // is shown, the preview becomes the register book's.
+        book->trigger();
+        QCOMPARE(bookDrawings, 0);
+        QCOMPARE(window->previewPages().count(), 0);
+        report->trigger();
+        trigger("review");
+        book->trigger();
+        QCOMPARE(bookDrawings, 1);
+        QCOMPARE(mode(), QStringLiteral("输出：登记簿"));
+        trigger("exportpdf"); // cancelled: only the name proposed is looked at
+        QCOMPARE(QFileInfo(env->dialogs.fileRequests.last().startPath).fileName(),
+                 QStringLiteral("登记簿_20020609.pdf"));
+
+        // The editor's preview and 预览报告 show the report: the mode follows.
+        window->output().previewFromEditor();
+        QCOMPARE(output.mode(), OutputMode::Report);
+        QCOMPARE(mode(), QStringLiteral("输出：报告"));
+        QVERIFY(report->isChecked() && !book->isChecked());
+        trigger("exportpdf");
+        QCOMPARE(QFileInfo(env->dialogs.fileRequests.last().startPath).fileName(),
+                 QStringLiteral("超声报告_张三_20020609.pdf"));
+        book->trigger();
+        QCOMPARE(bookDrawings, 2);
+        trigger("closeview");
+        trigger("review");
+        QCOMPARE(output.mode(), OutputMode::Report);
+        trigger("zoom25");
+        QCOMPARE(bookDrawings, 2);
+
+        // Another exam in hand: the report preview of the one that left closes.
+        exam().startNew(ReportForm());
+        QCOMPARE(window->previewPages().count(), 0);
+        QVERIFY(enabled("review") && enabled("design") && !enabled("closeview"));
     }
 
     void registerBookModePlugsIn()
     {
-        Session& session = *env->session;
-        session.outputMode = OutputMode::RegisterBook;
+        window->output().chooseMode(OutputMode::RegisterBook);
         QList<bool> printing;
         QList<bool> hadSurface;
         OutputCommands& output = window->output();
         output.setRegisterBookRenderer([&]() -> Result<> {
             output.chooseOutputSurface();
-            printing.append(session.isPrinting);
+            printing.append(window->output().isPrinting());
             hadSurface.append(output.outputSurface() != nullptr);
             if (DrawingSurface* surface = output.outputSurface())
                 surface->print(QStringLiteral("登记簿"));
@@ -522,6 +584,7 @@ private:
     bool enabled(const char* name) const { return action(name)->isEnabled(); }
     void trigger(const char* name) const { action(name)->trigger(); }
     QPrinter& printer() const { return window->printer(); }
+    ExamInHand& exam() const { return env->session->exam(); }
 
     std::unique_ptr<TestEnvironment> env;
     std::unique_ptr<MainWindow> window;

@@ -449,7 +449,7 @@ private slots:
         for (QAction* mode : child<QMenu>(&second, "viewModeMenu")->actions())
             if (mode->data() == QStringLiteral("table"))
                 mode->trigger();
-        QCOMPARE(rooms[1].env->session->outputMode, OutputMode::RegisterBook);
+        QCOMPARE(second.output().mode(), OutputMode::RegisterBook);
         const QString pdf = rooms[1].env->path(QStringLiteral("book.pdf"));
         rooms[1].env->dialogs.fileNames.enqueue(pdf);
         child<QAction>(&second, "exportpdf")->trigger();

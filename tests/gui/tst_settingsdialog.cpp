@@ -591,7 +591,7 @@ private slots:
         QVERIFY(!dialog->isModal());
         QCOMPARE(child<QTabWidget>(dialog, "SSTab1")->currentIndex(), 3);
         // Start-up went on past the dialog.
-        QCOMPARE(env.session->viewRatio, 0.75f);
+        QCOMPARE(window.output().ratio(), 0.75f);
     }
 
     // "检查数据库" checks the file named in the box; damaged indexes are rebuilt after a

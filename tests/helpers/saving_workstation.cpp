@@ -84,7 +84,8 @@ int main(int argc, char* argv[])
         dialogs.answers.clear();
         for (int question = 0; question < 3; ++question)
             dialogs.answers.enqueue(answer);
-        const ReportSaver::Outcome outcome = ReportSaver::save(form, session);
+        session.exam().fillFromEditor(form);
+        const ReportSaver::Outcome outcome = ReportSaver::save(session);
         const bool asked =
             std::any_of(dialogs.messages.begin(), dialogs.messages.end(), [](const auto& message) {
                 return message.text.startsWith(QStringLiteral("表中已有B超号相同的记录"));

@@ -44,7 +44,7 @@ struct Fixture {
     Fixture()
     {
         QVERIFY(halfRedPicture().save(env.path(QStringLiteral("red.bmp"))));
-        env.session->currentReport.imagePath1 = env.path(QStringLiteral("red.bmp"));
+        env.session->exam().setPicture(1, env.path(QStringLiteral("red.bmp")));
         env.session->selectedSlot = 1;
         dialog = new AdjustmentDialog(*env.session, follower, &imageWindow);
         dialog->show();
@@ -77,7 +77,7 @@ struct WiredFixture {
         QVERIFY(env.settings->write(SettingsKeys::ImageFolder, imageFolder).has_value());
         QVERIFY(halfRedPicture().save(original));
         originalBytes = contentOf(original);
-        env.session->currentReport.imagePath1 = original;
+        env.session->exam().setPicture(1, original);
         mainWindow.showImageWindow();
         window = mainWindow.imageWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -330,14 +330,14 @@ private slots:
         QVERIFY(f.env.dialogs.messageTexts().constFirst().contains(saved));
 
         // The selected slot now holds the grey picture, in the window and in the report.
-        QCOMPARE(f.env.session->currentReport.imagePath1, saved);
+        QCOMPARE(f.env.session->exam().picture(1), saved);
         QCOMPARE(firstPixels(BgrPixels::fromImage(QImage(saved)), 4),
                  (QList<uchar>{85, 85, 85, 85, 85, 85, 40, 40, 40, 40, 40, 40}));
         QCOMPARE(f.window->mainView()->picture().pixelColor(0, 0), QColor(85, 85, 85));
         QCOMPARE(f.copy().sourcePixels().pixelColor(0, 0), QColor(85, 85, 85));
         QVERIFY(!saveAsNew->isEnabled());
         RecordingSurface page(11906, 16838);
-        drawReportPage(page, f.env.session->currentReport, {}, {});
+        drawReportPage(page, f.env.session->exam().report(), {}, {});
         QCOMPARE(page.pictures().size(), 1);
         QCOMPARE(page.pictures().constFirst().text, saved);
     }
@@ -351,7 +351,7 @@ private slots:
         QCOMPARE(f.env.dialogs.messageTexts().size(), 1);
         QVERIFY(f.env.dialogs.messageTexts().constFirst().startsWith(
             QStringLiteral("没有设置图像文件夹，调整后的图片无法保存。")));
-        QCOMPARE(f.env.session->currentReport.imagePath1, f.original);
+        QCOMPARE(f.env.session->exam().picture(1), f.original);
         QVERIFY(f.imageFiles().isEmpty());
     }
 

@@ -35,7 +35,7 @@ public:
     explicit RecordedRefresh(const Session& session) : m_session(session) {}
     void refreshWorkingCopy() override
     {
-        calls.append({m_session.selectedSlot, m_session.currentReport.imagePath(m_session.selectedSlot)});
+        calls.append({m_session.selectedSlot, m_session.exam().picture(m_session.selectedSlot)});
     }
     QList<std::pair<int, QString>> calls;
 
@@ -77,6 +77,8 @@ private:
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<RecordedRefresh> refresh;
     QString folder;
+
+    ExamInHand& exam() const { return env->session->exam(); }
 
     ImageWindow* openWindow()
     {
@@ -237,21 +239,18 @@ private slots:
 
     void captureIntoSlotThree()
     {
-        ReportRecord& record = env->session->currentReport;
-        record.imagePath1 = writePicture(QStringLiteral("one.bmp"), Qt::red, "BMP");
-        record.imagePath4 = QStringLiteral("/nowhere/four.bmp");
-        env->session->slotsHoldSavedRecord = true;
+        exam().setPicture(1, writePicture(QStringLiteral("one.bmp"), Qt::red, "BMP"));
+        exam().setPicture(4, QStringLiteral("/nowhere/four.bmp"));
         ImageWindow* window = openWindow();
         env->dialogs.messages.clear();
         captureInto(window, 3);
         QVERIFY2(env->dialogs.messages.isEmpty(), qPrintable(env->dialogs.messageTexts().join(u'|')));
 
         const QString expected = folder + QDir::separator() + QStringLiteral("20021231230509.bmp");
-        QCOMPARE(record.imagePath3, expected);
-        QCOMPARE(record.imagePath1, env->path(QStringLiteral("one.bmp")));
-        QVERIFY(record.imagePath2.isEmpty());
-        QCOMPARE(record.imagePath4, QStringLiteral("/nowhere/four.bmp"));
-        QVERIFY(!env->session->slotsHoldSavedRecord);
+        QCOMPARE(exam().picture(3), expected);
+        QCOMPARE(exam().picture(1), env->path(QStringLiteral("one.bmp")));
+        QVERIFY(exam().picture(2).isEmpty());
+        QCOMPARE(exam().picture(4), QStringLiteral("/nowhere/four.bmp"));
         QCOMPARE(env->session->selectedSlot, 3);
 
         QFile file(expected);
@@ -276,15 +275,14 @@ private slots:
     {
         ImageWindow* window = openWindow();
         captureInto(window, 1);
-        const QString first = env->session->currentReport.imagePath1;
+        const QString first = exam().picture(1);
         QFile firstFile(first);
         QVERIFY(firstFile.open(QIODevice::ReadOnly));
         const QByteArray firstBytes = firstFile.readAll();
         firstFile.close();
         captureInto(window, 2);
-        QCOMPARE(env->session->currentReport.imagePath1, first);
-        QCOMPARE(env->session->currentReport.imagePath2,
-                 folder + QDir::separator() + QStringLiteral("20021231230509-2.bmp"));
+        QCOMPARE(exam().picture(1), first);
+        QCOMPARE(exam().picture(2), folder + QDir::separator() + QStringLiteral("20021231230509-2.bmp"));
         QCOMPARE(capturedFiles(),
                  (QStringList{QStringLiteral("20021231230509-2.bmp"), QStringLiteral("20021231230509.bmp")}));
         QVERIFY(firstFile.open(QIODevice::ReadOnly));
@@ -314,8 +312,7 @@ private slots:
         const QString folderSetting = imageFolder.isEmpty() ? QString() : env->path(imageFolder);
         env->settings->write(SettingsKeys::ImageFolder, folderSetting);
         const QString earlier = writePicture(QStringLiteral("earlier.bmp"), Qt::green, "BMP");
-        env->session->currentReport.imagePath1 = earlier;
-        env->session->slotsHoldSavedRecord = true;
+        exam().setPicture(1, earlier);
         ImageWindow* window = openWindow();
         const int refreshes = refresh->calls.size();
         click(control(window, QStringLiteral("CommandCap")));
@@ -326,12 +323,47 @@ private slots:
         QVERIFY2(message.contains(said), qPrintable(message));
         if (!folderSetting.isEmpty() && imageFolder != QLatin1String("images"))
             QVERIFY2(message.contains(QDir::toNativeSeparators(folderSetting)), qPrintable(message));
-        QCOMPARE(env->session->currentReport.imagePath1, earlier);
-        QVERIFY(env->session->slotsHoldSavedRecord);
+        QCOMPARE(exam().picture(1), earlier);
         QCOMPARE(window->mainView()->picture().pixelColor(0, 0), QColor(Qt::green));
         QCOMPARE(thumbnailColour(window, 1), QColor(Qt::green));
         QCOMPARE(refresh->calls.size(), refreshes);
         QVERIFY(capturedFiles().isEmpty());
+    }
+
+    void anotherExamInHandTakesTheSlots()
+    {
+        // A slow device, for the capture below: a few bytes at a time, each after a pause.
+        device.configure({QStringLiteral("read-limit true"), QStringLiteral("read-limit-size 64"),
+                          QStringLiteral("read-delay true"), QStringLiteral("read-delay-duration 200000")});
+        exam().setPicture(1, writePicture(QStringLiteral("one.bmp"), Qt::red, "BMP"));
+        exam().setPicture(3, writePicture(QStringLiteral("three.bmp"), Qt::green, "BMP"));
+        ImageWindow* window = openWindow();
+        click(slotBox(window, 3));
+
+        // A stored report reopened while the window is open: its pictures, slot 1 selected.
+        StoredExam stored;
+        stored.pictures[1] = writePicture(QStringLiteral("two.bmp"), Qt::blue, "BMP");
+        exam().reopen(stored);
+        QCOMPARE(thumbnailColour(window, 1), QColor(Qt::black));
+        QCOMPARE(thumbnailColour(window, 2), QColor(Qt::blue));
+        QCOMPARE(thumbnailColour(window, 3), QColor(Qt::black));
+        QCOMPARE(env->session->selectedSlot, 1);
+        QCOMPARE(window->framedSlot(), 1);
+        QVERIFY(window->mainView()->picture().isNull());
+        QCOMPARE(refresh->calls.last(), std::make_pair(1, QString()));
+
+        // A capture still running when the next patient's report starts goes to no one:
+        // the new report's slots stay empty.
+        click(slotBox(window, 4));
+        click(control(window, QStringLiteral("CommandCap")));
+        QVERIFY(window->isCapturing());
+        exam().startNew(ReportForm());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isCapturing(), 20000);
+        for (int slot = 1; slot <= 4; ++slot) {
+            QVERIFY(exam().picture(slot).isEmpty());
+            QCOMPARE(thumbnailColour(window, slot), QColor(Qt::black));
+        }
+        QVERIFY2(env->dialogs.messages.isEmpty(), qPrintable(env->dialogs.messageTexts().join(u'|')));
     }
 
     void cancelledCaptureChangesNothing()
@@ -354,7 +386,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window->isCapturing(), 20000);
         QVERIFY(!panel->isVisible());
         QCOMPARE(env->dialogs.messageTexts(), QStringList{QStringLiteral("没有采集到新图片：采集已取消。")});
-        QVERIFY(env->session->currentReport.imagePath1.isEmpty());
+        QVERIFY(exam().picture(1).isEmpty());
         QVERIFY(window->mainView()->picture().isNull());
         QVERIFY(capturedFiles().isEmpty());
         QVERIFY(control(window, QStringLiteral("CommandCap"))->isEnabled());
@@ -367,7 +399,6 @@ private slots:
         const QString broken = env->touch(QStringLiteral("broken.bmp"), "not a picture");
         ImageWindow* window = openWindow();
         click(slotBox(window, 2));
-        env->session->slotsHoldSavedRecord = true;
         env->dialogs.fileNames.enqueue(jpeg);
         click(control(window, QStringLiteral("CmdLoadPicture")));
 
@@ -381,8 +412,7 @@ private slots:
         QCOMPARE(request.selectedFilter, filters[1]);
 
         // The slot refers to the file where it is, in its own format.
-        QCOMPARE(env->session->currentReport.imagePath2, jpeg);
-        QVERIFY(!env->session->slotsHoldSavedRecord);
+        QCOMPARE(exam().picture(2), jpeg);
         QCOMPARE(window->windowTitle(), kCaptionPrefix + jpeg);
         QVERIFY(isNear(thumbnailColour(window, 2), Qt::blue));
         QCOMPARE(window->mainView()->picture().size(), QSize(64, 48));
@@ -392,7 +422,7 @@ private slots:
 
         env->dialogs.fileNames.enqueue(png);
         click(control(window, QStringLiteral("CmdLoadPicture")));
-        QCOMPARE(env->session->currentReport.imagePath2, png);
+        QCOMPARE(exam().picture(2), png);
         QVERIFY(isNear(thumbnailColour(window, 2), Qt::yellow));
 
         // Not a picture: said so, and nothing changes.
@@ -400,7 +430,7 @@ private slots:
         click(control(window, QStringLiteral("CmdLoadPicture")));
         QCOMPARE(env->dialogs.messages.size(), 1);
         QVERIFY(env->dialogs.messages.first().text.contains(broken));
-        QCOMPARE(env->session->currentReport.imagePath2, png);
+        QCOMPARE(exam().picture(2), png);
         QCOMPARE(window->windowTitle(), kCaptionPrefix + png);
         QVERIFY(isNear(window->mainView()->picture().pixelColor(0, 0), Qt::yellow));
         QVERIFY(isNear(thumbnailColour(window, 2), Qt::yellow));
@@ -408,7 +438,7 @@ private slots:
 
     void cancelledLoad()
     {
-        env->session->currentReport.imagePath1 = writePicture(QStringLiteral("one.bmp"), Qt::red, "BMP");
+        exam().setPicture(1, writePicture(QStringLiteral("one.bmp"), Qt::red, "BMP"));
         ImageWindow* window = openWindow();
         env->dialogs.fileNames.enqueue(writePicture(QStringLiteral("two.png"), Qt::blue, "PNG"));
         click(control(window, QStringLiteral("CmdLoadPicture")));
@@ -423,34 +453,32 @@ private slots:
         QVERIFY(!magnifier->isEnabled());
         QVERIFY(!magnifier->isChecked());
         QVERIFY(!control<PictureBox>(window, QStringLiteral("Picview"))->isVisible());
-        QCOMPARE(env->session->currentReport.imagePath1, env->path(QStringLiteral("two.png")));
+        QCOMPARE(exam().picture(1), env->path(QStringLiteral("two.png")));
         QVERIFY(isNear(thumbnailColour(window, 1), Qt::blue));
         QCOMPARE(refresh->calls.size(), refreshes + 1);
     }
 
     void openingWithADeletedFile()
     {
-        ReportRecord& record = env->session->currentReport;
-        record.imagePath1 = writePicture(QStringLiteral("one.bmp"), Qt::red, "BMP");
-        record.imagePath2 = env->path(QStringLiteral("deleted.bmp"));
-        record.imagePath3 = writePicture(QStringLiteral("three.jpg"), Qt::green, "JPEG");
-        record.imagePath4 = writePicture(QStringLiteral("four.png"), Qt::blue, "PNG");
+        exam().setPicture(1, writePicture(QStringLiteral("one.bmp"), Qt::red, "BMP"));
+        exam().setPicture(2, env->path(QStringLiteral("deleted.bmp")));
+        exam().setPicture(3, writePicture(QStringLiteral("three.jpg"), Qt::green, "JPEG"));
+        exam().setPicture(4, writePicture(QStringLiteral("four.png"), Qt::blue, "PNG"));
         ImageWindow* window = openWindow();
-        QCOMPARE(env->dialogs.messageTexts(), QStringList{record.imagePath2 + QChar(13) + kMissingFile});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{exam().picture(2) + QChar(13) + kMissingFile});
         QCOMPARE(thumbnailColour(window, 1), QColor(Qt::red));
         QCOMPARE(thumbnailColour(window, 2), QColor(Qt::black));
         QVERIFY(isNear(thumbnailColour(window, 3), Qt::green));
         QVERIFY(isNear(thumbnailColour(window, 4), Qt::blue));
         QCOMPARE(window->mainView()->picture().pixelColor(0, 0), QColor(Qt::red));
         // The path stays: the file may come back.
-        QCOMPARE(record.imagePath2, env->path(QStringLiteral("deleted.bmp")));
-        QCOMPARE(refresh->calls, (QList<std::pair<int, QString>>{{1, record.imagePath1}}));
+        QCOMPARE(exam().picture(2), env->path(QStringLiteral("deleted.bmp")));
+        QCOMPARE(refresh->calls, (QList<std::pair<int, QString>>{{1, exam().picture(1)}}));
     }
 
     void selectingSlots()
     {
-        ReportRecord& record = env->session->currentReport;
-        record.imagePath2 = writePicture(QStringLiteral("two.bmp"), Qt::red, "BMP", {40, 30});
+        exam().setPicture(2, writePicture(QStringLiteral("two.bmp"), Qt::red, "BMP", {40, 30}));
         ImageWindow* window = openWindow();
         env->dialogs.fileNames.enqueue(writePicture(QStringLiteral("one.bmp"), Qt::blue, "BMP"));
         click(control(window, QStringLiteral("CmdLoadPicture")));
@@ -464,9 +492,9 @@ private slots:
         QVERIFY(!magnifier->isChecked()); // every selection switches the magnifier off
         QVERIFY(!control<PictureBox>(window, QStringLiteral("Picview"))->isVisible());
         QCOMPARE(window->mainView()->picture().size(), QSize(40, 30));
-        QCOMPARE(window->windowTitle(), kCaptionPrefix + record.imagePath2);
-        QCOMPARE(mainWindow->statusBar()->currentMessage(), kCaptionPrefix + record.imagePath2);
-        QCOMPARE(refresh->calls.last(), std::make_pair(2, record.imagePath2));
+        QCOMPARE(window->windowTitle(), kCaptionPrefix + exam().picture(2));
+        QCOMPARE(mainWindow->statusBar()->currentMessage(), kCaptionPrefix + exam().picture(2));
+        QCOMPARE(refresh->calls.last(), std::make_pair(2, exam().picture(2)));
 
         // The frame lies exactly around Picture2: blue just outside each side, nowhere else.
         const QImage shown = window->grab().toImage();
@@ -493,42 +521,37 @@ private slots:
 
     void clearingSlots()
     {
-        ReportRecord& record = env->session->currentReport;
         for (int slot = 1; slot <= 4; ++slot)
-            record.imagePath(slot) = writePicture(QStringLiteral("%1.bmp").arg(slot), Qt::red, "BMP");
+            exam().setPicture(slot, writePicture(QStringLiteral("%1.bmp").arg(slot), Qt::red, "BMP"));
         ImageWindow* window = openWindow();
         click(slotBox(window, 3));
-        env->session->slotsHoldSavedRecord = true;
         click(control(window, QStringLiteral("CmdClearSelectPic")));
         QCOMPARE(window->framedSlot(), 0);
         QCOMPARE(env->session->selectedSlot, 3);
-        QVERIFY(record.imagePath3.isEmpty());
-        QVERIFY(!record.imagePath2.isEmpty() && !record.imagePath4.isEmpty());
+        QVERIFY(exam().picture(3).isEmpty());
+        QVERIFY(!exam().picture(2).isEmpty() && !exam().picture(4).isEmpty());
         QVERIFY(QFile::exists(env->path(QStringLiteral("3.bmp")))); // no file is deleted
         QCOMPARE(thumbnailColour(window, 3), QColor(Qt::black));
         QCOMPARE(thumbnailColour(window, 4), QColor(Qt::red));
         QVERIFY(window->mainView()->picture().isNull());
-        QVERIFY(!env->session->slotsHoldSavedRecord);
         QCOMPARE(refresh->calls.last(), std::make_pair(3, QString()));
         // The next capture goes into slot 3.
         click(control(window, QStringLiteral("CommandCap")));
         QTRY_VERIFY_WITH_TIMEOUT(!window->isCapturing(), 20000);
-        QVERIFY(record.imagePath3.startsWith(folder));
+        QVERIFY(exam().picture(3).startsWith(folder));
 
         click(slotBox(window, 2));
-        env->session->slotsHoldSavedRecord = true;
         click(control(window, QStringLiteral("CmdClearAllPic")));
         QCOMPARE(env->session->selectedSlot, 1);
         QCOMPARE(window->framedSlot(), 1);
         for (int slot = 1; slot <= 4; ++slot) {
-            QVERIFY(record.imagePath(slot).isEmpty());
+            QVERIFY(exam().picture(slot).isEmpty());
             QCOMPARE(thumbnailColour(window, slot), QColor(Qt::black));
         }
-        QVERIFY(!env->session->slotsHoldSavedRecord);
         QCOMPARE(refresh->calls.last(), std::make_pair(1, QString()));
         click(control(window, QStringLiteral("CommandCap")));
         QTRY_VERIFY_WITH_TIMEOUT(!window->isCapturing(), 20000);
-        QVERIFY(record.imagePath1.startsWith(folder));
+        QVERIFY(exam().picture(1).startsWith(folder));
     }
 
     void magnifier()
@@ -666,7 +689,7 @@ private slots:
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         captureInto(window, 3);
-        QVERIFY(!env->session->currentReport.imagePath3.isEmpty());
+        QVERIFY(!exam().picture(3).isEmpty());
         click(control(window, QStringLiteral("CommandShut")));
         QTRY_VERIFY(!mainWindow->imageWindow());
         QCOMPARE(env->session->selectedSlot, 3);
@@ -690,7 +713,7 @@ private slots:
         QVERIFY(window->isCapturing());
         click(control(window, QStringLiteral("CommandShut")));
         QTRY_VERIFY(!mainWindow->imageWindow());
-        QVERIFY(env->session->currentReport.imagePath1.isEmpty());
+        QVERIFY(exam().picture(1).isEmpty());
         QVERIFY(capturedFiles().isEmpty());
     }
 };

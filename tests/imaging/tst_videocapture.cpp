@@ -49,6 +49,8 @@ private:
     std::unique_ptr<MainWindow> mainWindow;
     QString folder;
 
+    ExamInHand& exam() const { return env->session->exam(); }
+
     // The image window with the test pattern among its sources, chosen in "Twain源...".
     ImageWindow* openWithTestSource(const QString& pipeline)
     {
@@ -156,9 +158,8 @@ private slots:
     {
         QFETCH(QString, pipeline);
         QFETCH(QString, reason);
-        ReportRecord& record = env->session->currentReport;
-        record.imagePath1 = writePicture(QStringLiteral("one.bmp"), Qt::red);
-        record.imagePath3 = writePicture(QStringLiteral("three.bmp"), Qt::green);
+        exam().setPicture(1, writePicture(QStringLiteral("one.bmp"), Qt::red));
+        exam().setPicture(3, writePicture(QStringLiteral("three.bmp"), Qt::green));
         ImageWindow* window = openWithTestSource(pipeline);
 
         QTRY_VERIFY_WITH_TIMEOUT(!env->dialogs.messages.isEmpty(), 20000);
@@ -171,10 +172,10 @@ private slots:
                  qPrintable(message));
         QVERIFY(!window->isLive());
 
-        QCOMPARE(record.imagePath1, env->path(QStringLiteral("one.bmp")));
-        QVERIFY(record.imagePath2.isEmpty());
-        QCOMPARE(record.imagePath3, env->path(QStringLiteral("three.bmp")));
-        QVERIFY(QFile::exists(record.imagePath1) && QFile::exists(record.imagePath3));
+        QCOMPARE(exam().picture(1), env->path(QStringLiteral("one.bmp")));
+        QVERIFY(exam().picture(2).isEmpty());
+        QCOMPARE(exam().picture(3), env->path(QStringLiteral("three.bmp")));
+        QVERIFY(QFile::exists(exam().picture(1)) && QFile::exists(exam().picture(3)));
         QCOMPARE(thumbnailColour(window, 1), QColor(Qt::red));
         QCOMPARE(thumbnailColour(window, 3), QColor(Qt::green));
         // The selected slot's picture is back in the main view.
@@ -187,8 +188,7 @@ private slots:
     void captureKeyFillsTheNextEmptySlots()
     {
         env->settings->write(SettingsKeys::CaptureSelectsNextEmpty, QStringLiteral("1"));
-        ReportRecord& record = env->session->currentReport;
-        record.imagePath2 = writePicture(QStringLiteral("two.bmp"), Qt::green);
+        exam().setPicture(2, writePicture(QStringLiteral("two.bmp"), Qt::green));
         ImageWindow* window = openWithTestSource(kMovingPattern);
         QTRY_VERIFY_WITH_TIMEOUT(!window->mainView()->picture().isNull(), 20000);
         QVERIFY(window->isLive());
@@ -205,11 +205,11 @@ private slots:
         QVERIFY2(env->dialogs.messages.isEmpty(), qPrintable(env->dialogs.messageTexts().join(u'|')));
 
         const QString base = folder + QDir::separator() + QStringLiteral("20021231230509");
-        QCOMPARE(record.imagePath1, base + QStringLiteral(".bmp"));
-        QCOMPARE(record.imagePath2, env->path(QStringLiteral("two.bmp")));
-        QCOMPARE(record.imagePath3, base + QStringLiteral("-2.bmp"));
-        QCOMPARE(record.imagePath4, base + QStringLiteral("-3.bmp"));
-        for (const QString& path : {record.imagePath1, record.imagePath3, record.imagePath4})
+        QCOMPARE(exam().picture(1), base + QStringLiteral(".bmp"));
+        QCOMPARE(exam().picture(2), env->path(QStringLiteral("two.bmp")));
+        QCOMPARE(exam().picture(3), base + QStringLiteral("-2.bmp"));
+        QCOMPARE(exam().picture(4), base + QStringLiteral("-3.bmp"));
+        for (const QString& path : {exam().picture(1), exam().picture(3), exam().picture(4)})
             QCOMPARE(QImage(path).size(), QSize(320, 240));
         QCOMPARE(env->session->selectedSlot, 4); // no empty slot is left to move to
         QCOMPARE(window->framedSlot(), 4);

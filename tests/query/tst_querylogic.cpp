@@ -456,34 +456,34 @@ private slots:
         VERIFY_SUCCEEDS(exam);
         TableCursor& cursor = (*exam)->records();
         VERIFY_SUCCEEDS(cursor.moveFirst());
-        ReportRecord record;
-        record.imagePath2 = u"/earlier/2.bmp"_qs;
-        QCOMPARE(ReportReopening::copyRowIntoRecord(cursor, record), u"45.5"_qs);
-        QCOMPARE(record.patientName, u"张三"_qs);
-        QCOMPARE(record.birthDate, QDate(1970, 5, 1));
-        QCOMPARE(record.examDate, QDate(2002, 6, 9));
-        QCOMPARE((QStringList{record.bedNo, record.outpatientNo, record.examNo, record.inpatientNo}),
+        const StoredExam first = ReportReopening::storedExam(cursor);
+        const ReportForm& form = first.form;
+        QCOMPARE(form.patientName, u"张三"_qs);
+        QCOMPARE(form.birthDateText, u"1970年05月01日"_qs);
+        QCOMPARE(form.examDateText, u"2002年06月09日"_qs);
+        QCOMPARE((QStringList{form.bedNo, form.outpatientNo, form.examNo, form.inpatientNo}),
                  (QStringList{u"12"_qs, u"609"_qs, u"1214"_qs, u"20001"_qs}));
-        QCOMPARE((QStringList{record.department, record.examDoctor, record.referringDoctor, record.examPart}),
+        QCOMPARE((QStringList{form.department, form.examDoctor, form.referringDoctor, form.examPart}),
                  (QStringList{u"内科"_qs, u"王"_qs, u"赵"_qs, u"肝、胆"_qs}));
-        QCOMPARE(record.findingsText, u"肝：正常\n胆：正常"_qs);
-        QCOMPARE(record.impressionText, u" 1.肝胆未见异常。\n"_qs);
-        QCOMPARE(record.result, u"阴性"_qs);
-        QCOMPARE((QStringList{record.imagePath1, record.imagePath2, record.imagePath3, record.imagePath4}),
-                 (QStringList{u"/p/1.bmp"_qs, QString(), QString(), u"/p/4.bmp"_qs}));
+        QCOMPARE(form.findings, u"肝：正常\n胆：正常"_qs);
+        QCOMPARE(form.impression, u" 1.肝胆未见异常。\n"_qs);
+        QCOMPARE(form.fee, u"45.5"_qs);
+        QVERIFY(form.negative);
+        QCOMPARE(first.pictures, (ExamPictures{u"/p/1.bmp"_qs, QString(), QString(), u"/p/4.bmp"_qs}));
+        QCOMPARE(first.row, cursor.bookmark());
 
-        // A row of nulls after that report: nothing of 张三 is left behind.
+        // A row of nulls: empty fields, never an earlier report's values.
         VERIFY_SUCCEEDS(cursor.moveNext());
         QVERIFY(!cursor.atEnd());
-        QCOMPARE(ReportReopening::copyRowIntoRecord(cursor, record), QString());
-        QCOMPARE(record.patientName, u"李四"_qs);
+        const StoredExam second = ReportReopening::storedExam(cursor);
+        QCOMPARE(second.form.patientName, u"李四"_qs);
         for (const QString& field :
-             {record.sex, record.bedNo, record.outpatientNo, record.examNo, record.inpatientNo,
-              record.department, record.examDoctor, record.referringDoctor, record.examPart,
-              record.findingsText, record.impressionText, record.imagePath1, record.imagePath4})
+             {second.form.sex, second.form.birthDateText, second.form.examDateText, second.form.bedNo,
+              second.form.outpatientNo, second.form.examNo, second.form.inpatientNo, second.form.department,
+              second.form.examDoctor, second.form.referringDoctor, second.form.examPart, second.form.findings,
+              second.form.impression, second.form.fee, second.pictures[0], second.pictures[3]})
             QVERIFY2(field.isEmpty(), qPrintable(field));
-        QVERIFY(!record.birthDate.isValid() && !record.examDate.isValid());
-        QCOMPARE(record.result, u"阳性"_qs);
+        QVERIFY(!second.form.negative);
     }
 
     void reopenedResult_data()
@@ -505,9 +505,7 @@ private slots:
         auto exam = ExamDatabase::open(path);
         VERIFY_SUCCEEDS(exam);
         VERIFY_SUCCEEDS((*exam)->records().moveFirst());
-        ReportRecord record;
-        ReportReopening::copyRowIntoRecord((*exam)->records(), record);
-        QCOMPARE(record.result, result);
+        QCOMPARE(ReportEntry::recordOf(ReportReopening::storedExam((*exam)->records()).form).result, result);
     }
 };
 

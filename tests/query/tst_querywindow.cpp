@@ -435,10 +435,8 @@ private slots:
         QVERIFY(reportMenu()->isEnabled());
         ReportEditor* editor = mainWindow->reportEditor();
         QVERIFY(editor && editor->isVisible());
-        QCOMPARE(env->session->currentReport.patientName, u"李四"_qs);
-        QCOMPARE(env->session->currentReport.result, u"阴性"_qs);
-        QVERIFY(!env->session->editorFillsFromReport);
-        QVERIFY(env->session->slotsHoldSavedRecord);
+        QVERIFY(env->session->exam().storedRow());
+        QVERIFY(!env->session->exam().hasUnsavedChanges());
         const ReportForm form = editor->form();
         QCOMPARE(form.patientName, u"李四"_qs);
         QCOMPARE(form.examDateText, u"2002年06月09日"_qs);
@@ -458,8 +456,8 @@ private slots:
         QCOMPARE(editor->form().examDateText, u"2002年06月01日"_qs);
         QCOMPARE(editor->form().fee, u"60"_qs);
         QVERIFY(!editor->form().negative);
-        QCOMPARE(env->session->currentReport.result, u"阳性"_qs);
-        QVERIFY(!editor->hasUnsavedChanges());
+        QCOMPARE(env->session->exam().report().result, u"阳性"_qs);
+        QVERIFY(!env->session->exam().hasUnsavedChanges());
     }
 
     void reopenedNullsReachNoLaterSave()
@@ -474,7 +472,7 @@ private slots:
         child<QPlainTextEdit>(editor, "Text2")->setPlainText(u"前一位的图像特征"_qs);
         child<QLineEdit>(editor, "Text4")->setText(u"99"_qs);
         child<QLineEdit>(editor, "Agetext")->setText(u"40"_qs);
-        env->session->currentReport.imagePath1 = u"/earlier/1.bmp"_qs;
+        env->session->exam().setPicture(1, u"/earlier/1.bmp"_qs);
 
         // Its changes were never saved: reopening asks first, and Cancel keeps everything.
         QueryWindow* query = openQuery();
@@ -489,7 +487,7 @@ private slots:
         QVERIFY(editor->isVisible());
         QCOMPARE(editor->form().patientName, u"前一位"_qs);
         QCOMPARE(editor->form().fee, u"99"_qs);
-        QCOMPARE(env->session->currentReport.imagePath1, u"/earlier/1.bmp"_qs);
+        QCOMPARE(env->session->exam().picture(1), u"/earlier/1.bmp"_qs);
 
         env->dialogs.answers.enqueue(UserDialogs::Answer::No);
         click(query, "oopen");
@@ -503,7 +501,7 @@ private slots:
         QCOMPARE(form.findings, QString());
         QCOMPARE(form.fee, QString());
         QCOMPARE(child<QLineEdit>(editor, "Agetext")->text(), u"1"_qs);
-        QCOMPARE(env->session->currentReport.imagePath1, QString());
+        QCOMPARE(env->session->exam().picture(1), QString());
 
         // The save writes the reopened row's nulls, nothing of the earlier patient.
         child<QLineEdit>(editor, "old_")->setText(u"1960年01月01日"_qs);

@@ -1,29 +1,36 @@
 #pragma once
 
+#include "editor/ReportEntry.h"
 #include "render/ReportPage.h"
 #include "shared/ReportRecord.h"
 
 #include <QStringList>
 
-// The report the tests and benchmarks draw, save and print: an examination filled in as
-// a doctor fills one in, without pictures.
+// The report the tests and benchmarks draw, save and print, as the editor shows it: an
+// examination filled in as a doctor fills one in.
+inline ReportForm sampleForm()
+{
+    ReportForm form;
+    form.patientName = QStringLiteral("张三");
+    form.sex = QStringLiteral("男");
+    form.birthDateText = QStringLiteral("1970年01月05日");
+    form.examDateText = QStringLiteral("2002年06月09日");
+    form.bedNo = QStringLiteral("12");
+    form.outpatientNo = QStringLiteral("3456");
+    form.examNo = QStringLiteral("1214");
+    form.inpatientNo = QStringLiteral("789");
+    form.department = QStringLiteral("内科");
+    form.examPart = QStringLiteral("肝、胆");
+    form.findings = QStringLiteral("肝脏大小正常。");
+    form.impression = QStringLiteral("1.肝胆未见异常。\n");
+    form.examDoctor = QStringLiteral("李医生");
+    return form;
+}
+
+// The same report as it is drawn, without pictures.
 inline ReportRecord sampleReport()
 {
-    ReportRecord r;
-    r.patientName = QStringLiteral("张三");
-    r.sex = QStringLiteral("男");
-    r.birthDate = QDate(1970, 1, 5);
-    r.examDate = QDate(2002, 6, 9);
-    r.bedNo = QStringLiteral("12");
-    r.outpatientNo = QStringLiteral("3456");
-    r.examNo = QStringLiteral("1214");
-    r.inpatientNo = QStringLiteral("789");
-    r.department = QStringLiteral("内科");
-    r.examPart = QStringLiteral("肝、胆");
-    r.findingsText = QStringLiteral("肝脏大小正常。");
-    r.impressionText = QStringLiteral("1.肝胆未见异常。\n");
-    r.examDoctor = QStringLiteral("李医生");
-    return r;
+    return ReportEntry::recordOf(sampleForm());
 }
 
 // A findings paragraph that takes a few lines: `sentences` long sentences.

@@ -2,6 +2,7 @@
 
 #include "shared/ReportRecord.h"
 #include "shared/TextRules.h"
+#include "store/SettingsStore.h"
 
 #include <QLocale>
 #include <cmath>
@@ -9,15 +10,34 @@
 namespace ReportEntry
 {
 
-QString examDateText(const QDate& startupDate)
+namespace
 {
-    return TextRules::longDateText(startupDate);
+// The first name of a list of the settings (doctors, departments), as its combo shows it.
+QString firstOf(const SettingsStore& settings, const QString& section)
+{
+    const QList<SettingsStore::Entry> entries = settings.readSection(section);
+    return entries.isEmpty() ? QString() : entries.first().second;
+}
+} // namespace
+
+ReportForm blankForm(const QDate& today, const SettingsStore& settings)
+{
+    ReportForm form;
+    form.examDateText = TextRules::longDateText(today);
+    form.examNo = defaultNumber(today);
+    form.outpatientNo = form.examNo;
+    form.inpatientNo = form.examNo;
+    form.birthDateText = TextRules::dateBoxText(today);
+    form.sex = QStringLiteral("男");
+    form.examDoctor = firstOf(settings, SettingsKeys::ExaminingDoctors.section);
+    form.referringDoctor = firstOf(settings, SettingsKeys::ReferringDoctors.section);
+    form.department = firstOf(settings, SettingsKeys::Departments.section);
+    return form;
 }
 
-QString defaultNumber(const QDate& startupDate)
+QString defaultNumber(const QDate& today)
 {
-    return QString::number(startupDate.month()) +
-           QStringLiteral("%1").arg(startupDate.day(), 2, 10, QLatin1Char('0'));
+    return QString::number(today.month()) + QStringLiteral("%1").arg(today.day(), 2, 10, QLatin1Char('0'));
 }
 
 std::optional<QDate> birthDate(const ReportForm& form)
@@ -32,24 +52,25 @@ std::optional<QDate> examDate(const ReportForm& form)
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 
-void copyIntoRecord(const ReportForm& form, ReportRecord& record, Copy copy)
+ReportRecord recordOf(const ReportForm& form)
 {
+    ReportRecord record;
+    record.referringDoctor = form.referringDoctor;
     record.patientName = form.patientName;
     record.sex = form.sex;
     record.birthDate = birthDate(form).value_or(QDate());
+    record.examDate = examDate(form).value_or(ReportRecord::zeroDate());
     record.bedNo = form.bedNo;
-    if (const auto date = examDate(form))
-        record.examDate = *date;
-    record.examNo = form.examNo;
     record.outpatientNo = form.outpatientNo;
+    record.examNo = form.examNo;
+    record.result = form.negative ? QStringLiteral("阴性") : QStringLiteral("阳性");
+    record.department = form.department;
     record.examPart = form.examPart;
     record.findingsText = form.findings;
     record.impressionText = form.impression;
     record.examDoctor = form.examDoctor;
     record.inpatientNo = form.inpatientNo;
-    record.department = form.department;
-    if (copy == Copy::OnClose)
-        record.referringDoctor = form.referringDoctor;
+    return record;
 }
 
 std::optional<int> ageYears(const QString& text)

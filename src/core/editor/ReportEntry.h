@@ -4,26 +4,28 @@
 #include <QString>
 #include <optional>
 
+class SettingsStore;
 struct ReportRecord;
 
 // What the editor's controls hold, as text, independent of the widgets.
 struct ReportForm {
-    QString patientName;     // name_
-    QString sex;             // xblist
-    QString birthDateText;   // old_, "yyyy年mm月dd日" with "_" where a digit is missing
-    QString examDateText;    // edate, long date form or "yyyy年mm月dd日"
-    QString bedNo;           // bed_
-    QString examNo;          // index_
-    QString outpatientNo;    // inold_
-    QString inpatientNo;     // zhuyuan
-    QString department;      // hospitalpart
-    QString examPart;        // Text1
-    QString findings;        // Text2
-    QString impression;      // Text3
-    QString examDoctor;      // jclist
-    QString referringDoctor; // sjlist
-    QString fee;             // Text4
-    bool negative = true;    // Option1 "阴性" selected, else Option2 "阳性"
+    QString patientName;               // name_
+    QString sex;                       // xblist
+    QString age = QStringLiteral("1"); // Agetext: an input aid for the birth date, never stored
+    QString birthDateText;             // old_, "yyyy年mm月dd日" with "_" where a digit is missing
+    QString examDateText;              // edate, long date form or "yyyy年mm月dd日"
+    QString bedNo;                     // bed_
+    QString examNo;                    // index_
+    QString outpatientNo;              // inold_
+    QString inpatientNo;               // zhuyuan
+    QString department;                // hospitalpart
+    QString examPart;                  // Text1
+    QString findings;                  // Text2
+    QString impression;                // Text3
+    QString examDoctor;                // jclist
+    QString referringDoctor;           // sjlist
+    QString fee;                       // Text4
+    bool negative = true;              // Option1 "阴性" selected, else Option2 "阳性"
 
     bool operator==(const ReportForm&) const = default;
 };
@@ -31,22 +33,23 @@ struct ReportForm {
 namespace ReportEntry
 {
 
-// The defaults a new editor starts from on `startupDate`.
-QString examDateText(const QDate& startupDate);  // edate: the long date form
-QString defaultNumber(const QDate& startupDate); // "mdd": 9 June -> 609, 14 December -> 1214
+// A new report written on `today`: the visit date (in the long date form) and the
+// default numbers of that day ("mdd": 9 June -> 609, 14 December -> 1214), the birth date
+// box at that day, "男", "阴性", and the first examining doctor, referring doctor and
+// department of the settings' lists.
+ReportForm blankForm(const QDate& today, const SettingsStore& settings);
+QString defaultNumber(const QDate& today);
 
 // The birth date the box denotes; nothing when it is no complete calendar date.
 std::optional<QDate> birthDate(const ReportForm& form);
 // The examination date the read-only box denotes (its own long form or the box form).
 std::optional<QDate> examDate(const ReportForm& form);
 
-// Copies the controls into the record, leaving the result and the image paths alone.
-// The referring doctor is copied only by the closing copy. A birth date box that holds
-// no complete date leaves the record without a birth date (printed blank: never the
-// date of an earlier patient); an examination date the box does not denote keeps the
-// record's previous date.
-enum class Copy { OnSave, OnClose };
-void copyIntoRecord(const ReportForm& form, ReportRecord& record, Copy copy);
+// The report the form stands for, without pictures: every text, the result ("阴性" or
+// "阳性") and the dates. A birth date box that holds no complete date gives no birth date
+// (printed blank: never the date of an earlier patient); an examination date the box
+// does not denote gives the zero date.
+ReportRecord recordOf(const ReportForm& form);
 
 // The age box rule: the age a text stands for, or nothing when the text is empty, not
 // a number or below one whole year (the box goes back to "1" once the doctor leaves it).

@@ -91,25 +91,39 @@ Result<std::shared_ptr<ExamDatabase>> openForSaving(Session& session, const QStr
     return exam;
 }
 
-// The first row in table order holding the same exam number, found through the
-// number's index (the walk's answer without the walk); nothing when there is none.
+// The row a save with this exam number meets: the exam's own stored row when it still
+// holds that number (否 then rewrites the row this report was saved to or reopened from,
+// not an older examination that shares its number), otherwise the first row in table
+// order holding it, found through the number's index (the walk's answer without the
+// walk); nothing when there is none.
 struct Duplicate {
     TableCursor::Bookmark row = 0;
     QString name;
     QVariant visitDate;
 };
 
-Result<std::optional<Duplicate>> findDuplicate(TableCursor& rows, const ReportForm& form)
+Result<std::optional<Duplicate>> findDuplicate(TableCursor& rows, const ReportForm& form,
+                                               std::optional<TableCursor::Bookmark> ownRow)
 {
     const std::optional<qint64> examNumber = storableExamNumber(TextRules::leadingNumber(form.examNo));
     if (!examNumber)
         return std::nullopt;
-    if (Result<> found = rows.findFirst(ExamColumns::ExamNo, *examNumber); !found)
-        return failure(found.error());
+    const auto found = [&rows] {
+        return Duplicate{rows.bookmark(), rows.value(ExamColumns::Name).toString(),
+                         rows.value(ExamColumns::ExamDate)};
+    };
+    if (ownRow) {
+        if (Result<> sought = rows.seek(*ownRow); !sought)
+            return failure(sought.error());
+        if (!rows.atEnd() && rows.bookmark() == *ownRow && !rows.isNull(ExamColumns::ExamNo) &&
+            rows.value(ExamColumns::ExamNo).toLongLong() == *examNumber)
+            return found();
+    }
+    if (Result<> sought = rows.findFirst(ExamColumns::ExamNo, *examNumber); !sought)
+        return failure(sought.error());
     if (rows.atEnd())
         return std::nullopt;
-    return Duplicate{rows.bookmark(), rows.value(ExamColumns::Name).toString(),
-                     rows.value(ExamColumns::ExamDate)};
+    return found();
 }
 
 // With a duplicate the doctor chooses. The question names that row, and when it is
@@ -129,8 +143,7 @@ Placement askPlacement(const Duplicate& duplicate, const ReportForm& form, UserD
     }
 }
 
-QList<Fill> rowValues(const ReportForm& form, const ReportRecord& record, const Dates& dates,
-                      const QString& result)
+QList<Fill> rowValues(const ReportForm& form, const ReportRecord& record, const Dates& dates)
 {
     const double fee = form.fee.isEmpty() ? 0.0 : TextRules::leadingNumber(form.fee);
     return {
@@ -149,7 +162,7 @@ QList<Fill> rowValues(const ReportForm& form, const ReportRecord& record, const 
         {ExamColumns::Findings, form.findings, false, !form.findings.isEmpty()},
         {ExamColumns::Impression, form.impression, false, !form.impression.isEmpty()},
         {ExamColumns::Fee, fee, true},
-        {ExamColumns::Result, result, true},
+        {ExamColumns::Result, record.result, true},
         {ExamColumns::Image1, record.imagePath1, false, !record.imagePath1.isEmpty()},
         {ExamColumns::Image2, record.imagePath2, false, !record.imagePath2.isEmpty()},
         {ExamColumns::Image3, record.imagePath3, false, !record.imagePath3.isEmpty()},
@@ -188,11 +201,17 @@ QString duplicateQuestion(const QString& storedName, const QVariant& storedVisit
         .arg(storedName, visit);
 }
 
-Outcome save(const ReportForm& form, Session& session)
+bool wroteRow(Outcome outcome)
+{
+    return outcome == Outcome::Added || outcome == Outcome::Overwritten;
+}
+
+Outcome save(Session& session)
 {
     UserDialogs& dialogs = session.dialogs();
-    ReportRecord& record = session.currentReport;
-    ReportEntry::copyIntoRecord(form, record, ReportEntry::Copy::OnSave);
+    ExamInHand& inHand = session.exam();
+    const ReportForm form = inHand.form();
+    const ReportRecord record = inHand.report();
 
     const Result<Dates> dates = readDates(form);
     if (!dates) {
@@ -213,8 +232,7 @@ Outcome save(const ReportForm& form, Session& session)
     }
     TableCursor& rows = (*exam)->records();
     SqlDatabase& database = (*exam)->database();
-    const QString result = form.negative ? QStringLiteral("阴性") : QStringLiteral("阳性");
-    const QList<Fill> fills = rowValues(form, record, *dates, result);
+    const QList<Fill> fills = rowValues(form, record, *dates);
 
     // The duplicate look-up and the write share one write-locked transaction, so two
     // copies saving the same number at once cannot both find none. The question is asked
@@ -227,7 +245,7 @@ Outcome save(const ReportForm& form, Session& session)
             tellNotSaved(dialogs, locked.error());
             return Outcome::NotSaved;
         }
-        const Result<std::optional<Duplicate>> duplicate = findDuplicate(rows, form);
+        const Result<std::optional<Duplicate>> duplicate = findDuplicate(rows, form, inHand.storedRow());
         if (!duplicate) {
             (void)database.rollback();
             tellNotSaved(dialogs, duplicate.error());
@@ -257,7 +275,7 @@ Outcome save(const ReportForm& form, Session& session)
         tellNotSaved(dialogs, written.error());
         return Outcome::NotSaved;
     }
-    record.result = result;
+    inHand.markSaved(rows.lastModified());
     return placement == Placement::Overwrite ? Outcome::Overwritten : Outcome::Added;
 }
 

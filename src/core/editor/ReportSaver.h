@@ -4,13 +4,14 @@
 
 class Session;
 
-// "保存": copies the editor into the report in hand and writes it as one row of the
-// exam table. When a row with the same exam number exists the doctor chooses between
-// a new row (Yes), overwriting the first such row in table order (No) and giving up;
-// the question names that row's patient and visit date, and when the patient is not
-// the one in the editor, Yes is the default, so Enter never overwrites another patient.
-// Every failure is told in a message naming its cause; no row is then written, and
-// the editor's texts are never touched.
+// "保存": writes the exam in hand as one row of the exam table, and marks it saved to
+// that row. When a row with the same exam number exists the doctor chooses between a
+// new row (Yes), overwriting that row (No) and giving up: the row is the exam's own (the
+// one it was reopened from or saved to) when that still holds the number, else the first
+// such row in table order. The question names that row's patient and visit date, and
+// when the patient is not the one in the editor, Yes is the default, so Enter never
+// overwrites another patient. Every failure is told in a message naming its cause; no
+// row is then written, and the exam is left as it is.
 namespace ReportSaver
 {
 
@@ -21,7 +22,9 @@ enum class Outcome {
     NotSaved,    // a message told why nothing was written
 };
 
-Outcome save(const ReportForm& form, Session& session);
+Outcome save(Session& session);
+// Whether the outcome wrote a row (Added or Overwritten).
+bool wroteRow(Outcome outcome);
 
 // The question asked when the exam number is already stored in the row of this
 // patient and visit date (a date column holding other text shows that text).

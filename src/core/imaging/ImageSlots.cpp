@@ -9,7 +9,7 @@ int ImageSlots::selected() const
 
 const QString& ImageSlots::path(int slot) const
 {
-    return m_session.currentReport.imagePath(slot);
+    return m_session.exam().picture(slot);
 }
 
 int ImageSlots::nextEmpty(int slot) const
@@ -30,8 +30,7 @@ void ImageSlots::select(int slot)
 
 void ImageSlots::fill(int slot, const QString& path)
 {
-    m_session.currentReport.imagePath(slot) = path;
-    m_session.slotsHoldSavedRecord = false;
+    m_session.exam().setPicture(slot, path);
 }
 
 void ImageSlots::clearSelected()

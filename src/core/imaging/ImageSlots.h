@@ -1,17 +1,16 @@
 #pragma once
 
-#include <QString>
+#include "shared/ExamInHand.h"
 
 class Session;
 
-// The four picture slots of the report in hand: slot k is the record's k-th picture
-// path, and one of them is the selected slot that captures and loads fill. Filling or
-// clearing a slot makes the four pictures the report in hand's own, so a new report
-// keeps them. Nothing here deletes a picture file.
+// The four picture slots of the exam in hand: slot k is its k-th picture, and one of
+// them is the selected slot that captures and loads fill. Nothing here deletes a
+// picture file.
 class ImageSlots
 {
 public:
-    static constexpr int kCount = 4;
+    static constexpr int kCount = ExamInHand::kSlots;
 
     explicit ImageSlots(Session& session) : m_session(session) {}
 

@@ -1,7 +1,7 @@
 #include "query/ReportReopening.h"
 
 #include "query/FigureTexts.h"
-#include "shared/ReportRecord.h"
+#include "shared/TextRules.h"
 #include "store/ExamDatabase.h"
 
 namespace ReportReopening
@@ -22,40 +22,40 @@ QString numberText(const TableCursor& row, const QString& column)
     return value.isNull() ? QString() : QString::number(value.toLongLong());
 }
 
-// A date column as a date; a null or unreadable one gives no date.
-QDate date(const TableCursor& row, const QString& column)
+// A date column as its date box shows it; a null or unreadable one gives no date.
+QString dateText(const TableCursor& row, const QString& column)
 {
     const QVariant value = row.value(column);
-    return value.typeId() == QMetaType::QDate ? value.toDate() : QDate();
+    return value.typeId() == QMetaType::QDate ? TextRules::dateBoxText(value.toDate()) : QString();
 }
 
 } // namespace
 
-QString copyRowIntoRecord(const TableCursor& row, ReportRecord& record)
+StoredExam storedExam(const TableCursor& row)
 {
     using namespace ExamColumns;
-    record.patientName = text(row, Name);
-    record.sex = text(row, Sex);
-    record.birthDate = date(row, BirthDate);
-    record.bedNo = numberText(row, Bed);
-    record.examDate = date(row, ExamDate);
-    record.examNo = numberText(row, ExamNo);
-    record.department = text(row, Department);
-    record.outpatientNo = numberText(row, Outpatient);
-    record.examPart = text(row, Part);
-    record.findingsText = text(row, Findings);
-    record.impressionText = text(row, Impression);
-    record.examDoctor = text(row, Doctor);
-    record.referringDoctor = text(row, Referrer);
-    record.inpatientNo = numberText(row, Inpatient);
-    record.result = text(row, ExamColumns::Result) == QStringLiteral("阴性") ? QStringLiteral("阴性")
-                                                                             : QStringLiteral("阳性");
-    record.imagePath1 = text(row, Image1);
-    record.imagePath2 = text(row, Image2);
-    record.imagePath3 = text(row, Image3);
-    record.imagePath4 = text(row, Image4);
+    StoredExam stored;
+    ReportForm& form = stored.form;
+    form.patientName = text(row, Name);
+    form.sex = text(row, Sex);
+    form.birthDateText = dateText(row, BirthDate);
+    form.bedNo = numberText(row, Bed);
+    form.examDateText = dateText(row, ExamDate);
+    form.examNo = numberText(row, ExamNo);
+    form.department = text(row, Department);
+    form.outpatientNo = numberText(row, Outpatient);
+    form.examPart = text(row, Part);
+    form.findings = text(row, Findings);
+    form.impression = text(row, Impression);
+    form.examDoctor = text(row, Doctor);
+    form.referringDoctor = text(row, Referrer);
+    form.inpatientNo = numberText(row, Inpatient);
     const QVariant fee = row.value(Fee);
-    return fee.isNull() ? QString() : FigureTexts::singleText(fee.toFloat());
+    form.fee = fee.isNull() ? QString() : FigureTexts::singleText(fee.toFloat());
+    form.negative = text(row, ExamColumns::Result) == QStringLiteral("阴性");
+    stored.pictures = {text(row, Image1), text(row, Image2), text(row, Image3), text(row, Image4)};
+    stored.row = row.bookmark();
+    return stored;
 }
 
 } // namespace ReportReopening

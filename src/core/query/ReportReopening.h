@@ -1,21 +1,18 @@
 #pragma once
 
-#include "shared/Result.h"
-
-#include <QString>
+#include "shared/ExamInHand.h"
 
 class TableCursor;
-struct ReportRecord;
 
 // "打开" in the query window: a stored row becomes the report in hand again.
 namespace ReportReopening
 {
 
-// Copies the cursor's current row into the record: the text and date columns, the
-// numbers as their decimal text, the picture paths, and the result ("阴性" only when
-// stored exactly so, otherwise "阳性"). A null column empties its field, so nothing of
-// an earlier report can reach this one through a later save. Returns the text the
-// editor's fee box shows (empty for a null fee).
-QString copyRowIntoRecord(const TableCursor& row, ReportRecord& record);
+// The cursor's current row as the editor shows it: the texts, the dates as the date
+// boxes show them, the numbers and the fee as their decimal text, the result ("阴性"
+// only when stored exactly so, otherwise "阳性") and the picture paths. A null column
+// gives an empty field, so nothing of an earlier report can reach this one through a
+// later save.
+StoredExam storedExam(const TableCursor& row);
 
 } // namespace ReportReopening

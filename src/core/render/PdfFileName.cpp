@@ -30,6 +30,11 @@ QString reportPdfFileName(const ReportRecord& report, QDate today)
     return parts.join(QLatin1Char('_')) + QStringLiteral(".pdf");
 }
 
+QString registerBookPdfFileName(QDate today)
+{
+    return QStringLiteral("登记簿_") + today.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".pdf");
+}
+
 QString pdfExportFolder()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

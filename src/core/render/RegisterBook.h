@@ -14,7 +14,7 @@ class DrawingSurface;
 // The register book: a ruled landscape table of every stored examination, one row per
 // row of `echosysset` in stored order, page after page with the title and the heading
 // band repeated and each page's frame closed. Lengths are twips; every fixed length and
-// font size is multiplied by the scale (the preview's viewRatio, 1 on the printer).
+// font size is multiplied by the scale (the preview's scale, 1 on the printer).
 
 // The cells of one row as stored; a null value draws an empty cell.
 struct RegisterBookRow {

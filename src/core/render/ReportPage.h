@@ -8,7 +8,7 @@ struct ReportRecord;
 
 // The arguments of one report page output.
 struct ReportPageTitles {
-    float scale = 1;          // scale: the preview's viewRatio, 1 on the printer
+    float scale = 1;          // scale: the preview's scale, 1 on the printer
     QString hospital;         // the unit name, printed as the heading
     QString mainTitleFont;    // heading font; empty means "宋体"
     QString subTitleFont;     // title line font; empty means "宋体"

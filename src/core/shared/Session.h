@@ -1,18 +1,14 @@
 #pragma once
 
-#include "dicom/DicomStudy.h"
-#include "shared/ReportRecord.h"
+#include "shared/ExamInHand.h"
 
 #include <QDate>
 #include <memory>
 
+class Clock;
 class ExamDatabase;
 class SettingsStore;
-
-// What the output commands draw: the report in hand or the register book.
-enum class OutputMode { Report, RegisterBook };
 class UserDialogs;
-class Clock;
 class WorkingCopyRefresh;
 
 // The state every window shares for the whole run. One instance is made in main()
@@ -29,21 +25,15 @@ public:
     UserDialogs& dialogs() const { return m_dialogs; }
     const Clock& clock() const { return m_clock; }
 
-    ReportRecord currentReport;
+    // The report in hand with its pictures: every window shows and changes this one.
+    ExamInHand& exam() { return m_exam; }
+    const ExamInHand& exam() const { return m_exam; }
+
     QDate startupDate;    // "today" from start-up to exit
-    float viewRatio = 0;  // preview scale: 1, 0.75, 0.5 or 0.25
     int selectedSlot = 1; // image slot 1..4
-    // The four picture paths belong to the record last saved or reopened (set on save and
-    // reopen, cleared by any capture, load or clearing): a new report starts without them.
-    bool slotsHoldSavedRecord = false;
-    bool editorFillsFromReport = false; // the next editor fills itself from currentReport
-    OutputMode outputMode = OutputMode::Report;
-    bool isPrinting = false; // output goes to the printer instead of a preview page
     // Rebuilds the working copy of the selected slot's picture after the image window
     // changes the slot or its picture; null while nothing holds a working copy.
     WorkingCopyRefresh* workingCopyRefresh = nullptr;
-    // The DICOM identity of the report in the editor (worklist entry, identifiers sent).
-    DicomStudy dicomStudy;
     // The exam database server connection 保存 keeps between saves (see ReportSaver);
     // null until a save went to a server.
     std::shared_ptr<ExamDatabase> keptExamDatabase;
@@ -52,4 +42,5 @@ private:
     SettingsStore& m_settings;
     UserDialogs& m_dialogs;
     const Clock& m_clock;
+    ExamInHand m_exam;
 };

@@ -4,7 +4,6 @@
 #include "dicom/WorklistDialog.h"
 #include "dicom/WorklistFill.h"
 #include "editor/ReportEditor.h"
-#include "editor/ReportEntry.h"
 #include "render/ReportPdf.h"
 #include "shared/Clock.h"
 #include "shared/Session.h"
@@ -39,9 +38,6 @@ EditorDicomCommands::EditorDicomCommands(Session& session, ReportEditor& editor)
     m_send->setObjectName(QStringLiteral("sendPacs"));
     connect(m_worklist, &QAction::triggered, this, &EditorDicomCommands::chooseFromWorklist);
     connect(m_send, &QAction::triggered, this, &EditorDicomCommands::send);
-    // A new report (not the report in hand opened again) starts outside any study.
-    if (!session.editorFillsFromReport)
-        m_session.dicomStudy = {};
 }
 
 QPushButton* EditorDicomCommands::makeWorklistButton()
@@ -69,19 +65,13 @@ void EditorDicomCommands::chooseFromWorklist()
 void EditorDicomCommands::applyPatient(const ScheduledPatient& patient)
 {
     m_editor.setPatientFields(formWithPatient(m_editor.form(), patient));
-    // The accession number and study stay with the report in hand for its sending; what
-    // was saved before belongs to another patient and is no longer what gets sent.
-    m_session.dicomStudy = DicomStudy::fromWorklist(patient);
-    m_saved.reset();
+    // The accession number and study stay with the exam in hand for its sending.
+    m_session.exam().setDicomStudy(DicomStudy::fromWorklist(patient));
     m_sendAgain = false;
 }
 
 void EditorDicomCommands::reportSaved()
 {
-    // The record as saved, with the referring doctor the save wrote to the table.
-    ReportRecord saved = m_session.currentReport;
-    ReportEntry::copyIntoRecord(m_editor.form(), saved, ReportEntry::Copy::OnClose);
-    m_saved = saved;
     if (readDicomSettings(m_session.settings()).sendAfterSave)
         send();
 }
@@ -93,7 +83,10 @@ void EditorDicomCommands::send()
         m_sendAgain = true;
         return;
     }
-    if (!m_saved) {
+    // What is sent is what the exam table holds: a report changed since must be saved first.
+    ExamInHand& exam = m_session.exam();
+    const std::optional<ReportRecord> saved = exam.storedReport();
+    if (!saved || exam.hasUnsavedChanges()) {
         m_session.dialogs().warn(QStringLiteral("报告还没有保存：请先“保存”，再发送到PACS。"));
         return;
     }
@@ -102,29 +95,31 @@ void EditorDicomCommands::send()
         m_session.dialogs().warn(QStringLiteral("无法发送到PACS：") + ready.error() + kSettingsHint);
         return;
     }
-    if (!m_session.dicomStudy.isFor(*m_saved)) {
-        const DicomStudy& study = m_session.dicomStudy;
+    DicomStudy study = exam.dicomStudy();
+    if (!study.isFor(*saved)) {
         QString studyText = describeReport(study.patientName, study.examNo);
         if (!study.accessionNumber.isEmpty())
             studyText += QStringLiteral("，检查单号 %1").arg(study.accessionNumber);
         const auto answer = m_session.dialogs().ask(
             QStringLiteral("这份报告（%1）与它所属的检查（%2）不是同一位病人或同一次检查。\r"
                            "是：仍归入那次检查发送；\r否：作为新的检查发送。")
-                .arg(describeReport(m_saved->patientName, m_saved->examNo), studyText),
+                .arg(describeReport(saved->patientName, saved->examNo), studyText),
             UserDialogs::Buttons::YesNoCancel, UserDialogs::Answer::No);
         if (answer == UserDialogs::Answer::Cancel)
             return;
         if (answer == UserDialogs::Answer::No)
-            m_session.dicomStudy = {};
+            study = {};
     }
-    const Result<QByteArray> pdf = renderReportPdf(*m_saved, m_session.settings());
+    const Result<QByteArray> pdf = renderReportPdf(*saved, m_session.settings());
     if (!pdf) {
         m_session.dialogs().warn(QStringLiteral("报告没有发送到PACS：\r") + pdf.error());
         return;
     }
-    PacsExport data =
-        preparePacsExport(m_session.dicomStudy, *m_saved, *pdf, m_session.settings().read(SettingsKeys::Unit),
-                          m_session.clock().now());
+    // The identifiers made for this sending stay with the exam, so that a later sending
+    // replaces the same objects.
+    PacsExport data = preparePacsExport(study, *saved, *pdf, m_session.settings().read(SettingsKeys::Unit),
+                                        m_session.clock().now());
+    exam.setDicomStudy(study);
     auto* job = new PacsSendJob(m_session, settings, std::move(data));
     connect(job, &PacsSendJob::progressed, this, &EditorDicomCommands::showProgress);
     connect(job, &PacsSendJob::finished, this, [this](bool, const QString& text) { sendFinished(text); });

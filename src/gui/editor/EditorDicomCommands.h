@@ -1,10 +1,7 @@
 #pragma once
 
-#include "shared/ReportRecord.h"
-
 #include <QObject>
 #include <QPointer>
-#include <optional>
 
 class QAction;
 class QProgressBar;
@@ -14,10 +11,10 @@ class Session;
 struct ScheduledPatient;
 
 // The report editor's DICOM commands: "工作列表" fills the patient from the RIS's
-// worklist, "发送到PACS" sends the report as last saved (pictures and printed page), and
-// with "保存后自动发送到PACS" set every save sends it. Progress and the outcome show in
-// the editor's status bar; failures also in a message. An editor opened for a new
-// report drops the DICOM identity of the previous one.
+// worklist and ties the exam in hand to its study, "发送到PACS" sends the exam as stored
+// (pictures and printed page; only once every change is saved), and with
+// "保存后自动发送到PACS" set every save sends it. Progress and the outcome show in the
+// editor's status bar; failures also in a message.
 class EditorDicomCommands final : public QObject
 {
     Q_OBJECT
@@ -29,7 +26,7 @@ public:
     // The patient group's "工作列表" button.
     QPushButton* makeWorklistButton();
 
-    // The editor saved the report: it is what "发送到PACS" sends from now on.
+    // The editor saved the report: with sending after a save set, it goes to the PACS.
     void reportSaved();
 
 private:
@@ -44,7 +41,6 @@ private:
     QAction* m_worklist;
     QAction* m_send;
     QProgressBar* m_progress = nullptr;
-    std::optional<ReportRecord> m_saved;
     bool m_sending = false;
     bool m_sendAgain = false; // saved again while sending
 };

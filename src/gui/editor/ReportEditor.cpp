@@ -5,6 +5,7 @@
 #include "editor/EditorDicomCommands.h"
 #include "editor/PhrasePicker.h"
 #include "editor/ReportImagePanel.h"
+#include "editor/UnsavedReport.h"
 #include "shared/Clock.h"
 #include "shared/Fonts.h"
 #include "shared/Session.h"
@@ -331,50 +332,77 @@ QWidget* ReportEditor::buildRightColumn()
 
 void ReportEditor::open()
 {
-    // Today's date, not the program's start: a workstation left running past midnight
-    // dates the next report to the day it is written.
+    // The age box counts from the day the editor opens, not from the program's start.
     m_openedOn = m_session.clock().today();
-    m_examDate->setText(ReportEntry::examDateText(m_openedOn));
-    const QString number = ReportEntry::defaultNumber(m_openedOn);
-    m_examNo->setText(number);
-    m_outpatient->setText(number);
-    m_inpatient->setText(number);
 
     openDictionary();
 
     m_sex->addItem(QStringLiteral("男"));
     m_sex->addItem(QStringLiteral("女"));
-    m_sex->setEditText(QStringLiteral("男"));
 
     const SettingsStore& settings = m_session.settings();
     fillList(m_examDoctor, settings.readSection(SettingsKeys::ExaminingDoctors.section));
     fillList(m_referringDoctor, settings.readSection(SettingsKeys::ReferringDoctors.section));
     fillList(m_department, settings.readSection(SettingsKeys::Departments.section));
 
-    if (m_session.editorFillsFromReport) {
-        fillFromRecord();
-    } else {
-        m_birthDate->setText(TextRules::dateBoxText(m_openedOn));
-        // A new patient's report starts without the pictures of the report saved or
-        // reopened before; pictures captured or loaded since are the new patient's.
-        if (m_session.slotsHoldSavedRecord) {
-            for (int slot = 1; slot <= 4; ++slot)
-                m_session.currentReport.imagePath(slot).clear();
-            m_session.slotsHoldSavedRecord = false;
-        }
-    }
-    m_session.editorFillsFromReport = false;
-    m_saveTracker.markSaved(form(), m_session.currentReport);
+    showExam();
+    fillExamOnEveryChange();
+    connect(&m_session.exam(), &ExamInHand::replaced, this, &ReportEditor::examReplaced);
 }
 
-void ReportEditor::markUnsaved()
+void ReportEditor::showExam()
 {
-    m_saveTracker.markUnsaved();
+    m_showingExam = true;
+    const ExamInHand& exam = m_session.exam();
+    const ReportForm& shown = exam.form();
+    // The age first: its rule sets the birth date, which the exam's own date then replaces.
+    m_age->setText(shown.age);
+    m_name->setText(shown.patientName);
+    m_sex->setCurrentText(shown.sex);
+    m_birthDate->setText(shown.birthDateText);
+    m_inpatient->setText(shown.inpatientNo);
+    m_bed->setText(shown.bedNo);
+    m_examNo->setText(shown.examNo);
+    m_outpatient->setText(shown.outpatientNo);
+    m_examDate->setText(shown.examDateText);
+    m_department->setCurrentText(shown.department);
+    m_examPart->setPlainText(shown.examPart);
+    m_findings->setPlainText(shown.findings);
+    m_impression->setPlainText(shown.impression);
+    m_examDoctor->setCurrentText(shown.examDoctor);
+    m_referringDoctor->setCurrentText(shown.referringDoctor);
+    (shown.negative ? m_negative : m_positive)->setChecked(true);
+    m_fee->setText(shown.fee);
+    m_showingExam = false;
 }
 
-bool ReportEditor::hasUnsavedChanges() const
+void ReportEditor::fillExamOnEveryChange()
 {
-    return m_saveTracker.hasUnsavedChanges(form(), m_session.currentReport);
+    for (QLineEdit* box :
+         {m_name, m_age, m_birthDate, m_inpatient, m_bed, m_examNo, m_outpatient, m_examDate, m_fee})
+        connect(box, &QLineEdit::textChanged, this, &ReportEditor::fillExam);
+    for (QComboBox* combo : {m_sex, m_department, m_examDoctor, m_referringDoctor})
+        connect(combo, &QComboBox::currentTextChanged, this, &ReportEditor::fillExam);
+    for (QPlainTextEdit* text : {m_examPart, m_findings, m_impression})
+        connect(text, &QPlainTextEdit::textChanged, this, &ReportEditor::fillExam);
+    connect(m_negative, &QRadioButton::toggled, this, &ReportEditor::fillExam);
+}
+
+void ReportEditor::fillExam()
+{
+    if (!m_showingExam)
+        m_session.exam().fillFromEditor(form());
+}
+
+void ReportEditor::examReplaced()
+{
+    if (m_closing)
+        return;
+    showExam();
+    // The previous exam's pictures leave the panel with it.
+    m_pictures->clear();
+    if (isActiveWindow())
+        drawPictures();
 }
 
 void ReportEditor::openDictionary()
@@ -399,39 +427,12 @@ void ReportEditor::openDictionary()
         m_partPicker->setCurrentIndex(0);
 }
 
-void ReportEditor::fillFromRecord()
-{
-    const ReportRecord& record = m_session.currentReport;
-    m_name->setText(record.patientName);
-    m_sex->setCurrentText(record.sex);
-    m_birthDate->setText(TextRules::dateBoxText(record.birthDate));
-    m_bed->setText(record.bedNo);
-    m_examDate->setText(TextRules::dateBoxText(record.examDate));
-    m_examNo->setText(record.examNo);
-    m_outpatient->setText(record.outpatientNo);
-    m_examPart->setPlainText(record.examPart);
-    m_findings->setPlainText(record.findingsText);
-    m_impression->setPlainText(record.impressionText);
-    m_examDoctor->setCurrentText(record.examDoctor);
-    m_referringDoctor->setCurrentText(record.referringDoctor);
-    m_inpatient->setText(record.inpatientNo);
-    m_department->setCurrentText(record.department);
-}
-
-void ReportEditor::showReopenedReport(const QString& feeText)
-{
-    // The fee is not part of the record: it comes straight from the stored row.
-    m_fee->setText(feeText);
-    const bool negative = m_session.currentReport.result == QStringLiteral("阴性");
-    (negative ? m_negative : m_positive)->setChecked(true);
-    m_saveTracker.markSaved(form(), m_session.currentReport);
-}
-
 ReportForm ReportEditor::form() const
 {
     ReportForm form;
     form.patientName = m_name->text();
     form.sex = m_sex->currentText();
+    form.age = m_age->text();
     form.birthDateText = m_birthDate->text();
     form.examDateText = m_examDate->text();
     form.bedNo = m_bed->text();
@@ -572,10 +573,8 @@ void ReportEditor::setPatientFields(const ReportForm& form)
 
 ReportSaver::Outcome ReportEditor::save()
 {
-    const ReportSaver::Outcome outcome = ReportSaver::save(form(), m_session);
-    if (outcome == ReportSaver::Outcome::Added || outcome == ReportSaver::Outcome::Overwritten) {
-        m_saveTracker.markSaved(form(), m_session.currentReport);
-        m_session.slotsHoldSavedRecord = true;
+    const ReportSaver::Outcome outcome = ReportSaver::save(m_session);
+    if (ReportSaver::wroteRow(outcome)) {
         // Said where the doctor looks, without a box to click away.
         statusBar()->showMessage(QStringLiteral("报告已保存"), savedMessageMilliseconds);
         emit reportSaved();
@@ -583,39 +582,24 @@ ReportSaver::Outcome ReportEditor::save()
     return outcome;
 }
 
+bool ReportEditor::settleUnsaved()
+{
+    return UnsavedReport::settle(m_session, [this] { return ReportSaver::wroteRow(save()); });
+}
+
 void ReportEditor::preview()
 {
-    // The preview shows what the editor holds now, the same texts a print made after
-    // it would show; then the editor closes without asking: the report stays in hand
-    // and 报告设计 opens it again.
-    ReportEntry::copyIntoRecord(form(), m_session.currentReport, ReportEntry::Copy::OnClose);
+    // The exam in hand holds what the editor shows; the editor closes without asking and
+    // 报告设计 opens the exam again.
     emit previewRequested();
     m_handingOver = true;
     close();
 }
 
-bool ReportEditor::mayClose()
-{
-    if (m_handingOver || !hasUnsavedChanges())
-        return true;
-    switch (m_session.dialogs().ask(QStringLiteral("报告尚未保存，是否保存？"),
-                                    UserDialogs::Buttons::YesNoCancel, UserDialogs::Answer::Yes)) {
-    case UserDialogs::Answer::Yes: {
-        // Closes only when the report reached the table.
-        const ReportSaver::Outcome outcome = save();
-        return outcome == ReportSaver::Outcome::Added || outcome == ReportSaver::Outcome::Overwritten;
-    }
-    case UserDialogs::Answer::No:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void ReportEditor::drawPictures()
 {
     m_drawingPictures = true;
-    drawReportImages(m_pictures->image(), m_session.currentReport, m_session.dialogs(),
+    drawReportImages(m_pictures->image(), m_session.exam().report(), m_session.dialogs(),
                      [this](const QString& text) { emit statusTextChanged(text); });
     m_drawingPictures = false;
     m_pictures->update();
@@ -644,16 +628,14 @@ bool ReportEditor::event(QEvent* event)
 
 void ReportEditor::closeEvent(QCloseEvent* event)
 {
-    if (!mayClose()) {
+    m_closing = true;
+    if (!m_handingOver && !settleUnsaved()) {
+        m_closing = false;
         event->ignore();
         return;
     }
     emit statusTextChanged(QString());
-    const bool unsaved = hasUnsavedChanges();
-    ReportEntry::copyIntoRecord(form(), m_session.currentReport, ReportEntry::Copy::OnClose);
-    // The record now holds the report in hand: 报告设计 opens it again.
-    m_session.editorFillsFromReport = true;
     m_dictionary.reset();
-    emit closed(unsaved);
+    emit closed();
     QMainWindow::closeEvent(event);
 }

@@ -3,7 +3,6 @@
 #include "editor/PhraseInsertion.h"
 #include "editor/ReportEntry.h"
 #include "editor/ReportSaver.h"
-#include "editor/SaveTracker.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -21,10 +20,13 @@ class PhraseDictionary;
 class PhrasePicker;
 class Session;
 
-// The report editor "报告设计": one report's patient particulars, examined part,
-// findings, impression, doctors, result and fee, beside the report's four pictures.
-// A top-level window of its own, not closed with the main window; its opening steps run
-// once, when it is created. Closing it with changes that were never saved asks first.
+// The report editor "报告设计": shows the exam in hand (patient particulars, examined
+// part, findings, impression, doctors, result, fee and age) beside its four pictures, and
+// fills every change the doctor makes into it at once, so the exam in hand is always what
+// the editor shows. When another exam comes into hand the editor shows that one. A
+// top-level window of its own, not closed with the main window; its opening steps run
+// once, when it is created. Closing it with changes that were never saved asks first;
+// its 预览 hands the exam over without asking, and 报告设计 brings it back whole.
 class ReportEditor final : public QMainWindow
 {
     Q_OBJECT
@@ -32,12 +34,7 @@ public:
     explicit ReportEditor(Session& session);
     ~ReportEditor() override;
 
-    // The report opened here was handed over by an editor that closed before saving it:
-    // it counts as changed until it is saved.
-    void markUnsaved();
-    bool hasUnsavedChanges() const;
-
-    // Draws the four pictures of the report in hand into the panel `pic4`.
+    // Draws the four pictures of the exam in hand into the panel `pic4`.
     void drawPictures();
 
     // What the controls hold now.
@@ -46,9 +43,11 @@ public:
     // numbers, department, referring doctor) from the form; the other controls stay.
     void setPatientFields(const ReportForm& form);
 
-    // This editor opened on a stored report reopened into the report in hand: the result
-    // options follow its result and the fee box shows feeText. It counts as saved.
-    void showReopenedReport(const QString& feeText);
+    // "保存": the exam in hand to the exam table.
+    ReportSaver::Outcome save();
+    // Before the exam in hand is left (this editor closes, or another exam comes into
+    // hand): asks about unsaved changes, 是 saving them here. True when it may be left.
+    bool settleUnsaved();
 
     QAction* saveAction() const { return m_save; }
     QAction* previewAction() const { return m_preview; }
@@ -58,12 +57,11 @@ public:
 signals:
     // Text for the main window's status line (empty clears it).
     void statusTextChanged(const QString& text);
-    // "预览": the record now holds what the editor shows; the main window previews it
-    // (at 0.75 with the title sizes as stored) before the editor closes.
+    // "预览": the main window previews the exam in hand (at 0.75 with the title sizes as
+    // stored) before the editor closes.
     void previewRequested();
-    // The editor closed and the report in hand holds what it showed; unsavedChanges
-    // tells whether that report still has changes the exam table has not received.
-    void closed(bool unsavedChanges);
+    // The editor closed; the exam in hand stays.
+    void closed();
     // "保存" wrote the report to the exam table.
     void reportSaved();
 
@@ -81,7 +79,12 @@ private:
     QGroupBox* buildImpressionGroup();
     QWidget* buildRightColumn();
     void open();
-    void fillFromRecord();
+    // The controls show the exam in hand.
+    void showExam();
+    // Every change of a control goes into the exam in hand.
+    void fillExamOnEveryChange();
+    void fillExam();
+    void examReplaced();
 
     void ageChanged();
     void sliderChanged(int value);
@@ -90,10 +93,7 @@ private:
     void insertFindingsPhrase();
     void addImpressionItem();
     void insertTimes();
-    ReportSaver::Outcome save();
     void preview();
-    // The closing question; false when the editor stays open.
-    bool mayClose();
     void ageLeft();
 
     void openDictionary();
@@ -138,9 +138,10 @@ private:
     QAction* m_times = nullptr;
     EditorDicomCommands* m_dicom = nullptr;
 
-    // The day the report was opened: its visit date, default numbers and age rule.
+    // The day the editor opened, from which the age box counts.
     QDate m_openedOn;
-    SaveTracker m_saveTracker;
+    bool m_showingExam = false; // the controls are being set from the exam in hand
+    bool m_closing = false;
     bool m_handingOver = false; // the preview hand-off closes without asking
 
     bool m_drawingPictures = false;

@@ -92,6 +92,7 @@ ImageWindow::ImageWindow(Session& session, QWidget* parent)
         if (m_chooser)
             m_chooser->showDevices(m_devices);
     });
+    connect(&session.exam(), &ExamInHand::replaced, this, &ImageWindow::examReplaced);
     // The restored size; the window opens maximised.
     resize(pixelSize(QSizeF(9600, 6800)));
     open();
@@ -240,8 +241,18 @@ void ImageWindow::buildControls()
 
 void ImageWindow::open()
 {
+    showExamPictures();
+    updateCaptureKey();
+    startLiveView();
+}
+
+void ImageWindow::showExamPictures()
+{
     m_slots.select(1);
     frameSlot(1);
+    for (PictureBox* box : m_boxes)
+        box->clear();
+    showInMainView(QImage());
     for (int slot = 1; slot <= ImageSlots::kCount; ++slot) {
         const QString& path = m_slots.path(slot);
         if (!fileExistsOrWarn(path, m_session.dialogs()))
@@ -253,8 +264,17 @@ void ImageWindow::open()
         drawThumbnail(slot, picture);
     }
     refreshWorkingCopy();
-    updateCaptureKey();
-    startLiveView();
+}
+
+void ImageWindow::examReplaced()
+{
+    // A capture still running was for the exam that left: its picture goes to no one.
+    if (isCapturing()) {
+        m_captureSlot = 0;
+        m_captureJob->cancel();
+    }
+    m_magnifier->setChecked(false);
+    showExamPictures();
 }
 
 void ImageWindow::refreshWorkingCopy()
@@ -403,6 +423,9 @@ void ImageWindow::capture()
 void ImageWindow::finishCapture()
 {
     setCapturing(false);
+    // Its exam left while it ran; a file already written stays in the image folder.
+    if (m_captureSlot == 0)
+        return;
     if (!m_captured) {
         m_session.dialogs().warn(m_captured.error());
         return;

@@ -68,6 +68,10 @@ private:
     void buildControls();
     QPushButton* addButton(const QString& name, const QString& caption, const QRect& twips);
     void open();
+    // The four slots drawn afresh from the exam in hand, slot 1 selected.
+    void showExamPictures();
+    // Another exam in hand: its pictures take the slots.
+    void examReplaced();
 
     void chooseSource();
     void capture();
@@ -115,7 +119,7 @@ private:
     std::unique_ptr<BackgroundJob> m_searchJob;
     Result<CapturedPicture> m_captured;
     Result<QList<CaptureDevice>> m_devices;
-    int m_captureSlot = 1;
+    int m_captureSlot = 1; // 0: the capture's exam is no longer in hand
     QPointer<SourceChooser> m_chooser;
     std::shared_ptr<LiveVideo> m_live;
     int m_liveGeneration = 0; // news from a live picture already replaced is ignored

@@ -381,7 +381,7 @@ void QueryWindow::reopenCurrentRow()
     emit reopenRequested();
 }
 
-std::optional<QString> QueryWindow::copyCurrentRowIntoReport()
+std::optional<StoredExam> QueryWindow::currentRowExam()
 {
     const int row = currentRow();
     if (row < 0)
@@ -394,8 +394,5 @@ std::optional<QString> QueryWindow::copyCurrentRowIntoReport()
         m_session.dialogs().critical(QStringLiteral("记录无法打开。") + QChar(13) + found.error());
         return std::nullopt;
     }
-    const QString feeText = ReportReopening::copyRowIntoRecord(cursor, m_session.currentReport);
-    m_session.slotsHoldSavedRecord = true;
-    m_session.editorFillsFromReport = true;
-    return feeText;
+    return ReportReopening::storedExam(cursor);
 }

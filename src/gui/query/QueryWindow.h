@@ -1,6 +1,7 @@
 #pragma once
 
 #include "query/Retrieval.h"
+#include "shared/ExamInHand.h"
 
 #include <QWidget>
 #include <memory>
@@ -38,15 +39,14 @@ public:
     void find();             // 查找
     void deleteCurrentRow(); // 删除
     void reopenCurrentRow(); // 打开: asks for the reopen when there is a current row
-    // Copies the current row into the report in hand (an editor opened next fills itself
-    // from it) and returns the fee box's text; nothing, after saying why, when the row
-    // cannot be read.
-    std::optional<QString> copyCurrentRowIntoReport();
+    // The current row as the editor shows it; nothing, after saying why, when it cannot
+    // be read.
+    std::optional<StoredExam> currentRowExam();
     void refresh(); // 刷新: the date range again, in date order
 
 signals:
-    // 打开 on a current row: the main window makes room in the editor, then takes the row
-    // with copyCurrentRowIntoReport() and closes this window.
+    // 打开 on a current row: the main window takes the row with currentRowExam(), makes
+    // it the exam in hand once the one there may be left, and closes this window.
     void reopenRequested();
 
 private:

@@ -4,7 +4,6 @@
 #include "render/ImageSurface.h"
 #include "render/PreviewPage.h"
 #include "render/PrinterSurface.h"
-#include "shared/Session.h"
 
 #include <QAction>
 #include <QEvent>
@@ -25,10 +24,10 @@ QMdiSubWindow* subWindowOf(PreviewPage* page)
 constexpr double kPageGap = 283.5; // twips between two pages
 } // namespace
 
-PreviewPages::PreviewPages(QWidget& frame, QMdiArea& clientArea, const Session& session, QPrinter& printer,
-                           QAction& closeButton)
-    : QObject(&frame), m_frame(frame), m_clientArea(clientArea), m_session(session), m_printer(printer),
-      m_closeButton(closeButton)
+PreviewPages::PreviewPages(QWidget& frame, QMdiArea& clientArea, QPrinter& printer, QAction& closeButton,
+                           std::function<float()> scale)
+    : QObject(&frame), m_frame(frame), m_clientArea(clientArea), m_printer(printer),
+      m_closeButton(closeButton), m_scale(std::move(scale))
 {
     connect(m_clientArea.verticalScrollBar(), &QScrollBar::valueChanged, this,
             &PreviewPages::scheduleShowPagesInView);
@@ -44,7 +43,7 @@ bool PreviewPages::eventFilter(QObject* watched, QEvent* event)
 
 QSizeF PreviewPages::nextPageSize() const
 {
-    return m_session.viewRatio * PrinterSurface::sheetSize(m_printer);
+    return m_scale() * PrinterSurface::sheetSize(m_printer);
 }
 
 void PreviewPages::addPreviewPage()

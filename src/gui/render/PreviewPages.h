@@ -14,10 +14,9 @@ class QAction;
 class QMdiArea;
 class QPrinter;
 class QWidget;
-class Session;
 
-// The stack of preview page windows in the main window's client area: each is
-// viewRatio times the printer's sheet, centred across the main window, stacked
+// The stack of preview page windows in the main window's client area: each is the
+// output's preview scale times the printer's sheet, centred across the main window, stacked
 // downwards from 100 twips with 283.5 twips between pages. The toolbar's "关闭" button
 // shows while pages are counted.
 //
@@ -29,8 +28,9 @@ class PreviewPages final : public QObject
 {
     Q_OBJECT
 public:
-    PreviewPages(QWidget& frame, QMdiArea& clientArea, const Session& session, QPrinter& printer,
-                 QAction& closeButton);
+    // `scale` gives the preview's scale at the moment a page is added.
+    PreviewPages(QWidget& frame, QMdiArea& clientArea, QPrinter& printer, QAction& closeButton,
+                 std::function<float()> scale);
 
     void addPreviewPage();
     void closePreviewPages();
@@ -53,7 +53,7 @@ public:
     void continueOnNewPages(PreviewPage* page);
     // Where the next page's top edge goes, in twips of the client area.
     double nextPageTop() const { return m_nextPageTop; }
-    // The size of a page added now, in twips: viewRatio times the printer's sheet.
+    // The size of a page added now, in twips: the scale times the printer's sheet.
     QSizeF nextPageSize() const;
 
 protected:
@@ -70,9 +70,9 @@ private:
 
     QWidget& m_frame;
     QMdiArea& m_clientArea;
-    const Session& m_session;
     QPrinter& m_printer;
     QAction& m_closeButton;
+    std::function<float()> m_scale;
     int m_count = 0;
     std::map<int, QPointer<PreviewPage>> m_windows; // page number -> its window
     double m_nextPageTop = 0;

@@ -3,6 +3,7 @@
 #include "common/ShowMaximized.h"
 
 #include "editor/ReportEditor.h"
+#include "editor/UnsavedReport.h"
 #include "imaging/AdjustmentDialog.h"
 #include "imaging/ImageWindow.h"
 #include "imaging/MainView.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -53,7 +55,11 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     buildMenus();
     buildToolbar();
-    m_previewPages = new PreviewPages(*this, *m_client, m_session, m_printer, *m_closeButtonAction);
+    m_outputActions.modeLabel = new QLabel(this);
+    m_outputActions.modeLabel->setObjectName(QStringLiteral("outputMode"));
+    statusBar()->addPermanentWidget(m_outputActions.modeLabel);
+    m_previewPages = new PreviewPages(*this, *m_client, m_printer, *m_closeButtonAction,
+                                      [this] { return m_output->ratio(); });
     m_output = new OutputCommands(*this, m_outputActions, m_session, m_printer, *m_previewPages);
     m_workingCopy = std::make_unique<WorkingCopyFollower>(m_session);
     m_session.workingCopyRefresh = m_workingCopy.get();
@@ -79,6 +85,11 @@ MainWindow::~MainWindow()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // An open editor stays and asks itself when it closes.
+    if (!m_reporter && !settleExamInHand()) {
+        event->ignore();
+        return;
+    }
     // The windows inside the frame close with it; a register book preview being drawn
     // stops rather than go on adding pages to a closed frame.
     m_output->requestStop();
@@ -102,10 +113,7 @@ void MainWindow::buildMenus()
     file->setObjectName(QStringLiteral("menuFile"));
     connect(addMenuAction(file, QStringLiteral("newreport"), QStringLiteral("新建报告"),
                           QKeySequence(Qt::CTRL | Qt::Key_N)),
-            &QAction::triggered, this, [this] {
-                m_session.editorFillsFromReport = false;
-                showReportEditor();
-            });
+            &QAction::triggered, this, &MainWindow::newReport);
     file->addSeparator();
     m_outputActions.printSetup =
         addMenuAction(file, QStringLiteral("printsetup"), QStringLiteral("打印设置..."));
@@ -207,7 +215,14 @@ void MainWindow::buildToolbar()
     m_outputActions.printButton = toolbarAction(QStringLiteral("print"));
     m_outputActions.viewButton = toolbarAction(QStringLiteral("view"));
 
-    connect(toolbarAction(QStringLiteral("new")), &QAction::triggered, this, &MainWindow::showReportEditor);
+    connect(toolbarAction(QStringLiteral("new")), &QAction::triggered, this, &MainWindow::newReport);
+    // 保存 saves the open editor's report; without an editor there is nothing to save.
+    QAction* save = toolbarAction(QStringLiteral("save"));
+    save->setEnabled(false);
+    connect(save, &QAction::triggered, this, [this] {
+        if (m_reporter)
+            m_reporter->save();
+    });
     connect(toolbarAction(QStringLiteral("captrue")), &QAction::triggered, this,
             &MainWindow::showImageWindow);
     // Open, find and delete press the query window's buttons; they wait for it, disabled.
@@ -225,16 +240,18 @@ void MainWindow::buildToolbar()
         });
     }
 
-    // The 预览 button also carries the output mode menu.
+    // The 预览 button also carries the output mode menu; one of its items is checked.
     auto* modeMenu = new QMenu(this);
     modeMenu->setObjectName(QStringLiteral("viewModeMenu"));
-    QAction* reportMode = modeMenu->addAction(QStringLiteral("报告"));
-    reportMode->setData(QStringLiteral("reporter"));
-    QAction* tableMode = modeMenu->addAction(QStringLiteral("报表"));
-    tableMode->setData(QStringLiteral("table"));
-    connect(reportMode, &QAction::triggered, this, [this] { m_session.outputMode = OutputMode::Report; });
-    connect(tableMode, &QAction::triggered, this,
-            [this] { m_session.outputMode = OutputMode::RegisterBook; });
+    auto* modes = new QActionGroup(modeMenu);
+    m_outputActions.reportMode = modeMenu->addAction(QStringLiteral("报告"));
+    m_outputActions.reportMode->setData(QStringLiteral("reporter"));
+    m_outputActions.bookMode = modeMenu->addAction(QStringLiteral("报表"));
+    m_outputActions.bookMode->setData(QStringLiteral("table"));
+    for (QAction* mode : {m_outputActions.reportMode, m_outputActions.bookMode}) {
+        mode->setCheckable(true);
+        modes->addAction(mode);
+    }
     QAction* view = m_outputActions.viewButton;
     view->setMenu(modeMenu);
     if (auto* viewButton = qobject_cast<QToolButton*>(bar->widgetForAction(view)))
@@ -266,18 +283,17 @@ void MainWindow::setStatusText(const QString& text)
 void MainWindow::showReportEditor()
 {
     if (!m_reporter) {
-        const bool sameUnsavedReport =
-            m_session.editorFillsFromReport && m_unsavedReport && *m_unsavedReport == m_session.currentReport;
         m_reporter = new ReportEditor(m_session);
-        if (sameUnsavedReport)
-            m_reporter->markUnsaved();
         connect(m_reporter, &ReportEditor::statusTextChanged, this, &MainWindow::setStatusText);
         connect(m_reporter, &ReportEditor::previewRequested, this, &MainWindow::previewFromEditor);
-        connect(m_reporter, &ReportEditor::closed, this, [this](bool unsavedChanges) {
-            m_unsavedReport = unsavedChanges ? std::optional(m_session.currentReport) : std::nullopt;
-            // It deletes itself once its close is over; the next one is a new editor.
+        connect(m_reporter, &ReportEditor::reportSaved, this,
+                [this] { setStatusText(QStringLiteral("报告已保存")); });
+        // It deletes itself once its close is over; the next one is a new editor.
+        connect(m_reporter, &ReportEditor::closed, this, [this] {
             m_reporter = nullptr;
+            toolbarAction(QStringLiteral("save"))->setEnabled(false);
         });
+        toolbarAction(QStringLiteral("save"))->setEnabled(true);
         connect(m_reporter->captureAction(), &QAction::triggered, this, &MainWindow::showImageWindow);
         showMaximizedOnScreen(m_reporter);
     } else {
@@ -285,6 +301,27 @@ void MainWindow::showReportEditor()
     }
     m_reporter->raise();
     m_reporter->activateWindow();
+}
+
+void MainWindow::newReport()
+{
+    ExamInHand& exam = m_session.exam();
+    if (!exam.awaitsPatient() && !settleExamInHand())
+        return;
+    exam.startNew(ReportEntry::blankForm(m_session.clock().today(), m_session.settings()));
+    showReportEditor();
+}
+
+bool MainWindow::settleExamInHand()
+{
+    if (m_reporter)
+        return m_reporter->settleUnsaved();
+    return UnsavedReport::settle(m_session, [this] {
+        const bool saved = ReportSaver::wroteRow(ReportSaver::save(m_session));
+        if (saved)
+            setStatusText(QStringLiteral("报告已保存"));
+        return saved;
+    });
 }
 
 void MainWindow::previewFromEditor()
@@ -377,14 +414,15 @@ void MainWindow::setQueryWindowOpen(bool open)
 
 void MainWindow::reopenReport()
 {
-    if (!m_query || (m_reporter && !m_reporter->close()))
+    if (!m_query)
         return;
-    const std::optional<QString> feeText = m_query->copyCurrentRowIntoReport();
-    if (!feeText)
+    // Read before the question: a row that cannot be read leaves the exam in hand alone.
+    const std::optional<StoredExam> stored = m_query->currentRowExam();
+    if (!stored || !settleExamInHand())
         return;
+    m_session.exam().reopen(*stored);
     m_query->parentWidget()->close();
     showReportEditor();
-    m_reporter->showReopenedReport(*feeText);
 }
 
 void MainWindow::fillWindowMenu()
@@ -472,12 +510,10 @@ void MainWindow::startUp()
             ->start(m_session.settings().read(SettingsKeys::ExamDatabase));
     }
     m_session.startupDate = m_session.clock().today();
-    m_session.currentReport.birthDate = m_session.startupDate;
+    m_session.exam().startNew(ReportEntry::blankForm(m_session.startupDate, m_session.settings()));
     QApplication::processEvents();
 
     readTitles();
-    m_session.viewRatio = 0.75f;
     m_dateRange->setInitialRange(m_session.clock().today());
-    m_session.outputMode = OutputMode::Report;
     m_printer.setPageOrientation(QPageLayout::Portrait);
 }

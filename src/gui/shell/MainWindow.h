@@ -1,6 +1,5 @@
 #pragma once
 
-#include "shared/ReportRecord.h"
 #include "shell/OutputCommands.h"
 
 #include <QHash>
@@ -8,7 +7,6 @@
 #include <QPointer>
 #include <QPrinter>
 #include <memory>
-#include <optional>
 
 class QAction;
 class QMdiArea;
@@ -29,6 +27,8 @@ class WorkingCopyFollower;
 // which the query window and the preview pages open, and the status line. 退出 closes
 // it with the windows inside it; the report editor and the settings dialog are windows
 // of their own that stay open, and the program ends when the last window is closed.
+// With no editor open, 退出 first asks about an exam in hand that was never saved (one
+// the editor's 预览 handed over, say).
 class MainWindow final : public QMainWindow
 {
     Q_OBJECT
@@ -45,11 +45,13 @@ public:
     QPrinter& printer() { return m_printer; }
     void setStatusText(const QString& text);
 
-    // Shows the report editor: a new one runs its opening steps, an open one only
-    // comes to the front with its contents unchanged. A new editor opens the report in
-    // hand when editorFillsFromReport is set (a reopened row, or the report an editor
-    // closed with); 新建报告 clears it first.
+    // Shows the report editor on the exam in hand: a new one runs its opening steps, an
+    // open one comes to the front.
     void showReportEditor();
+    // 新建报告 (and the toolbar's 新建): a blank report in the editor. An exam in hand with
+    // unsaved changes is asked about first (Cancel keeps it); pictures captured before
+    // any patient was typed stay for the report now written.
+    void newReport();
     ReportEditor* reportEditor() const;
 
     // Read once at start-up; the unit name is read again before every report output.
@@ -60,7 +62,8 @@ public:
     void setUnitName(const QString& name) { m_unitName = name; }
 
     // Toolbar buttons are told apart by their key ("new", "open", "save", "print",
-    // "view", "captrue", "find", "delete"); null for any other key.
+    // "view", "captrue", "find", "delete"); null for any other key. "save" saves the open
+    // editor's report, and is disabled while no editor is open.
     QAction* toolbarAction(const QString& key) const;
     QToolButton* closePreviewButton() const { return m_closeButton; }
 
@@ -82,9 +85,9 @@ public:
     void showQueryWindow();
     QueryWindow* queryWindow() const;
 
-    // 打开 in the query window: an open report editor closes first (asking about unsaved
-    // changes; Cancel keeps everything as it is), then the query window's current row
-    // becomes the report in hand and a new editor shows it; the query window closes.
+    // 打开 in the query window: the query window's current row becomes the exam in hand
+    // (after asking about unsaved changes of the one there; Cancel keeps everything as it
+    // is) and the editor shows it; the query window closes.
     void reopenReport();
 
     // Shows the settings dialog (one instance: an open one comes to the front),
@@ -115,6 +118,9 @@ private:
     // whenever the settings dialog has stored its values.
     void readTitles();
     void setQueryWindowOpen(bool open);
+    // The unsaved-changes question before the exam in hand is left, answered through the
+    // open editor when there is one; true when it may be left.
+    bool settleExamInHand();
 
     Session& m_session;
     QMdiArea* m_client;
@@ -137,9 +143,6 @@ private:
     QPointer<ReportEditor> m_reporter;
     QPointer<QWidget> m_about;
     QPointer<QWidget> m_help;
-    // The report in hand as the last editor left it without saving it; an editor that
-    // opens this same report again starts out unsaved.
-    std::optional<ReportRecord> m_unsavedReport;
     QPointer<ImageWindow> m_imageWindow;
     // The working copy of the selected slot's picture lives as long as this window.
     std::unique_ptr<WorkingCopyFollower> m_workingCopy;

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QToolButton>
@@ -53,6 +54,35 @@ OutputCommands::OutputCommands(MainWindow& window, const OutputActions& actions,
         connect(item, &QAction::triggered, this,
                 [this, item, ratio = OutputActions::zoomRatios[i]] { zoom(item, ratio); });
     }
+    connect(actions.reportMode, &QAction::triggered, this, [this] { chooseMode(OutputMode::Report); });
+    connect(actions.bookMode, &QAction::triggered, this, [this] { chooseMode(OutputMode::RegisterBook); });
+    // A report preview shows a report no longer in hand.
+    connect(&session.exam(), &ExamInHand::replaced, this, [this] {
+        if (m_mode == OutputMode::Report && m_pages.count() > 0)
+            closePreview();
+    });
+    showMode();
+}
+
+void OutputCommands::setMode(OutputMode mode)
+{
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    showMode();
+}
+
+void OutputCommands::showMode()
+{
+    const bool report = m_mode == OutputMode::Report;
+    m_actions.reportMode->setChecked(report);
+    m_actions.bookMode->setChecked(!report);
+    m_actions.modeLabel->setText(report ? QStringLiteral("输出：报告") : QStringLiteral("输出：登记簿"));
+}
+
+QString OutputCommands::documentName() const
+{
+    return m_mode == OutputMode::Report ? QStringLiteral("超声报告") : QStringLiteral("登记簿");
 }
 
 void OutputCommands::setOrientation(QPageLayout::Orientation orientation)
@@ -66,7 +96,7 @@ void OutputCommands::chooseOutputSurface()
 {
     m_pages.closePreviewPages();
     m_pages.addPreviewPage();
-    if (m_session.isPrinting) {
+    if (m_printing) {
         m_pages.closeNewestPage();
         m_outputPage = nullptr;
     } else {
@@ -76,7 +106,7 @@ void OutputCommands::chooseOutputSurface()
 
 DrawingSurface* OutputCommands::outputSurface() const
 {
-    if (m_session.isPrinting)
+    if (m_printing)
         return m_printSurface;
     return m_outputPage ? m_outputPage->surface().get() : nullptr;
 }
@@ -98,14 +128,14 @@ void OutputCommands::drawReport(const ReportPageTitles& titles)
     DrawingSurface* surface = outputSurface();
     if (!surface)
         return;
-    const ReportRecord report = m_session.currentReport;
+    const ReportRecord report = m_session.exam().report();
     drawReportPage(*surface, report, titles, {m_window.subTitle(), m_window.numberLabel()},
                    [this] { letEventsRun(); });
 }
 
 void OutputCommands::drawReportTitles()
 {
-    const ReportPageTitles titles = readReportPageTitles(m_session.settings(), m_session.viewRatio, true);
+    const ReportPageTitles titles = readReportPageTitles(m_session.settings(), m_ratio, true);
     m_window.setUnitName(titles.hospital);
     drawReport(titles);
 }
@@ -114,6 +144,8 @@ void OutputCommands::reportPreview()
 {
     if (waitForRegisterBook([this] { reportPreview(); }))
         return;
+    setMode(OutputMode::Report);
+    setOrientation(QPageLayout::Portrait);
     drawReportTitles();
     m_actions.closeView->setEnabled(true);
     m_actions.review->setEnabled(false);
@@ -124,8 +156,10 @@ void OutputCommands::previewFromEditor()
 {
     if (waitForRegisterBook([this] { previewFromEditor(); }))
         return;
-    m_session.viewRatio = 0.75f;
-    drawReport(readReportPageTitles(m_session.settings(), m_session.viewRatio, false));
+    setMode(OutputMode::Report);
+    setOrientation(QPageLayout::Portrait);
+    m_ratio = 0.75f;
+    drawReport(readReportPageTitles(m_session.settings(), m_ratio, false));
     m_actions.closeView->setEnabled(true);
     m_actions.review->setEnabled(false);
 }
@@ -142,19 +176,20 @@ bool OutputCommands::waitForRegisterBook(std::function<void()> command)
 
 void OutputCommands::requestStop()
 {
-    if (m_drawingBook && !m_session.isPrinting)
+    if (m_drawingBook && !m_printing)
         m_stopRequested = true;
 }
 
 void OutputCommands::drawCurrentMode(bool withMenuStates)
 {
     m_drawingFailed = false;
-    if (m_session.outputMode == OutputMode::Report) {
-        setOrientation(QPageLayout::Portrait);
-        if (withMenuStates)
+    if (m_mode == OutputMode::Report) {
+        if (withMenuStates) {
             reportPreview();
-        else
+        } else {
+            setOrientation(QPageLayout::Portrait);
             drawReportTitles();
+        }
         return;
     }
     setOrientation(QPageLayout::Landscape);
@@ -172,11 +207,21 @@ void OutputCommands::drawCurrentMode(bool withMenuStates)
         QMetaObject::invokeMethod(this, std::exchange(m_waitingCommand, {}), Qt::QueuedConnection);
 }
 
+void OutputCommands::chooseMode(OutputMode mode)
+{
+    if (mode == m_mode)
+        return;
+    setMode(mode);
+    // A preview on screen shows what 打印 and 导出PDF would produce.
+    if (m_pages.count() > 0)
+        printPreview();
+}
+
 void OutputCommands::printPreview()
 {
     if (waitForRegisterBook([this] { printPreview(); }))
         return;
-    m_session.isPrinting = false;
+    m_printing = false;
     drawCurrentMode(true);
 }
 
@@ -186,7 +231,7 @@ void OutputCommands::zoom(QAction* item, float ratio)
         return;
     for (QAction* other : m_actions.zoom)
         other->setChecked(other == item);
-    m_session.viewRatio = ratio;
+    m_ratio = ratio;
     drawCurrentMode(false);
 }
 
@@ -210,17 +255,16 @@ void OutputCommands::printSetup()
 bool OutputCommands::printOn(QPrinter& target)
 {
     // The name the print queue (or the PDF's title) shows.
-    target.setDocName(m_session.outputMode == OutputMode::Report ? QStringLiteral("超声报告")
-                                                                 : QStringLiteral("报表"));
+    target.setDocName(documentName());
     const bool previewWasShown = m_pages.count() > 0;
     PrinterSurface surface(target);
     m_printTarget = &target;
     m_printSurface = &surface;
-    m_session.isPrinting = true;
-    m_session.viewRatio = 1;
+    m_printing = true;
+    m_ratio = 1;
     drawCurrentMode(true);
     surface.endDoc();
-    m_session.isPrinting = false;
+    m_printing = false;
     m_printSurface = nullptr;
     m_printTarget = nullptr;
     m_lastSheetCount = surface.sheetCount();
@@ -292,9 +336,9 @@ void OutputCommands::exportPdf()
 
 bool OutputCommands::picturesMayBeOutput()
 {
-    if (m_session.outputMode != OutputMode::Report)
+    if (m_mode != OutputMode::Report)
         return true;
-    const QStringList unprintable = unprintablePictures(m_session.currentReport);
+    const QStringList unprintable = unprintablePictures(m_session.exam().report());
     if (unprintable.isEmpty())
         return true;
     const auto answer = m_session.dialogs().ask(
@@ -306,9 +350,9 @@ bool OutputCommands::picturesMayBeOutput()
 
 QString OutputCommands::askPdfFileName()
 {
-    const QString suggestion = m_session.outputMode == OutputMode::Report
-                                   ? reportPdfFileName(m_session.currentReport, m_session.clock().today())
-                                   : QStringLiteral("报表.pdf");
+    const QString suggestion = m_mode == OutputMode::Report
+                                   ? reportPdfFileName(m_session.exam().report(), m_session.clock().today())
+                                   : registerBookPdfFileName(m_session.clock().today());
     QString path =
         m_session.dialogs().saveFileName({QStringLiteral("导出PDF"), QStringLiteral("PDF 文件 (*.pdf)"),
                                           QDir(pdfExportFolder()).filePath(suggestion)});

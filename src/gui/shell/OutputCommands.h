@@ -17,9 +17,13 @@ class MainWindow;
 class PreviewPages;
 class PrinterSurface;
 class QAction;
+class QLabel;
 class QPrinter;
 class QToolButton;
 class Session;
+
+// What the output commands produce: the report in hand or the register book.
+enum class OutputMode { Report, RegisterBook };
 
 // The main window's menu items and toolbar buttons the output commands answer and
 // switch on and off.
@@ -35,6 +39,11 @@ struct OutputActions {
     std::array<QAction*, 4> zoom{};
     QAction* printButton = nullptr; // the toolbar's 打印
     QAction* viewButton = nullptr;  // the toolbar's 预览
+    // The 预览 drop-down's 报告 and 报表, checked for the mode in force, and the status
+    // line's "输出：报告" or "输出：登记簿".
+    QAction* reportMode = nullptr;
+    QAction* bookMode = nullptr;
+    QLabel* modeLabel = nullptr;
     QToolButton* closeButton = nullptr;
 
     static constexpr std::array<float, 4> zoomRatios{1.0f, 0.75f, 0.5f, 0.25f};
@@ -44,12 +53,28 @@ struct OutputActions {
 // (report or register book), the zoom items, report preview and closing it, printer
 // setup and the PDF export. ("报告设计" is the main window's: it shows the editor.) Printing goes to the
 // chosen printer, the default CUPS printer, or, when none is installed and the user agrees, to a PDF file.
+// The output state is theirs alone: the mode, the preview's scale and whether the
+// renderers are printing. 打印, 导出PDF and the zoom items produce the document the
+// preview shows: every report preview makes the mode 报告 (a report is always on a
+// portrait page), only 报表 in the drop-down makes it 登记簿, and a preview on screen
+// follows the mode chosen there. A report preview closes when another exam comes into
+// hand.
 class OutputCommands final : public QObject
 {
     Q_OBJECT
 public:
     OutputCommands(MainWindow& window, const OutputActions& actions, Session& session, QPrinter& printer,
                    PreviewPages& pages);
+
+    OutputMode mode() const { return m_mode; }
+    // The preview's scale: 1, 0.75, 0.5 or 0.25.
+    float ratio() const { return m_ratio; }
+    // The renderers draw on the printer rather than on a preview page.
+    bool isPrinting() const { return m_printing; }
+    // The 预览 drop-down's 报告 or 报表.
+    void chooseMode(OutputMode mode);
+    // The document the mode produces, for the print queue and the PDF's title.
+    QString documentName() const;
 
     // The register book's renderer (OutputMode::RegisterBook): it chooses its surface
     // (while printing with chooseOutputSurface() and outputSurface()), adds pages as it
@@ -73,11 +98,11 @@ public:
     // The report page with these titles on the chosen surface.
     void drawReport(const ReportPageTitles& titles);
 
-    // "预览报告": titles from the settings (sizes rounded), drawReport at viewRatio, then
-    // "关闭预览" on, "预览报告" and "报告设计" off.
+    // "预览报告": titles from the settings (sizes rounded), drawReport at ratio() on a
+    // portrait page, then "关闭预览" on, "预览报告" and "报告设计" off.
     void reportPreview();
-    // The report editor's preview: at 0.75 with the sizes as stored, then "关闭预览" on
-    // and "预览报告" off.
+    // The report editor's preview: at 0.75 with the sizes as stored on a portrait page,
+    // then "关闭预览" on and "预览报告" off.
     void previewFromEditor();
 
     void printPreview();
@@ -88,6 +113,9 @@ public:
     void exportPdf();
 
 private:
+    void setMode(OutputMode mode);
+    // The drop-down's check mark and the status line name the mode in force.
+    void showMode();
     // True when the register book is being drawn: the command then runs once it has ended.
     bool waitForRegisterBook(std::function<void()> command);
     void setOrientation(QPageLayout::Orientation orientation);
@@ -106,6 +134,9 @@ private:
 
     MainWindow& m_window;
     OutputActions m_actions;
+    OutputMode m_mode = OutputMode::Report;
+    float m_ratio = 0.75f;
+    bool m_printing = false;
     Session& m_session;
     QPrinter& m_printer;
     PreviewPages& m_pages;

@@ -126,8 +126,8 @@ Result<> RegisterBookOutput::draw()
         return failure(QStringLiteral("无法生成登记簿：\r%1").arg(total.error()));
     }
     std::unique_ptr<ExamDatabase> exam = std::move(*opened);
-    const RegisterBookOptions options{m_session.viewRatio, m_window.unitName()};
-    const bool printing = m_session.isPrinting;
+    const RegisterBookOptions options{m_output.ratio(), m_window.unitName()};
+    const bool printing = m_output.isPrinting();
     m_progress->setRange(0, int(std::min<qint64>(*total, std::numeric_limits<int>::max())));
     m_progress->setValue(0);
     m_progressText = printing ? QStringLiteral("正在打印登记簿：第 %1 页")
@@ -177,5 +177,5 @@ bool RegisterBookOutput::keepGoing(qint64 rows, int pages)
         QCoreApplication::processEvents();
         m_sinceEvents.restart();
     }
-    return m_session.isPrinting || !m_output.stopRequested();
+    return m_output.isPrinting() || !m_output.stopRequested();
 }

@@ -13,7 +13,7 @@ class QPushButton;
 class Session;
 
 // OutputMode::RegisterBook: the register book of every stored examination, on the printer (every
-// page, at full size) or as preview pages at viewRatio. The preview lays the whole book
+// page, at full size) or as preview pages at the preview's scale. The preview lays the whole book
 // out without painting it and draws each page when it comes into view (PreviewPages),
 // so memory stays the same however long the table is. While rows are drawn the status
 // line shows the page reached and the window keeps answering; a preview can be stopped.

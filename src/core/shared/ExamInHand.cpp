@@ -1,0 +1,98 @@
+#include "shared/ExamInHand.h"
+
+#include <QtGlobal>
+
+const QString& ExamInHand::picture(int slot) const
+{
+    Q_ASSERT(slot >= 1 && slot <= kSlots);
+    return m_now.pictures[size_t(slot - 1)];
+}
+
+ReportRecord ExamInHand::recordOf(const Contents& contents, bool withPictures)
+{
+    ReportRecord record = ReportEntry::recordOf(contents.form);
+    if (withPictures) {
+        for (int slot = 1; slot <= kSlots; ++slot)
+            record.imagePath(slot) = contents.pictures[size_t(slot - 1)];
+    }
+    return record;
+}
+
+bool ExamInHand::sameStored(const Contents& a, const Contents& b, bool withPictures)
+{
+    // Compared as they would be written: a date box without a date is no date however
+    // its mask shows it.
+    return a.form.fee == b.form.fee && recordOf(a, withPictures) == recordOf(b, withPictures);
+}
+
+ReportRecord ExamInHand::report() const
+{
+    return recordOf(m_now);
+}
+
+std::optional<ReportRecord> ExamInHand::storedReport() const
+{
+    if (!m_storedRow)
+        return std::nullopt;
+    return recordOf(m_stored);
+}
+
+bool ExamInHand::hasUnsavedChanges() const
+{
+    return !sameStored(m_now, m_stored);
+}
+
+bool ExamInHand::awaitsPatient() const
+{
+    return !m_storedRow && sameStored(m_now, m_stored, false);
+}
+
+void ExamInHand::startNew(const ReportForm& blank)
+{
+    const ExamPictures kept = awaitsPatient() ? m_now.pictures : ExamPictures{};
+    m_stored = Contents{blank, {}};
+    m_now = Contents{blank, kept};
+    m_storedRow.reset();
+    m_study = {};
+    emit replaced();
+}
+
+void ExamInHand::reopen(const StoredExam& stored)
+{
+    m_stored = Contents{stored.form, stored.pictures};
+    m_now = m_stored;
+    m_storedRow = stored.row;
+    m_study = {};
+    emit replaced();
+}
+
+void ExamInHand::fillFromEditor(const ReportForm& form)
+{
+    m_now.form = form;
+}
+
+void ExamInHand::setPicture(int slot, const QString& path)
+{
+    Q_ASSERT(slot >= 1 && slot <= kSlots);
+    m_now.pictures[size_t(slot - 1)] = path;
+}
+
+void ExamInHand::markSaved(qint64 row)
+{
+    m_stored = m_now;
+    m_storedRow = row;
+}
+
+void ExamInHand::discardChanges()
+{
+    m_now = m_stored;
+    // A report never stored goes back to a blank one, which belongs to no study yet.
+    if (!m_storedRow)
+        m_study = {};
+    emit replaced();
+}
+
+void ExamInHand::setDicomStudy(const DicomStudy& study)
+{
+    m_study = study;
+}

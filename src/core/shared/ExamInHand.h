@@ -1,0 +1,90 @@
+#pragma once
+
+#include "dicom/DicomStudy.h"
+#include "editor/ReportEntry.h"
+#include "shared/ReportRecord.h"
+
+#include <QObject>
+#include <array>
+#include <optional>
+
+// The four picture paths of an exam, slot 1 first; an empty path is an empty slot.
+using ExamPictures = std::array<QString, 4>;
+
+// A stored row as it comes back into the editor ("打开" in the query window).
+struct StoredExam {
+    ReportForm form;
+    ExamPictures pictures;
+    qint64 row = 0; // the row's bookmark
+};
+
+// The examination in hand: every field the report editor shows (the report's texts, the
+// fee, the result and the age box), its four pictures, the stored row it came from and
+// its DICOM identity. It is the only copy: the editor shows it and fills it as the doctor
+// types, the image window fills its pictures, the query window's 打开 reopens a stored row
+// into it, 保存 stores it, the output commands draw it. It changes only through the
+// transitions below; windows follow it through replaced().
+class ExamInHand final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kSlots = 4;
+
+    // The age box is part of it, though never stored and no change of its own.
+    const ReportForm& form() const { return m_now.form; }
+    // Slot 1..4.
+    const QString& picture(int slot) const;
+    // The report as it is printed and sent: the form's texts and dates, the result and
+    // the pictures.
+    ReportRecord report() const;
+    // The report as its stored row holds it (saved here, or reopened); nothing for an exam
+    // never stored.
+    std::optional<ReportRecord> storedReport() const;
+    // The bookmark of the row the exam was reopened from or last saved to.
+    std::optional<qint64> storedRow() const { return m_storedRow; }
+    const DicomStudy& dicomStudy() const { return m_study; }
+
+    // Something the exam table has not received: a text, a date, the fee, the result or a
+    // picture differs from the stored row, or, for an exam never stored, from the blank
+    // report it started as.
+    bool hasUnsavedChanges() const;
+    // Nobody has written this report yet: never stored or reopened, its texts as they
+    // started. Pictures captured meanwhile wait for the patient who is then written.
+    bool awaitsPatient() const;
+
+    // A new, blank report. The pictures of an exam that awaits its patient stay with it;
+    // any other exam's pictures leave the slots (their files stay in the image folder).
+    void startNew(const ReportForm& blank);
+    // A stored row becomes the exam in hand, without DICOM identity.
+    void reopen(const StoredExam& stored);
+    // What the editor shows now.
+    void fillFromEditor(const ReportForm& form);
+    // A captured or loaded picture in slot 1..4; an empty path empties the slot.
+    void setPicture(int slot, const QString& path);
+    // The exam as it is now was written to this row.
+    void markSaved(qint64 row);
+    // The changes are let go: back to the stored row, or, for an exam never stored, to
+    // the blank report it started as, without pictures or DICOM identity.
+    void discardChanges();
+    void setDicomStudy(const DicomStudy& study);
+
+signals:
+    // Another exam is in hand, or this one went back to what it was: every field and
+    // picture may have changed.
+    void replaced();
+
+private:
+    struct Contents {
+        ReportForm form;
+        ExamPictures pictures;
+    };
+    // What a save would write of the contents; the pictures left out when not wanted.
+    static ReportRecord recordOf(const Contents& contents, bool withPictures = true);
+    static bool sameStored(const Contents& a, const Contents& b, bool withPictures = true);
+
+    Contents m_now;
+    // The exam as stored last, or, never stored, the blank report it started as.
+    Contents m_stored;
+    std::optional<qint64> m_storedRow;
+    DicomStudy m_study;
+};

@@ -93,7 +93,7 @@ class RecordedPages final : public RegisterBookPages
 public:
     explicit RecordedPages(QSizeF sheet) : surface(sheet.width(), sheet.height()) {}
     DrawingSurface& currentPage() override { return surface; }
-    void startNewPage(TableCursor::Bookmark) override { surface.newPage(); }
+    void startNewPage(RegisterBookPageStart) override { surface.newPage(); }
     bool keepGoing(qint64, int) override { return true; }
     RecordingSurface surface;
 };

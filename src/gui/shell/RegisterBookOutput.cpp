@@ -32,15 +32,16 @@ public:
 
     // The cursor of the layout pass.
     TableCursor& rows() { return m_exam->records(); }
-    void addPage(TableCursor::Bookmark firstRow) { m_firstRows.append(firstRow); }
+    void addPage(RegisterBookPageStart start) { m_pageStarts.append(start); }
 
     void drawPage(int number, ImageSurface& surface)
     {
-        if (number < 1 || number > m_firstRows.size())
+        if (number < 1 || number > m_pageStarts.size())
             return;
-        const TableCursor::Bookmark next = number < m_firstRows.size() ? m_firstRows[number] : 0;
+        const RegisterBookPageStart next =
+            number < m_pageStarts.size() ? m_pageStarts[number] : RegisterBookPageStart{};
         const Result<qint64> drawn =
-            drawRegisterBookPage(surface, m_pageRows, m_firstRows[number - 1], next, m_options);
+            drawRegisterBookPage(surface, m_pageRows, m_pageStarts[number - 1], next, m_options);
         // Met while scrolling: the status line says it rather than a box on every page.
         if (!drawn && m_window)
             m_window->setStatusText(
@@ -52,7 +53,7 @@ private:
     TableCursor m_pageRows;
     RegisterBookOptions m_options;
     QPointer<MainWindow> m_window;
-    QList<TableCursor::Bookmark> m_firstRows{0}; // page 1 starts with the table's first row
+    QList<RegisterBookPageStart> m_pageStarts{{}}; // page 1 starts with the table's first row
 };
 } // namespace
 
@@ -64,7 +65,7 @@ public:
     {
     }
     DrawingSurface& currentPage() override { return m_printer; }
-    void startNewPage(TableCursor::Bookmark) override { m_printer.newPage(); }
+    void startNewPage(RegisterBookPageStart) override { m_printer.newPage(); }
     bool keepGoing(qint64 rows, int pages) override { return m_output.keepGoing(rows, pages); }
 
 private:
@@ -82,10 +83,10 @@ public:
     {
     }
     DrawingSurface& currentPage() override { return m_layout; }
-    void startNewPage(TableCursor::Bookmark firstRow) override
+    void startNewPage(RegisterBookPageStart start) override
     {
         m_layout.newPage();
-        m_source.addPage(firstRow);
+        m_source.addPage(start);
         m_pages.addPreviewPage();
     }
     bool keepGoing(qint64 rows, int pages) override { return m_output.keepGoing(rows, pages); }

@@ -84,6 +84,8 @@ private:
     void fillFromRecord();
 
     void ageChanged();
+    // The age box follows a birth date typed or reopened: the age on the visit date.
+    void showAgeForBirthDate();
     void sliderChanged(int value);
     void selectPart();
     void kindClicked();

@@ -23,12 +23,9 @@
 #include <QtEndian>
 #include <cmath>
 
-namespace
-{
-const QString kCaptionPrefix = QStringLiteral("图片\u3000\u3000\u3000");
-const QString kMissingFile = QStringLiteral("文件不存在，可能已被移动或删除！");
-
-// Records each rebuild of the working copy with the slot and path it would use.
+// Records each rebuild of the working copy with the slot and path it would use. Outside
+// the anonymous namespace: the test class holds one, and the test is compiled as part of
+// a batch.
 class RecordedRefresh final : public WorkingCopyRefresh
 {
 public:
@@ -42,6 +39,11 @@ public:
 private:
     const Session& m_session;
 };
+
+namespace
+{
+const QString kCaptionPrefix = QStringLiteral("图片\u3000\u3000\u3000");
+const QString kMissingFile = QStringLiteral("文件不存在，可能已被移动或删除！");
 
 bool isNear(const QColor& seen, const QColor& expected)
 {

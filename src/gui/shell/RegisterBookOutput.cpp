@@ -16,11 +16,9 @@
 #include <QPushButton>
 #include <QStatusBar>
 
-namespace
-{
 // What a preview draws its pages from once the layout pass has found where each page
 // starts: the exam database, held open while the pages are shown.
-class BookSource final
+class RegisterBookOutput::BookSource final
 {
 public:
     BookSource(std::unique_ptr<ExamDatabase> exam, TableCursor pageRows, RegisterBookOptions options,
@@ -55,7 +53,6 @@ private:
     QPointer<MainWindow> m_window;
     QList<RegisterBookPageStart> m_pageStarts{{}}; // page 1 starts with the table's first row
 };
-} // namespace
 
 // The printer: each page break is a new sheet.
 class RegisterBookOutput::PrinterPages final : public RegisterBookPages

@@ -296,6 +296,25 @@ private slots:
                  figures);
     }
 
+    // A visit date stored with a time of day (by another program) belongs to its day: on
+    // the last day of the range too it is held, shown as that day and counted.
+    void visitDateWithATimeOfDayOnTheEndDay()
+    {
+        if (onServer())
+            QSKIP("a server's date column holds dates only");
+        writeSevenRows();
+        storeRaw(path, 4, Col::ExamDate, u"2002-06-09 08:30:00"_qs); // 赵六
+        storeRaw(path, 5, Col::ExamDate, u"2002-06-09T17:05"_qs);    // 钱七
+        openRecords({{2002, 6, 1}, {2002, 6, 9}, {}});
+        QCOMPARE(records->rowCount(), 5);
+        QVERIFY(heldNames().contains(u"赵六"_qs) && heldNames().contains(u"钱七"_qs));
+        const Result<Retrieval::Outcome> outcome = retrieve();
+        QVERIFY(outcome && outcome->figures);
+        QVERIFY(env->dialogs.messages.isEmpty());
+        QCOMPARE((QStringList{outcome->figures->found, outcome->figures->rate, outcome->figures->feeTotal}),
+                 (QStringList{u" 5"_qs, u"40%"_qs, u" 137.8"_qs}));
+    }
+
     void invalidDateRangeStopsAtTheFirstDatedRow()
     {
         if (onServer())

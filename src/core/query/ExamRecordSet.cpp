@@ -151,8 +151,9 @@ Result<QList<ExamRecordSet::Tally>> ExamRecordSet::tallyRange(const QString& col
     if (filtered)
         query.addBindValue(text);
     query.addBindValue(QStringLiteral("阳性"));
-    query.addBindValue(m_source.from.toString(Qt::ISODate));
-    query.addBindValue(m_source.to.toString(Qt::ISODate));
+    const auto [lowest, highest] = m_database.dateRangeBounds(m_source.from, m_source.to);
+    query.addBindValue(lowest);
+    query.addBindValue(highest);
     if (Result<> executed = m_database.exec(query); !executed)
         return failure(executed.error());
     while (query.next())

@@ -91,6 +91,19 @@ private slots:
         QCOMPARE(shown->pixelColor(3, 3), QColor(Qt::white));
     }
 
+    // A 7000 x 5000 photograph is an ordinary picture (Qt's own limit refused it).
+    void largePictures()
+    {
+        QImage photograph(7000, 5000, QImage::Format_RGB888);
+        photograph.fill(QColor(90, 120, 150));
+        const QString path = dir.filePath(QStringLiteral("large.jpg"));
+        QVERIFY(photograph.save(path, "JPEG"));
+        photograph = QImage();
+        const auto loaded = loadWholePicture(path);
+        QVERIFY2(loaded, qPrintable(loaded ? QString() : loaded.error()));
+        QCOMPARE(loaded->size(), QSize(7000, 5000));
+    }
+
     void reportNamesEachPictureBySlot()
     {
         ReportRecord report;

@@ -3,10 +3,30 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <algorithm>
+#include <limits>
+#include <unistd.h>
+
+namespace
+{
+// A quarter of the physical memory, in megabytes, at least Qt's own 128.
+int pictureMemoryMegabytes()
+{
+    static const int megabytes = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGE_SIZE);
+        const qint64 quarter = pages > 0 && pageSize > 0 ? qint64(pages) * pageSize / 4 / (1024 * 1024) : 0;
+        return int(std::clamp<qint64>(quarter, 128, std::numeric_limits<int>::max()));
+    }();
+    return megabytes;
+}
+} // namespace
+
 QImage loadPicture(const QString& path, const QSize& targetPixels)
 {
     if (path.isEmpty())
         return {};
+    QImageReader::setAllocationLimit(pictureMemoryMegabytes());
     QImageReader reader(path);
     const QSize source = reader.size();
     if (targetPixels.isValid() && source.isValid() &&

@@ -62,7 +62,7 @@ class SheetPages final : public RegisterBookPages
 public:
     explicit SheetPages(DrawingSurface& surface) : m_surface(surface) {}
     DrawingSurface& currentPage() override { return m_surface; }
-    void startNewPage(TableCursor::Bookmark) override { m_surface.newPage(); }
+    void startNewPage(RegisterBookPageStart) override { m_surface.newPage(); }
     bool keepGoing(qint64, int) override { return true; }
 
 private:

@@ -153,6 +153,24 @@ private slots:
         QCOMPARE(ReportEntry::ageSliderMaximum(101), 101);
     }
 
+    void ageOn_data()
+    {
+        QTest::addColumn<QDate>("birth");
+        QTest::addColumn<QDate>("visit");
+        QTest::addColumn<int>("age");
+        QTest::newRow("birthday passed") << QDate(1979, 5, 1) << QDate(2002, 6, 9) << 23;
+        QTest::newRow("birthday tomorrow") << QDate(1979, 6, 10) << QDate(2002, 6, 9) << 22;
+        QTest::newRow("birthday today") << QDate(1979, 6, 9) << QDate(2002, 6, 9) << 23;
+        QTest::newRow("29 February, on the 28th") << QDate(2000, 2, 29) << QDate(2003, 2, 28) << 3;
+        QTest::newRow("below a year shows 1") << QDate(2002, 1, 9) << QDate(2002, 6, 9) << 1;
+    }
+    void ageOn()
+    {
+        QFETCH(QDate, birth);
+        QFETCH(QDate, visit);
+        QTEST(ReportEntry::ageOn(birth, visit), "age");
+    }
+
     void recordOfTheForm()
     {
         ReportForm form;

@@ -340,7 +340,8 @@ private slots:
         QCOMPARE(control<QComboBox>(editor, "xblist")->currentText(), QStringLiteral("女"));
         QCOMPARE(box(editor, "old_")->text(), QStringLiteral("1970年05月01日"));
         QCOMPARE(box(editor, "edate")->text(), QStringLiteral("2001年12月14日"));
-        QCOMPARE(box(editor, "Agetext")->text(), QStringLiteral("1"));
+        // The age that belongs to the birth date on the visit date.
+        QCOMPARE(box(editor, "Agetext")->text(), QStringLiteral("31"));
         QCOMPARE(box(editor, "bed_")->text(), QStringLiteral("12"));
         QCOMPARE(box(editor, "index_")->text(), QStringLiteral("1214"));
         QCOMPARE(box(editor, "inold_")->text(), QStringLiteral("77"));
@@ -668,6 +669,21 @@ private slots:
         QScrollBar* slider = control<QScrollBar>(editor, "HScroll1");
         QTEST(slider->maximum(), "sliderMaximum");
         QCOMPARE(slider->value(), age->text().toInt());
+    }
+
+    // A typed birth date shows its age on the visit date; the date stays as typed.
+    void typedBirthDateShowsItsAge()
+    {
+        ReportEditor* editor = openShownEditor();
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        QLineEdit* birth = box(editor, "old_");
+        birth->setFocus();
+        QTRY_VERIFY(birth->hasFocus());
+        birth->home(false);
+        QTest::keyClicks(birth, QStringLiteral("19790610"));
+        QCOMPARE(birth->text(), QStringLiteral("1979年06月10日"));
+        QCOMPARE(box(editor, "Agetext")->text(), QStringLiteral("22")); // the visit is on 9 June 2002
+        QCOMPARE(control<QScrollBar>(editor, "HScroll1")->value(), 22);
     }
 
     void ageTypedKeyByKey()

@@ -439,6 +439,31 @@ private slots:
             QCOMPARE(exam().report().birthDate, QDate());
     }
 
+    // A birth date box left empty (as a reopened row without a birth date shows it) is
+    // an unknown birth date: the report is saved, the row's birth date null.
+    void anEmptyBirthDateSavesAsUnknown_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<ReportSaver::Outcome>("outcome");
+        QTest::newRow("over the row that had one") << Answer::No << ReportSaver::Outcome::Overwritten;
+        QTest::newRow("as a new row") << Answer::Yes << ReportSaver::Outcome::Added;
+    }
+    void anEmptyBirthDateSavesAsUnknown()
+    {
+        QFETCH(Answer, answer);
+        QFETCH(ReportSaver::Outcome, outcome);
+        addRow({{QStringLiteral("B超号"), 609},
+                {QStringLiteral("姓名"), QStringLiteral("张三")},
+                {QStringLiteral("出生日期"), QDate(1960, 1, 1)}});
+        ReportForm form = sampleForm();
+        form.birthDateText = QStringLiteral("年月日"); // the masked box with nothing typed
+        env->dialogs.answers.enqueue(answer);
+        QCOMPARE(save(form), outcome);
+        const QList<QVariantMap> rows = storedRows();
+        QVERIFY(rows.last().value(QStringLiteral("出生日期")).isNull());
+        QCOMPARE(rows.last().value(QStringLiteral("姓名")).toString(), QStringLiteral("张三"));
+    }
+
     void unusableDatabaseFiles_data()
     {
         QTest::addColumn<QString>("kind");

@@ -1,5 +1,6 @@
 #include "DemoExamData.h"
 #include "ExamEngines.h"
+#include "ExamFixture.h"
 #include "ResultChecks.h"
 #include "TestEnvironment.h"
 #include "common/Twips.h"
@@ -53,6 +54,7 @@ struct PdfWord {
     QString text;
     double x = 0; // points from the page's top-left corner
     double y = 0;
+    double right = 0;
 };
 
 struct PdfText {
@@ -80,6 +82,7 @@ PdfText readPdfText(const QString& pdf)
             word.page = int(text.pages.size());
             word.x = attributes.value(QLatin1String("xMin")).toDouble();
             word.y = attributes.value(QLatin1String("yMin")).toDouble();
+            word.right = attributes.value(QLatin1String("xMax")).toDouble();
             word.text = xml.readElementText();
             text.words.append(word);
         }
@@ -93,7 +96,7 @@ class RecordedPages final : public RegisterBookPages
 public:
     explicit RecordedPages(QSizeF sheet) : surface(sheet.width(), sheet.height()) {}
     DrawingSurface& currentPage() override { return surface; }
-    void startNewPage(TableCursor::Bookmark) override { surface.newPage(); }
+    void startNewPage(RegisterBookPageStart) override { surface.newPage(); }
     bool keepGoing(qint64, int) override { return true; }
     RecordingSurface surface;
 };
@@ -325,6 +328,50 @@ private slots:
             return word.text == QStringLiteral("人民医院");
         });
         QCOMPARE(int(titles), book->pages);
+    }
+
+    // An impression longer than a page goes on over the next pages of the PDF, every item
+    // of it there and in order, and no text of the column reaches its rule.
+    void aRowLongerThanAPageKeepsAllItsTextInThePdf()
+    {
+        const QString database = newExamDatabase(env->folder, QStringLiteral("exam.mdb"));
+        QString impression;
+        for (int item = 1; item <= 40; ++item)
+            impression +=
+                QStringLiteral("%1.肝内可见多个低回声结节，较大者约2.1×1.8cm，占肝体积约15%）。\r\n")
+                    .arg(item);
+        QVERIFY(impression.size() > 1500);
+        writeExamRows(database, {{{ExamColumns::ExamNo, 1},
+                                  {ExamColumns::Name, QStringLiteral("张三")},
+                                  {ExamColumns::ExamDate, QDate(2002, 6, 9)},
+                                  {ExamColumns::Impression, impression}}});
+        env->settings->write(SettingsKeys::ExamDatabase, database);
+        chooseTableMode();
+        const QString pdf = env->path(QStringLiteral("登记簿.pdf"));
+        env->dialogs.fileNames.enqueue(pdf);
+        trigger("exportpdf");
+        QVERIFY(env->dialogs.messages.isEmpty());
+
+        RecordingSurface probe(PrinterSurface::sheetSize(window->printer()).width(),
+                               PrinterSurface::sheetSize(window->printer()).height());
+        RegisterBook book({1, QStringLiteral("人民医院")});
+        book.drawBookHeading(probe);
+        const double left = book.columnEdge(6) / 20;
+        const double rule = book.columnEdge(7) / 20;
+        const PdfText text = readPdfText(pdf);
+        QVERIFY(text.pages.size() >= 3);
+        QString column;
+        for (const PdfWord& word : text.words) {
+            // The column's words below the heading band.
+            if (word.x < left || word.x >= rule || word.y * 20 < book.tableBottom())
+                continue;
+            QVERIFY2(word.right < rule, qPrintable(word.text));
+            column += word.text;
+        }
+        QString expected = impression;
+        expected.remove(u'\r');
+        expected.remove(u'\n');
+        QCOMPARE(column, expected);
     }
 
     void anUnreadableDatabaseIsToldAndDrawsNoPage()

@@ -130,7 +130,9 @@ private slots:
         Fixture f;
         QCOMPARE(f.dialog->windowTitle(), QStringLiteral("图片属性"));
         QCOMPARE(f.dialog->objectName(), QStringLiteral("FrmPicTools"));
-        QVERIFY(f.dialog->windowFlags().testFlag(Qt::Tool)); // above the window that opened it
+        // A tool window without a task bar entry, above all windows.
+        QVERIFY(f.dialog->windowFlags().testFlag(Qt::Tool));
+        QVERIFY(f.dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(f.find<QTabWidget>("SSTab1")->tabText(1), QStringLiteral("亮度/对比度"));
         QCOMPARE(f.find<QPushButton>("CmdYes")->text(), QStringLiteral("确\u3000定(&Y)"));
         QCOMPARE(f.find<QPushButton>("CmdNo")->text(), QStringLiteral("关\u3000闭(&Q)"));

@@ -370,6 +370,17 @@ private slots:
         const auto unreadable = copy.rebuild(text.fileName());
         QVERIFY(!unreadable.has_value());
         QVERIFY(unreadable.error().contains(QStringLiteral("文件不是可用的图片")));
+        // A picture cut short is refused as printing refuses it, rather than copy
+        // whatever the memory held for its missing rows.
+        QImage whole(100, 100, QImage::Format_RGB888);
+        whole.fill(Qt::red);
+        QVERIFY(whole.save(folder.filePath(QStringLiteral("cut.bmp")), "BMP"));
+        QFile cut(folder.filePath(QStringLiteral("cut.bmp")));
+        QVERIFY(cut.resize(54 + 5 * 300)); // the headers and five of its hundred rows
+        const auto cutShort = copy.rebuild(cut.fileName());
+        QVERIFY(!cutShort.has_value());
+        QVERIFY(cutShort.error().contains(QStringLiteral("图片文件不完整")));
+        QVERIFY(copy.isEmpty());
 
         copy.clear();
         QVERIFY(copy.isEmpty());

@@ -23,12 +23,9 @@
 #include <QtEndian>
 #include <cmath>
 
-namespace
-{
-const QString kCaptionPrefix = QStringLiteral("图片\u3000\u3000\u3000");
-const QString kMissingFile = QStringLiteral("文件不存在，可能已被移动或删除！");
-
-// Records each rebuild of the working copy with the slot and path it would use.
+// Records each rebuild of the working copy with the slot and path it would use. Outside
+// the anonymous namespace: the test class holds one, and the test is compiled as part of
+// a batch.
 class RecordedRefresh final : public WorkingCopyRefresh
 {
 public:
@@ -42,6 +39,11 @@ public:
 private:
     const Session& m_session;
 };
+
+namespace
+{
+const QString kCaptionPrefix = QStringLiteral("图片\u3000\u3000\u3000");
+const QString kMissingFile = QStringLiteral("文件不存在，可能已被移动或删除！");
 
 bool isNear(const QColor& seen, const QColor& expected)
 {
@@ -434,6 +436,55 @@ private slots:
         QCOMPARE(window->windowTitle(), kCaptionPrefix + png);
         QVERIFY(isNear(window->mainView()->picture().pixelColor(0, 0), Qt::yellow));
         QVERIFY(isNear(thumbnailColour(window, 2), Qt::yellow));
+    }
+
+    // A picture cut short (the headers and five of its hundred rows) is refused with the
+    // reason wherever it comes in: loaded into a slot, shown at opening or on selection.
+    void aCutShortPictureIsRefused()
+    {
+        const QString cut = writePicture(QStringLiteral("cut.bmp"), Qt::red, "BMP", {100, 100});
+        QVERIFY(QFile::resize(cut, 54 + 5 * 300));
+        const QString reason = QStringLiteral("图片文件不完整，可能没有写完或已经损坏");
+        exam().setPicture(2, cut);
+        ImageWindow* window = openWindow();
+        QCOMPARE(env->dialogs.messages.size(), 1);
+        QVERIFY(env->dialogs.messages.last().text.contains(reason));
+
+        const QString blue = writePicture(QStringLiteral("blue.bmp"), Qt::blue, "BMP");
+        env->dialogs.fileNames.enqueue(blue);
+        click(control(window, QStringLiteral("CmdLoadPicture")));
+        env->dialogs.fileNames.enqueue(cut);
+        click(control(window, QStringLiteral("CmdLoadPicture")));
+        QCOMPARE(env->dialogs.messages.size(), 2);
+        QVERIFY(env->dialogs.messages.last().text.contains(cut));
+        QVERIFY(env->dialogs.messages.last().text.contains(reason));
+        QCOMPARE(exam().picture(1), blue);
+        QVERIFY(isNear(thumbnailColour(window, 1), Qt::blue));
+        QVERIFY(isNear(window->mainView()->picture().pixelColor(0, 0), Qt::blue));
+
+        click(slotBox(window, 2));
+        QCOMPARE(env->dialogs.messages.size(), 3);
+        QVERIFY(env->dialogs.messages.last().text.contains(reason));
+        QVERIFY(window->mainView()->picture().isNull());
+    }
+
+    // A transparent picture shows on white, in its slot and in the main view, whatever
+    // the slot showed before.
+    void aTransparentPictureShowsOnWhite()
+    {
+        ImageWindow* window = openWindow();
+        env->dialogs.fileNames.enqueue(writePicture(QStringLiteral("blue.bmp"), Qt::blue, "BMP"));
+        click(control(window, QStringLiteral("CmdLoadPicture")));
+        QVERIFY(isNear(thumbnailColour(window, 1), Qt::blue));
+        QImage clear(64, 48, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        const QString png = env->path(QStringLiteral("clear.png"));
+        QVERIFY(clear.save(png, "PNG"));
+        env->dialogs.fileNames.enqueue(png);
+        click(control(window, QStringLiteral("CmdLoadPicture")));
+        QVERIFY(env->dialogs.messages.isEmpty());
+        QCOMPARE(thumbnailColour(window, 1), QColor(Qt::white));
+        QCOMPARE(window->mainView()->picture().pixelColor(10, 10), QColor(Qt::white));
     }
 
     void cancelledLoad()

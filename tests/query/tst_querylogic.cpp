@@ -7,6 +7,7 @@
 #include "query/FigureTexts.h"
 #include "query/ReportReopening.h"
 #include "query/Retrieval.h"
+#include "shared/TextRules.h"
 #include "store/ExamDatabase.h"
 
 #include <QSignalSpy>
@@ -147,28 +148,38 @@ private slots:
     {
         QCOMPARE(FeeTotal().text(), u" 0"_qs);
         FeeTotal cents;
-        cents.addFen(50);
-        cents.addFen(-45);
+        cents.add(0.5f);
+        cents.add(-0.45f);
         QCOMPARE(cents.text(), u" .05"_qs);
         FeeTotal refund;
-        refund.addFen(-550);
+        refund.add(-5.5f);
         QCOMPARE(refund.text(), u"-5.5"_qs);
+
+        // Fees are added exactly and the sum rounded once: eight of 0.125 are 1, not
+        // eight times 0.13; three are .375, shown as .38.
+        FeeTotal eighths;
+        eighths.add(0.125f, 8);
+        QCOMPARE(eighths.text(), u" 1"_qs);
+        FeeTotal threeEighths;
+        for (int i = 0; i < 3; ++i)
+            threeEighths.add(0.125f);
+        QCOMPARE(threeEighths.text(), u" .38"_qs);
 
         // A million fees of 30.01 yuan: exact to the fen, where a single-precision sum
         // is off by thousands of yuan.
         FeeTotal many;
         float single = 0;
         for (int i = 0; i < 1000000; ++i) {
-            many.addFen(3001);
+            many.add(30.01f);
             single += 30.01f;
         }
         QCOMPARE(many.text(), u" 30010000"_qs);
         QVERIFY(std::fabs(single - 30010000.0f) > 1000);
 
-        // Nonsense sums beyond the range of whole fen go on without wrapping round.
+        // Nonsense sums beyond the exact range go on without wrapping round.
         FeeTotal huge;
-        huge.addFen(9e18);
-        huge.addFen(9e18);
+        huge.add(9e16f);
+        huge.add(9e16f);
         QCOMPARE(huge.text(), u" 180000000000000000"_qs);
     }
 
@@ -253,23 +264,55 @@ private slots:
         QVERIFY(env->dialogs.messages.isEmpty());
     }
 
+    // Each row whose visit date is no date is told, matching the criterion or not.
+    void invalidVisitDatesAreToldOncePerRowAndSkipped_data()
+    {
+        QTest::addColumn<Criterion>("criterion");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("figures");
+        QTest::newRow("all") << Criterion::All << QString()
+                             << QStringList{u" 3"_qs, u"33.33%"_qs, u" 12.3"_qs};
+        QTest::newRow("a criterion neither matches")
+            << Criterion::Department << u"外科"_qs << QStringList{u" 1"_qs, u"100%"_qs, u" 0"_qs};
+    }
     void invalidVisitDatesAreToldOncePerRowAndSkipped()
     {
+        QFETCH(Criterion, criterion);
+        QFETCH(QString, value);
+        QFETCH(QStringList, figures);
         if (onServer())
             QSKIP("a server's date column holds dates only");
         writeSevenRows();
-        storeRaw(path, 2, Col::ExamDate, u"2002-06-00"_qs); // 李四
-        storeRaw(path, 7, Col::ExamDate, u"2002-06-0x"_qs); // 周九
+        storeRaw(path, 2, Col::ExamDate, u"2002-06-00"_qs); // 李四, 内科
+        storeRaw(path, 7, Col::ExamDate, u"2002-06-0x"_qs); // 周九, 外科
         storeRaw(path, 4, Col::Fee, u"六十"_qs);            // 赵六: no number, adds nothing
         openRecords();
-        const Result<Retrieval::Outcome> outcome = retrieve();
+        const Result<Retrieval::Outcome> outcome = retrieve(criterion, value);
         QVERIFY(outcome && outcome->figures);
         QCOMPARE(env->dialogs.messageTexts(), QStringList(2, u"所选记录就诊日期格式不正确,将被忽略!"_qs));
         QCOMPARE(env->dialogs.messages.first().title, u"Tiranvel"_qs);
         QCOMPARE(outcome->total, u"7"_qs);
-        QCOMPARE(outcome->figures->found, u" 3"_qs);
-        QCOMPARE(outcome->figures->rate, u"33.33%"_qs);
-        QCOMPARE(outcome->figures->feeTotal, u" 12.3"_qs);
+        QCOMPARE((QStringList{outcome->figures->found, outcome->figures->rate, outcome->figures->feeTotal}),
+                 figures);
+    }
+
+    // A visit date stored with a time of day (by another program) belongs to its day: on
+    // the last day of the range too it is held, shown as that day and counted.
+    void visitDateWithATimeOfDayOnTheEndDay()
+    {
+        if (onServer())
+            QSKIP("a server's date column holds dates only");
+        writeSevenRows();
+        storeRaw(path, 4, Col::ExamDate, u"2002-06-09 08:30:00"_qs); // 赵六
+        storeRaw(path, 5, Col::ExamDate, u"2002-06-09T17:05"_qs);    // 钱七
+        openRecords({{2002, 6, 1}, {2002, 6, 9}, {}});
+        QCOMPARE(records->rowCount(), 5);
+        QVERIFY(heldNames().contains(u"赵六"_qs) && heldNames().contains(u"钱七"_qs));
+        const Result<Retrieval::Outcome> outcome = retrieve();
+        QVERIFY(outcome && outcome->figures);
+        QVERIFY(env->dialogs.messages.isEmpty());
+        QCOMPARE((QStringList{outcome->figures->found, outcome->figures->rate, outcome->figures->feeTotal}),
+                 (QStringList{u" 5"_qs, u"40%"_qs, u" 137.8"_qs}));
     }
 
     void invalidDateRangeStopsAtTheFirstDatedRow()
@@ -313,6 +356,69 @@ private slots:
         // Selecting again holds it.
         QVERIFY(records->select(records->source()));
         QCOMPARE(retrieve()->figures->found, u" 6"_qs);
+    }
+
+    // 检索 counts exactly the rows the grid holds, with the values the grid shows, against
+    // a sum of its own over the grid's cells: rows another workstation moved into the
+    // held range (or out of it) since the select, and fee texts that are no number.
+    void retrievalCountsTheGridsRows_data()
+    {
+        QTest::addColumn<bool>("moveRows");
+        QTest::addColumn<QVariant>("storedFee"); // stored over 赵六's fee
+        QTest::newRow("moved by another workstation") << true << QVariant();
+        QTest::newRow("fee text with letters after the number") << false << QVariant(u"12.5abc"_qs);
+        QTest::newRow("eighths of a yuan") << false << QVariant(0.125);
+    }
+    void retrievalCountsTheGridsRows()
+    {
+        QFETCH(bool, moveRows);
+        QFETCH(QVariant, storedFee);
+        if (storedFee.typeId() == QMetaType::QString && onServer())
+            QSKIP("a server's fee column holds numbers only");
+        writeSevenRows();
+        if (!storedFee.isNull()) {
+            // Eight more rows on 2 June with this fee, besides 赵六's.
+            for (int i = 0; i < 8; ++i)
+                writeExamRows(path, {exam(u"吴十"_qs, {2002, 6, 2}, u"钱"_qs, u"王"_qs, u"女"_qs, u"内科"_qs,
+                                          u"阴性"_qs, 1)});
+            for (int row = 8; row <= 15; ++row)
+                storeRaw(path, row, Col::Fee, storedFee);
+            storeRaw(path, 4, Col::Fee, storedFee);
+        }
+        openRecords({{2002, 6, 1}, {2002, 6, 30}, {}}); // all but 张三 (31 May)
+        if (moveRows) {
+            storeRaw(path, 1, Col::ExamDate, QDate(2002, 6, 2));  // 张三 comes into the range
+            storeRaw(path, 2, Col::ExamDate, QDate(2002, 5, 20)); // 李四 leaves it
+        }
+        const QDate from(2002, 5, 1);
+        const QDate to(2002, 6, 9);
+        const Result<Retrieval::Outcome> outcome = retrieve(Criterion::All, {}, from, to);
+        VERIFY_SUCCEEDS(outcome);
+        QVERIFY(outcome->figures);
+
+        // The same figures from the grid's own cells.
+        const auto columnOf = [this](const QString& name) {
+            for (int column = 0; column < records->columnCount(); ++column)
+                if (records->headerData(column, Qt::Horizontal).toString() == name)
+                    return column;
+            return -1;
+        };
+        qint64 found = 0;
+        qint64 positives = 0;
+        double fees = 0;
+        for (int row = 0; row < records->rowCount(); ++row) {
+            const QString date = records->index(row, columnOf(Col::ExamDate)).data().toString();
+            const QDate visit = TextRules::parseDateText(date);
+            if (visit < from || visit > to)
+                continue;
+            ++found;
+            positives += records->index(row, columnOf(Col::Result)).data().toString() == u"阳性"_qs;
+            fees += records->index(row, columnOf(Col::Fee)).data().toString().toDouble();
+        }
+        QCOMPARE(outcome->total, QString::number(records->rowCount()));
+        QCOMPARE(outcome->figures->found, FigureTexts::bandNumberText(double(found)));
+        QCOMPARE(outcome->figures->rate, FigureTexts::positiveRateText(positives, found));
+        QCOMPARE(outcome->figures->feeTotal, FigureTexts::bandNumberText(std::round(fees * 100) / 100));
     }
 
     void feeSumOfManyRowsIsExact()

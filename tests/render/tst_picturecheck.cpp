@@ -69,6 +69,41 @@ private slots:
         QCOMPARE(pictureProblem(write(name, bytes)), problem);
     }
 
+    // The picture itself only when it can be drawn in full; a transparent one on white.
+    void loadingWholePictures()
+    {
+        const QByteArray bmp = encoded("BMP");
+        const auto cut = loadWholePicture(write(QStringLiteral("cut.bmp"), bmp.left(bmp.size() / 2)));
+        QVERIFY(!cut);
+        QCOMPARE(cut.error(), QStringLiteral("图片文件不完整，可能没有写完或已经损坏"));
+        const auto whole = loadWholePicture(write(QStringLiteral("whole.bmp"), bmp));
+        QVERIFY(whole);
+        QCOMPARE(whole->size(), QSize(320, 240));
+
+        QImage halfClear(4, 4, QImage::Format_ARGB32);
+        halfClear.fill(Qt::transparent);
+        halfClear.setPixel(0, 0, qRgba(0, 0, 255, 255));
+        QVERIFY(halfClear.save(dir.filePath(QStringLiteral("clear.png")), "PNG"));
+        const auto shown = loadWholePicture(dir.filePath(QStringLiteral("clear.png")));
+        QVERIFY(shown);
+        QVERIFY(!shown->hasAlphaChannel());
+        QCOMPARE(shown->pixelColor(0, 0), QColor(Qt::blue));
+        QCOMPARE(shown->pixelColor(3, 3), QColor(Qt::white));
+    }
+
+    // A 7000 x 5000 photograph is an ordinary picture (Qt's own limit refused it).
+    void largePictures()
+    {
+        QImage photograph(7000, 5000, QImage::Format_RGB888);
+        photograph.fill(QColor(90, 120, 150));
+        const QString path = dir.filePath(QStringLiteral("large.jpg"));
+        QVERIFY(photograph.save(path, "JPEG"));
+        photograph = QImage();
+        const auto loaded = loadWholePicture(path);
+        QVERIFY2(loaded, qPrintable(loaded ? QString() : loaded.error()));
+        QCOMPARE(loaded->size(), QSize(7000, 5000));
+    }
+
     void reportNamesEachPictureBySlot()
     {
         ReportRecord report;

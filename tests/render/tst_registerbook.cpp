@@ -89,15 +89,15 @@ class RecordedPages final : public RegisterBookPages
 public:
     RecordedPages(double width, double height) : surface(width, height) {}
     DrawingSurface& currentPage() override { return surface; }
-    void startNewPage(TableCursor::Bookmark firstRow) override
+    void startNewPage(RegisterBookPageStart start) override
     {
         surface.newPage();
-        firstRows.append(firstRow);
+        starts.append(start);
     }
     bool keepGoing(qint64 rowsDrawn, int) override { return rowsDrawn != stopAfter; }
 
     RecordingSurface surface;
-    QList<TableCursor::Bookmark> firstRows;
+    QList<RegisterBookPageStart> starts;
     qint64 stopAfter = -1;
 };
 
@@ -319,19 +319,90 @@ private slots:
         QCOMPARE(layout.fee.has_value(), !fee.isNull());
     }
 
-    void closingPunctuationNeverStartsALine()
+    // Closing punctuation stays with the character before it; it may hang into the cell's
+    // padding but never touches the rule: when it would, that character goes to the next
+    // line with it. Lines that end ever closer to the rule are followed by the marks.
+    void closingPunctuationKeepsClearOfTheRule_data()
     {
+        QTest::addColumn<QString>("closing");
+        QTest::addColumn<bool>("mayStartALine"); // a run longer than a line has to
+        QTest::newRow("full stop") << QStringLiteral("。") << false;
+        QTest::newRow("percent, bracket and full stop") << QStringLiteral("%）。") << false;
+        QTest::newRow("comma") << QStringLiteral("，") << false;
+        QTest::newRow("half-width bracket") << QStringLiteral(")") << false;
+        QTest::newRow("a run of full stops") << QString(40, u'。') << true;
+    }
+    void closingPunctuationKeepsClearOfTheRule()
+    {
+        QFETCH(QString, closing);
+        QFETCH(bool, mayStartALine);
         RecordingSurface page(kW, kH);
         RegisterBook book(options(1));
         book.drawBookHeading(page);
-        const QString full = impressionOfLines(book, 1); // one more ideograph would wrap
-        RegisterBookRow row = sampleRow(1);
-        for (const QString& closing : {QStringLiteral("。"), QStringLiteral("，"), QStringLiteral(")")}) {
-            row.impression = full + closing + QStringLiteral("肝");
-            QCOMPARE(book.layoutRow(row).impression, (QStringList{full + closing, QStringLiteral("肝")}));
+        const QString full = impressionOfLines(book, 1);
+        const double left = book.columnEdge(6) + book.cellPad() / 2;
+        const double rule = book.columnEdge(7);
+        const Measure body{12};
+        bool hung = false;
+        bool carried = false;
+        for (int ideographs = 2; ideographs >= 0; --ideographs) {
+            for (int hyphens = 0; hyphens <= 6; ++hyphens) {
+                const QString text =
+                    full.chopped(ideographs) + QString(hyphens, u'-') + closing + QStringLiteral("肝脏");
+                RegisterBookRow row = sampleRow(1);
+                row.impression = text;
+                RecordingSurface sheet(kW, kH); // a row of its own, on a page of its own
+                RegisterBook ofOneRow(options(1));
+                ofOneRow.drawBookHeading(sheet);
+                ofOneRow.drawRow(ofOneRow.layoutRow(row));
+                QStringList lines;
+                for (const auto& item : sheet.items)
+                    if (item.kind == RecordingSurface::Kind::Text && qAbs(item.x - left) < 1e-6)
+                        lines.append(item.text);
+                QCOMPARE(lines.join(QString()), text);
+                for (qsizetype i = 0; i < lines.size(); ++i) {
+                    QVERIFY2(left + body.width(lines[i]) < rule, qPrintable(lines[i]));
+                    if (!mayStartALine)
+                        QVERIFY2(!lines[i].startsWith(closing.front()), qPrintable(lines[i]));
+                    hung = hung || body.width(lines[i]) > book.textColumnWidth() - book.cellPad();
+                    carried = carried || (i > 0 && lines[i].mid(1).startsWith(closing.front()));
+                }
+            }
         }
-        row.impression = full + QStringLiteral("（肝");
-        QCOMPARE(book.layoutRow(row).impression, (QStringList{full, QStringLiteral("（肝")}));
+        QVERIFY2(hung, "a mark that keeps clear of the rule stays at the end of its line");
+        QVERIFY2(carried, "the character before a mark that would touch the rule goes with it");
+    }
+
+    // A number keeps its unit ("1.2cm" is not split after "1.", "2.1×1.8cm" stays whole),
+    // wherever the line fills.
+    void numbersKeepTheirUnits_data()
+    {
+        QTest::addColumn<QString>("unbroken");
+        QTest::newRow("decimal with unit") << QStringLiteral("1.2cm");
+        QTest::newRow("two sizes") << QStringLiteral("2.1×1.8cm");
+    }
+    void numbersKeepTheirUnits()
+    {
+        QFETCH(QString, unbroken);
+        RecordingSurface page(kW, kH);
+        RegisterBook book(options(1));
+        book.drawBookHeading(page);
+        const QString full = impressionOfLines(book, 1);
+        RegisterBookRow row = sampleRow(1);
+        bool moved = false;
+        for (int ideographs = 3; ideographs >= 0; --ideographs) {
+            for (int hyphens = 0; hyphens <= 4; ++hyphens) {
+                row.impression =
+                    full.chopped(ideographs) + QString(hyphens, u'-') + unbroken + QStringLiteral("。");
+                const QStringList lines = book.layoutRow(row).impression;
+                QCOMPARE(lines.join(QString()), row.impression.toString());
+                QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                                     [&](const QString& line) { return line.contains(unbroken); }),
+                         qPrintable(lines.join(u'|')));
+                moved = moved || (lines.size() > 1 && lines[1].startsWith(unbroken));
+            }
+        }
+        QVERIFY2(moved, "the line filled inside the run at least once");
     }
 
     void nullCellsStayEmpty()
@@ -457,7 +528,7 @@ private slots:
             QVERIFY(foot < kH);
         }
         // The bookmark handed to each new page is its first row.
-        QCOMPARE(pages.firstRows.size(), summary->pages - 1);
+        QCOMPARE(pages.starts.size(), summary->pages - 1);
     }
 
     void onePageDrawnAloneIsThatPageOfTheBook()
@@ -480,8 +551,7 @@ private slots:
         VERIFY_SUCCEEDS(opened);
         TableCursor& rows = *opened;
         RecordingSurface second(kW, kH);
-        const auto drawn =
-            drawRegisterBookPage(second, rows, pages.firstRows[0], pages.firstRows[1], options(1));
+        const auto drawn = drawRegisterBookPage(second, rows, pages.starts[0], pages.starts[1], options(1));
         VERIFY_SUCCEEDS(drawn);
         const QList<QStringList> numbers = examNumbersBySheet(pages.surface);
         QCOMPARE(*drawn, numbers[1].size());
@@ -500,7 +570,7 @@ private slots:
         }
         // The last page has no next one: it runs to the end of the table.
         RecordingSurface last(kW, kH);
-        QCOMPARE(*drawRegisterBookPage(last, rows, pages.firstRows.last(), 0, options(1)),
+        QCOMPARE(*drawRegisterBookPage(last, rows, pages.starts.last(), {}, options(1)),
                  numbers.last().size());
     }
 
@@ -534,6 +604,76 @@ private slots:
         QCOMPARE(numbers[1], QStringList{QStringLiteral("9999")});
         for (const auto& item : pages.surface.items)
             QVERIFY(std::max(item.y, item.y2) < kH);
+    }
+
+    // A row taller than a page fills the next page(s) after the rows before it, each
+    // page's frame closed under the part it holds, and nothing of its text is lost; the
+    // pages drawn alone are the book's pages.
+    void aRowTallerThanAPageGoesOnOverTheNextPages()
+    {
+        ExamFile file;
+        QVERIFY(file.exam);
+        QString impression;
+        for (int item = 1; item <= 40; ++item)
+            impression += QStringLiteral("%1.肝内可见多个低回声结节，边界清，形态规则，较大者约2.1×1.8cm，"
+                                         "内部回声欠均匀，周边可见血流信号。\r\n")
+                              .arg(item);
+        RegisterBookRow tall = sampleRow(1001);
+        tall.impression = impression;
+        file.add(sampleRow(1000));
+        file.add(tall);
+        file.add(sampleRow(1002));
+        RecordedPages pages(kW, kH);
+        const auto summary = printRegisterBook(file.exam->records(), pages, options(1));
+        VERIFY_SUCCEEDS(summary);
+        QCOMPARE(summary->rows, 3);
+        QVERIFY(summary->pages >= 4);
+        QCOMPARE(examNumbersBySheet(pages.surface).first(), QStringList{QStringLiteral("1000")});
+        QCOMPARE(examNumbersBySheet(pages.surface).at(1), QStringList{QStringLiteral("1001")});
+        QCOMPARE(examNumbersBySheet(pages.surface).last(), QStringList{QStringLiteral("1002")});
+
+        RecordingSurface probe(kW, kH);
+        RegisterBook measure(options(1));
+        measure.drawBookHeading(probe);
+        const double impressionLeft = measure.columnEdge(6) + measure.cellPad() / 2;
+        const double h = Measure{12}.height();
+        QString drawn;
+        for (int sheet = 1; sheet <= pages.surface.sheets; ++sheet) {
+            const auto texts = onSheet(pages.surface, sheet, RecordingSurface::Kind::Text);
+            QCOMPARE(texts.first().text, QStringLiteral("人民医院 B 超 登 记 簿"));
+            const auto lines = onSheet(pages.surface, sheet, RecordingSurface::Kind::Line);
+            const double foot = lines.at(lines.size() - 9).y;
+            QVERIFY(foot < kH);
+            for (const auto& text : texts) {
+                QVERIFY2(text.y + h < foot, qPrintable(text.text));
+                if (!text.bold && qAbs(text.x - impressionLeft) < 1e-6)
+                    drawn += text.text;
+            }
+        }
+        QString expected = QStringLiteral("肝胆未见异常。") + impression + QStringLiteral("肝胆未见异常。");
+        expected.remove(u'\r');
+        expected.remove(u'\n');
+        QCOMPARE(drawn, expected);
+
+        auto opened = TableCursor::open(file.exam->database(), ExamColumns::Table);
+        VERIFY_SUCCEEDS(opened);
+        QCOMPARE(pages.starts.size(), summary->pages - 1);
+        for (int sheet = 2; sheet <= pages.surface.sheets; ++sheet) {
+            RecordingSurface alone(kW, kH);
+            const RegisterBookPageStart next =
+                sheet < pages.surface.sheets ? pages.starts[sheet - 1] : RegisterBookPageStart{};
+            VERIFY_SUCCEEDS(drawRegisterBookPage(alone, *opened, pages.starts[sheet - 2], next, options(1)));
+            QList<RecordingSurface::Item> expectedItems;
+            for (auto item : pages.surface.items)
+                if (item.sheet == sheet)
+                    expectedItems.append(item);
+            QCOMPARE(alone.items.size(), expectedItems.size());
+            for (qsizetype i = 0; i < expectedItems.size(); ++i) {
+                QCOMPARE(alone.items[i].text, expectedItems[i].text);
+                QCOMPARE(QPointF(alone.items[i].x, alone.items[i].y),
+                         QPointF(expectedItems[i].x, expectedItems[i].y));
+            }
+        }
     }
 
     void anEmptyTableGetsTitleHeadingAndAClosedFrame()

@@ -303,9 +303,18 @@ private slots:
         for (int i = 0; i < lines.size() - 1; ++i) {
             const double full = body.width(QString(i == 0 ? 62 : 56, QLatin1Char(' ')));
             QVERIFY(!lines[i].bold);
-            if (i < lines.size() - 2) { // a full line ends with the character that filled it
-                QVERIFY(body.width(lines[i].text) >= full);
-                QVERIFY(body.width(lines[i].text.chopped(1)) < full);
+            if (i < lines.size() - 2) {
+                // A full line ends with the character that filled it, or with closing
+                // punctuation kept after that character.
+                const auto filledBy = [&](const QString& text) {
+                    return body.width(text) >= full && body.width(text.chopped(1)) < full;
+                };
+                const QString& text = lines[i].text;
+                QVERIFY2(filledBy(text) ||
+                             (QStringLiteral("，。").contains(text.back()) && filledBy(text.chopped(1))),
+                         qPrintable(text));
+                QVERIFY2(!QStringLiteral("，。").contains(lines[i + 1].text.front()),
+                         qPrintable(lines[i + 1].text));
             } else {
                 QVERIFY(body.width(lines[i].text) < full);
             }
@@ -403,15 +412,63 @@ private slots:
         QCOMPARE_NEAR(doctor.y, label.y + body.height() + s * 100 + s * 100);
     }
 
-    void impressionLinesAreNotWrapped()
+    // Impression items wrap as findings do (an item longer than the line used to run off
+    // the page): later lines 6 spaces further right, all inside the right margin.
+    void impressionItemsWrapLikeFindings()
     {
         ReportRecord report = sampleReport();
-        const QString longItem = QStringLiteral("1.") + longParagraph(2) + QStringLiteral("。");
+        const QString longItem =
+            QStringLiteral("1.") + longParagraph(2) + QStringLiteral("必要时进一步行CT或MRI检查。");
         report.impressionText = longItem + QStringLiteral("\n2.胆囊未见异常。\n");
         RecordingSurface d(kW, kH);
         drawReportPage(d, report, sampleTitles(1), kLabels);
-        QCOMPARE(textsOf(textsBetween(d, QStringLiteral("超声提示："), QStringLiteral("检查医师："))),
-                 (QStringList{longItem, QStringLiteral("2.胆囊未见异常。"), QString()}));
+        const Measure body{12};
+        const double col = 0.1 * kW + Measure{12, true}.width(QStringLiteral("图像特征："));
+        const double indent = body.width(QString(6, QLatin1Char(' ')));
+        const auto lines = textsBetween(d, QStringLiteral("超声提示："), QStringLiteral("检查医师："));
+        QVERIFY(lines.size() >= 4);
+        QCOMPARE(textsOf(lines.mid(0, lines.size() - 2)).join(QString()), longItem);
+        QCOMPARE(textsOf(lines.mid(lines.size() - 2)),
+                 (QStringList{QStringLiteral("2.胆囊未见异常。"), QString()}));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const bool continuation = i > 0 && i < lines.size() - 2;
+            QCOMPARE_NEAR(lines[i].x, continuation ? col + indent : col);
+            QVERIFY2(lines[i].x + body.width(lines[i].text) <= 0.9 * kW, qPrintable(lines[i].text));
+            if (i > 0)
+                QCOMPARE_NEAR(lines[i].y, lines[i - 1].y + body.height() + 100);
+        }
+    }
+
+    // Wherever a line fills, closing punctuation stays with the character before it and a
+    // number with its unit ("1.2cm" is not split into "1." and "2cm").
+    void linesKeepMarksAndUnits()
+    {
+        bool moved = false;
+        for (int hyphens = 0; hyphens < 40; ++hyphens) {
+            ReportRecord report = sampleReport();
+            const QString text =
+                longParagraph(1) + QString(hyphens, u'-') + QStringLiteral("胆囊约1.2cm，壁毛糙。");
+            report.findingsText = text;
+            report.impressionText = text;
+            RecordingSurface d(kW, kH);
+            drawReportPage(d, report, sampleTitles(1), kLabels);
+            for (const auto& [from, to] :
+                 {std::pair{QStringLiteral("图像特征："), QStringLiteral("超声提示：")},
+                  std::pair{QStringLiteral("超声提示："), QStringLiteral("检查医师：")}}) {
+                QStringList lines = textsOf(textsBetween(d, from, to));
+                lines.removeAll(QString());
+                QCOMPARE(lines.join(QString()), text);
+                QVERIFY2(
+                    std::any_of(lines.begin(), lines.end(),
+                                [](const QString& line) { return line.contains(QStringLiteral("1.2cm")); }),
+                    qPrintable(lines.join(u'|')));
+                for (const QString& line : lines) {
+                    QVERIFY2(!QStringLiteral("，。").contains(line.front()), qPrintable(lines.join(u'|')));
+                    moved = moved || line.startsWith(QStringLiteral("1.2cm"));
+                }
+            }
+        }
+        QVERIFY2(moved, "a line filled inside the number at least once");
     }
 
     void onePageClosingBlock_data()

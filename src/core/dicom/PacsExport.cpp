@@ -2,6 +2,7 @@
 
 #include "dicom/DicomAssociation.h"
 #include "dicom/DicomText.h"
+#include "render/PictureLoader.h"
 
 #include <dcmtk/config/osconfig.h>
 
@@ -100,9 +101,8 @@ Result<PacsObject> pictureObject(const PacsExport& data, int slot)
     const QString what = QStringLiteral("图%1").arg(slot);
     if (!QFileInfo::exists(path))
         return failure(QStringLiteral("%1的文件不存在：%2").arg(what, path));
-    QImageReader reader(path);
-    const bool lossy = reader.format() == "jpeg";
-    const QImage picture = reader.read().convertToFormat(QImage::Format_RGB888);
+    const bool lossy = QImageReader(path).format() == "jpeg";
+    const QImage picture = loadPicture(path).convertToFormat(QImage::Format_RGB888);
     if (picture.isNull())
         return failure(QStringLiteral("%1不是可用的图片：%2").arg(what, path));
 

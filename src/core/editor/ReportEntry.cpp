@@ -5,6 +5,7 @@
 #include "store/SettingsStore.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace ReportEntry
@@ -89,6 +90,15 @@ std::optional<int> ageYears(const QString& text)
 QDate birthDateForAge(const QDate& startupDate, int years)
 {
     return startupDate.addYears(-years);
+}
+
+int ageOn(const QDate& birthDate, const QDate& visitDate)
+{
+    int years = visitDate.year() - birthDate.year();
+    // QDate::addYears moves 29 February to the 28th, where the birthday is kept.
+    if (birthDate.addYears(years) > visitDate)
+        --years;
+    return std::max(1, years);
 }
 
 int ageSliderMaximum(int years)

@@ -58,6 +58,9 @@ std::optional<int> ageYears(const QString& text);
 constexpr int oldestAge = 150;
 // The birth date `years` before `startupDate` (29 February falls back to the 28th).
 QDate birthDateForAge(const QDate& startupDate, int years);
+// The age in whole years that a birth date gives on the visit date (a birthday on 29
+// February comes on 28 February in other years); at least 1, as the age box holds.
+int ageOn(const QDate& birthDate, const QDate& visitDate);
 // The age slider's upper end for an age: 100, or the age itself above 100.
 int ageSliderMaximum(int years);
 

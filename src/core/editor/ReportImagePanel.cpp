@@ -1,10 +1,10 @@
 #include "editor/ReportImagePanel.h"
 
+#include "render/PictureLoader.h"
 #include "shared/ReportRecord.h"
 #include "shell/DatabasePaths.h"
 
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <QStringList>
 
@@ -27,9 +27,7 @@ void drawReportImages(QImage& panel, const ReportRecord& record, UserDialogs& di
         const QRect quadrant(right ? halfWidth : 0, bottom ? halfHeight : 0,
                              right ? panel.width() - halfWidth : halfWidth,
                              bottom ? panel.height() - halfHeight : halfHeight);
-        QImageReader reader(path);
-        reader.setDecideFormatFromContent(true);
-        const QImage picture = reader.read();
+        const QImage picture = loadPicture(path, quadrant.size());
         if (picture.isNull()) {
             // Whatever the quadrant showed before belongs to another file: blank it.
             painter.fillRect(quadrant, Qt::black);

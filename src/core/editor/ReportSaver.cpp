@@ -50,8 +50,8 @@ struct Fill {
 };
 
 struct Dates {
-    QDate birth;
-    std::optional<QDate> exam; // nothing when the box is empty
+    std::optional<QDate> birth; // nothing when the box holds no digit: unknown
+    std::optional<QDate> exam;  // nothing when the box is empty
 };
 
 // Where the report goes: a new row, over the first row with the same exam number, or
@@ -61,13 +61,17 @@ enum class Placement { NewRow, Overwrite, Cancelled };
 Result<Dates> readDates(const ReportForm& form)
 {
     const std::optional<QDate> birthDate = ReportEntry::birthDate(form);
-    if (!birthDate)
+    // An empty box is an unknown birth date (as a reopened row without one shows it); a
+    // box begun but not finished is a mistake.
+    const bool birthGiven = std::any_of(form.birthDateText.cbegin(), form.birthDateText.cend(),
+                                        [](QChar c) { return c.isDigit(); });
+    if (!birthDate && birthGiven)
         return failure(
             QStringLiteral("出生日期“%1”不是完整、有效的日期，请改正后再保存。").arg(form.birthDateText));
     const std::optional<QDate> examDate = ReportEntry::examDate(form);
     if (!examDate && !form.examDateText.isEmpty())
         return failure(QStringLiteral("就诊日期“%1”不是有效的日期。").arg(form.examDateText));
-    return Dates{*birthDate, examDate};
+    return Dates{birthDate, examDate};
 }
 
 // A server connection is kept in the session from one save to the next: connecting
@@ -149,7 +153,8 @@ QList<Fill> rowValues(const ReportForm& form, const ReportRecord& record, const 
     return {
         {ExamColumns::Name, form.patientName, false, !form.patientName.isEmpty()},
         {ExamColumns::Sex, form.sex, false, !form.sex.isEmpty()},
-        {ExamColumns::BirthDate, dates.birth, false, true},
+        {ExamColumns::BirthDate, dates.birth ? QVariant(*dates.birth) : QVariant(), true,
+         dates.birth.has_value()},
         {ExamColumns::ExamDate, dates.exam.value_or(QDate()), false, dates.exam.has_value()},
         {ExamColumns::Bed, wholeNumber(form.bedNo), false, !form.bedNo.isEmpty()},
         {ExamColumns::ExamNo, wholeNumber(form.examNo), false, !form.examNo.isEmpty()},

@@ -2,8 +2,7 @@
 
 #include "imaging/BgrPixels.h"
 
-#include <QFileInfo>
-#include <QImageReader>
+#include "render/PictureCheck.h"
 
 Result<> WorkingCopy::rebuild(const QString& path)
 {
@@ -17,13 +16,10 @@ Result<> WorkingCopy::load(const QString& path)
 {
     if (path.isEmpty())
         return {};
-    const QImage image = QImageReader(path).read();
-    if (image.isNull()) {
-        const QString reason =
-            QFileInfo::exists(path) ? QStringLiteral("文件不是可用的图片") : QStringLiteral("文件不存在");
-        return failure(QStringLiteral("无法读取图片“%1”：%2。").arg(path, reason));
-    }
-    m_source = BgrPixels::fromImage(image);
+    const Result<QImage> image = loadWholePicture(path);
+    if (!image)
+        return failure(QStringLiteral("无法读取图片“%1”：%2。").arg(path, image.error()));
+    m_source = BgrPixels::fromImage(*image);
     // The destination of every apply, made once with the padding bytes of the source.
     m_picture = m_source.copy();
     m_means = BgrPixels::means(m_source);

@@ -72,49 +72,116 @@ Result<> ExamRecordSet::scan(const QStringList& columns, const Visit& visit) con
     return {};
 }
 
-Result<QList<ExamRecordSet::DayTally>> ExamRecordSet::tallyByVisitDate(const QString& column,
-                                                                       const QString& text) const
+Result<QList<ExamRecordSet::Tally>> ExamRecordSet::tallyHeldRows(const QString& column,
+                                                                 const QString& text) const
 {
-    QList<DayTally> tallies;
     if (m_bookmarks.isEmpty())
-        return tallies;
+        return QList<Tally>();
     const bool filtered = !column.isEmpty();
     if (filtered && std::none_of(m_columns.cbegin(), m_columns.cend(),
                                  [&column](const ColumnSpec& known) { return known.name == column; }))
         return failure(QStringLiteral("表“%1”中没有“%2”这一列。").arg(ExamColumns::Table, column));
-    // Rows saved since the rows were selected have higher bookmarks: they are not held.
-    const QString statement =
-        QStringLiteral("SELECT %1, count(*), count(CASE WHEN %2 = ? THEN 1 END), "
-                       "sum(round(CAST(%3 AS DOUBLE PRECISION) * 100)) "
-                       "FROM %4 WHERE %1 BETWEEN ? AND ? AND rowid <= ?%5 GROUP BY %1")
-            .arg(quoteIdentifier(ExamColumns::ExamDate), quoteIdentifier(ExamColumns::Result),
-                 quoteIdentifier(ExamColumns::Fee), quoteIdentifier(ExamColumns::Table),
-                 filtered ? QStringLiteral(" AND %1 = ?").arg(quoteIdentifier(column)) : QString());
-    return m_database.readWithReconnect([&] { return tally(statement, filtered, text); });
+    Result<QList<Tally>> tallies = m_database.readWithReconnect([&] { return tallyRange(column, text); });
+    if (!tallies)
+        return tallies;
+    const Result<Strays> strays = straysOfTheRange();
+    if (!strays)
+        return failure(strays.error());
+
+    const auto columnIndex = [this](const QString& name) {
+        return int(std::find_if(m_columns.cbegin(), m_columns.cend(),
+                                [&name](const ColumnSpec& known) { return known.name == name; }) -
+                   m_columns.cbegin());
+    };
+    const int dateAt = columnIndex(ExamColumns::ExamDate);
+    const int feeAt = columnIndex(ExamColumns::Fee);
+    const int resultAt = columnIndex(ExamColumns::Result);
+    const int criterionAt = filtered ? columnIndex(column) : -1;
+    // A stray row counts as the engine would have counted it: added when held outside the
+    // range, taken off its group when inside it but not held.
+    const auto correct = [&](const QList<Bookmark>& rows, qint64 sign) -> Result<> {
+        for (qsizetype first = 0; first < rows.size(); first += BlockRows) {
+            const Result<Block> read = readBlock(rows.mid(first, BlockRows));
+            if (!read)
+                return failure(read.error());
+            for (const QList<QVariant>& stored : *read) {
+                const bool matches = !filtered || (!stored.at(criterionAt).isNull() &&
+                                                   stored.at(criterionAt).toString() == text);
+                const bool positive = matches && stored.at(resultAt).toString() == QStringLiteral("阳性");
+                auto group = std::find_if(tallies->begin(), tallies->end(), [&](const Tally& tally) {
+                    return tally.visitDate == stored.at(dateAt) && tally.fee == stored.at(feeAt);
+                });
+                if (group == tallies->end())
+                    group = tallies->insert(tallies->end(), Tally{stored.at(dateAt), stored.at(feeAt)});
+                group->rows += sign;
+                group->matching += matches ? sign : 0;
+                group->positives += positive ? sign : 0;
+            }
+        }
+        return {};
+    };
+    if (Result<> added = correct(strays->heldOutside, 1); !added)
+        return failure(added.error());
+    if (Result<> removed = correct(strays->notHeldInside, -1); !removed)
+        return failure(removed.error());
+    return tallies;
 }
 
-Result<QList<ExamRecordSet::DayTally>> ExamRecordSet::tally(const QString& statement, bool filtered,
-                                                            const QString& text) const
+Result<QList<ExamRecordSet::Tally>> ExamRecordSet::tallyRange(const QString& column,
+                                                              const QString& text) const
 {
-    QList<DayTally> tallies;
+    const bool filtered = !column.isEmpty();
+    const QString positive = QStringLiteral("%1 = ?").arg(quoteIdentifier(ExamColumns::Result));
+    const QString matching = filtered ? QStringLiteral("%1 = ?").arg(quoteIdentifier(column)) : QString();
+    const QString statement =
+        QStringLiteral("SELECT %1, %2, count(*), %3, %4 FROM %5 WHERE %1 BETWEEN ? AND ? GROUP BY %1, %2")
+            .arg(quoteIdentifier(ExamColumns::ExamDate), quoteIdentifier(ExamColumns::Fee),
+                 filtered ? QStringLiteral("count(CASE WHEN %1 THEN 1 END)").arg(matching)
+                          : QStringLiteral("count(*)"),
+                 QStringLiteral("count(CASE WHEN %1 THEN 1 END)")
+                     .arg(filtered ? matching + QStringLiteral(" AND ") + positive : positive),
+                 quoteIdentifier(ExamColumns::Table));
+    QList<Tally> tallies;
     QSqlQuery query(m_database.connection());
     query.setForwardOnly(true);
     if (Result<> prepared = m_database.prepare(query, statement); !prepared)
         return failure(prepared.error());
-    query.addBindValue(QStringLiteral("阳性"));
-    query.addBindValue(m_source.from.toString(Qt::ISODate));
-    query.addBindValue(m_source.to.toString(Qt::ISODate));
-    query.addBindValue(m_sorted.last());
     if (filtered)
         query.addBindValue(text);
+    if (filtered)
+        query.addBindValue(text);
+    query.addBindValue(QStringLiteral("阳性"));
+    const auto [lowest, highest] = m_database.dateRangeBounds(m_source.from, m_source.to);
+    query.addBindValue(lowest);
+    query.addBindValue(highest);
     if (Result<> executed = m_database.exec(query); !executed)
         return failure(executed.error());
     while (query.next())
-        tallies.append({query.value(0), query.value(1).toLongLong(), query.value(2).toLongLong(),
-                        query.value(3).toDouble()});
+        tallies.append({query.value(0), query.value(1), query.value(2).toLongLong(),
+                        query.value(3).toLongLong(), query.value(4).toLongLong()});
     if (query.lastError().isValid())
         return failure(describeSqlError(query.lastError(), m_database.location()));
     return tallies;
+}
+
+Result<ExamRecordSet::Strays> ExamRecordSet::straysOfTheRange() const
+{
+    auto query = m_database.selectDateRange(ExamColumns::Table, ExamColumns::ExamDate, m_source.from,
+                                            m_source.to, {}, {});
+    if (!query)
+        return failure(query.error());
+    Strays strays;
+    QList<Bookmark> inside;
+    while (query->next())
+        inside.append(query->value(0).toLongLong());
+    if (query->lastError().isValid())
+        return failure(describeSqlError(query->lastError(), m_database.location()));
+    std::sort(inside.begin(), inside.end());
+    std::set_difference(m_sorted.cbegin(), m_sorted.cend(), inside.cbegin(), inside.cend(),
+                        std::back_inserter(strays.heldOutside));
+    std::set_difference(inside.cbegin(), inside.cend(), m_sorted.cbegin(), m_sorted.cend(),
+                        std::back_inserter(strays.notHeldInside));
+    return strays;
 }
 
 Result<int> ExamRecordSet::findFirst(const QString& column, const QString& text) const

@@ -44,18 +44,20 @@ public:
     using Visit = std::function<bool(Bookmark, const QList<QVariant>& stored)>;
     Result<> scan(const QStringList& columns, const Visit& visit) const;
 
-    // The held rows counted per stored visit date (a date's text, or whatever the column
-    // holds): rows, positive results (结果 exactly "阳性") and the fees in whole fen (each
-    // fee rounded to the fen; null or non-numeric fees add nothing). With a column, only
-    // rows whose column holds exactly `text` count. The engine does the counting, through
-    // the visit date's index, so a hundred thousand rows take milliseconds.
-    struct DayTally {
+    // The held rows (exactly those: not a row another workstation has moved into the
+    // range since they were selected) counted per stored visit date and stored fee:
+    // rows, and of them the rows whose column holds exactly `text` (every row without a
+    // column) and their positive results (结果 exactly "阳性"). The engine counts the
+    // range through the visit date's index; rows that entered or left it since the
+    // select are corrected one by one, so a hundred thousand rows take milliseconds.
+    struct Tally {
         QVariant visitDate;
+        QVariant fee;
         qint64 rows = 0;
-        qint64 positives = 0;
-        double fen = 0;
+        qint64 matching = 0;
+        qint64 positives = 0; // among the matching rows
     };
-    Result<QList<DayTally>> tallyByVisitDate(const QString& column = {}, const QString& text = {}) const;
+    Result<QList<Tally>> tallyHeldRows(const QString& column = {}, const QString& text = {}) const;
 
     // The first held row in grid order whose column holds exactly this text; -1 when none.
     Result<int> findFirst(const QString& column, const QString& text) const;
@@ -78,7 +80,14 @@ private:
     using Block = QHash<Bookmark, QList<QVariant>>; // stored values by bookmark
     const Block* block(int row) const;
     Result<Block> readBlock(const QList<Bookmark>& wanted) const;
-    Result<QList<DayTally>> tally(const QString& statement, bool filtered, const QString& text) const;
+    Result<QList<Tally>> tallyRange(const QString& column, const QString& text) const;
+    // The held rows that have left the source's range since the select, and the rows in
+    // it now that are not held.
+    struct Strays {
+        QList<Bookmark> heldOutside;
+        QList<Bookmark> notHeldInside;
+    };
+    Result<Strays> straysOfTheRange() const;
     bool isHeld(Bookmark bookmark) const;
     QString displayText(int column, const QVariant& stored) const;
 

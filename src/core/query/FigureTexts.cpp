@@ -1,6 +1,7 @@
 #include "query/FigureTexts.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -103,29 +104,57 @@ QString positiveRateText(qint64 positives, qint64 found)
 
 } // namespace FigureTexts
 
-void FeeTotal::addFen(double fen)
+namespace
 {
-    if (!m_beyondFen) {
+constexpr int FeeUnitDigits = 8; // decimals kept of each fee
+constexpr qint64 UnitsPerFen = 1000000;
+
+// The fee's decimal digits as a whole number of hundred-millionths of a yuan; nothing
+// when that does not fit.
+std::optional<qint64> feeUnits(float fee)
+{
+    const Decimal number = decimalOf(fee, SinglePrecisionDigits);
+    if (number.digits.isEmpty())
+        return qint64(0);
+    const int shift = number.pointAt - int(number.digits.size()) + FeeUnitDigits;
+    if (shift < 0 || shift > 18 - int(number.digits.size()))
+        return shift < 0 ? std::optional<qint64>(std::llround(double(fee) * 1e8)) : std::nullopt;
+    qint64 units = number.digits.toLongLong();
+    for (int i = 0; i < shift; ++i)
+        units *= 10;
+    return number.negative ? -units : units;
+}
+} // namespace
+
+void FeeTotal::add(float fee, qint64 times)
+{
+    if (!m_beyondUnits) {
+        const std::optional<qint64> units = feeUnits(fee);
+        qint64 product = 0;
         qint64 sum = 0;
-        // Whole numbers of fen up to 2^53 are exact in a double.
-        if (std::fabs(fen) < 9.0e15 && !__builtin_add_overflow(m_fen, qint64(fen), &sum)) {
-            m_fen = sum;
+        if (units && !__builtin_mul_overflow(*units, times, &product) &&
+            !__builtin_add_overflow(m_units, product, &sum)) {
+            m_units = sum;
             return;
         }
-        m_beyondFen = true;
-        m_yuan = double(m_fen) / 100;
+        m_beyondUnits = true;
+        m_yuan = double(m_units) / 1e8;
     }
-    m_yuan += fen / 100;
+    m_yuan += QString::number(double(fee), 'g', SinglePrecisionDigits).toDouble() * double(times);
 }
 
 QString FeeTotal::text() const
 {
-    if (m_beyondFen)
+    if (m_beyondUnits)
         return FigureTexts::bandNumberText(m_yuan);
+    // Rounded to the fen, halves away from zero, once.
+    qint64 fen = m_units / UnitsPerFen;
+    if (const qint64 rest = m_units % UnitsPerFen; 2 * std::abs(rest) >= UnitsPerFen)
+        fen += rest < 0 ? -1 : 1;
     Decimal number;
-    number.negative = m_fen < 0;
+    number.negative = fen < 0;
     // The magnitude as digits; qint64's lowest value has no positive twin, so go unsigned.
-    const quint64 magnitude = m_fen < 0 ? quint64(0) - quint64(m_fen) : quint64(m_fen);
+    const quint64 magnitude = fen < 0 ? quint64(0) - quint64(fen) : quint64(fen);
     number.digits = QString::number(magnitude);
     number.pointAt = int(number.digits.size()) - 2;
     roundDigits(number, SignificantDigits);

@@ -26,20 +26,22 @@ QString positiveRateText(qint64 positives, qint64 found);
 
 } // namespace FigureTexts
 
-// The sum of the fees of the rows found, kept in whole fen, so it is exact however many
-// rows there are (adding in single precision loses fen beyond about 100 000 yuan).
+// The sum of the fees of the rows found. Each fee counts as the decimal number it shows
+// (its seven significant digits: 30.01, not the binary 30.0100002); they are added
+// exactly and the sum is rounded to the fen once, so 8 x 0.125 is 1 however many rows
+// there are.
 class FeeTotal final
 {
 public:
-    // Adds a whole number of fen.
-    void addFen(double fen);
-    // The band text of the sum in yuan: " 1234.5", " .5", " 0".
+    void add(float fee, qint64 times = 1);
+    // The band text of the sum in yuan, rounded to the fen: " 1234.5", " .5", " 0".
     QString text() const;
 
 private:
-    qint64 m_fen = 0;
-    // A sum beyond the range of whole fen (some 10^16 yuan, only from nonsense input)
-    // goes on in double precision rather than wrapping round.
-    bool m_beyondFen = false;
+    // Hundred-millionths of a yuan.
+    qint64 m_units = 0;
+    // A sum beyond that range (some 10^10 yuan, only from nonsense input) goes on in
+    // double precision rather than wrapping round.
+    bool m_beyondUnits = false;
     double m_yuan = 0;
 };

@@ -79,25 +79,29 @@ Result<Outcome> retrieve(const ExamRecordSet& records, const Request& request, U
         return outcome;
     }
 
-    const Result<QList<ExamRecordSet::DayTally>> days =
-        records.tallyByVisitDate(criterionColumn(request.criterion), request.value);
-    if (!days)
-        return failure(days.error());
+    const Result<QList<ExamRecordSet::Tally>> tallies =
+        records.tallyHeldRows(criterionColumn(request.criterion), request.value);
+    if (!tallies)
+        return failure(tallies.error());
+    // A fee counts as the grid shows it: a stored text that is no number ("12.5abc") is 0.
+    const ColumnSpec fee{ExamColumns::Fee, ColumnKind::Single, 0};
     qint64 found = 0;
     qint64 positives = 0;
     FeeTotal fees;
-    for (const ExamRecordSet::DayTally& day : *days) {
-        const QVariant visit = storedToValue(visitDate, day.visitDate);
+    for (const ExamRecordSet::Tally& tally : *tallies) {
+        // Every row whose visit date is no date is told, whether it matches or not.
+        const QVariant visit = storedToValue(visitDate, tally.visitDate);
         if (visit.typeId() != QMetaType::QDate) {
-            for (qint64 row = 0; row < day.rows; ++row)
+            for (qint64 row = 0; row < tally.rows; ++row)
                 dialogs.inform(invalidVisitDateMessage());
             continue;
         }
         if (!isDateInRange(visit.toDate(), request.from, request.to))
             continue;
-        found += day.rows;
-        positives += day.positives;
-        fees.addFen(day.fen);
+        found += tally.matching;
+        positives += tally.positives;
+        if (const QVariant value = storedToValue(fee, tally.fee); !value.isNull())
+            fees.add(value.toFloat(), tally.matching);
     }
     outcome.figures = Figures{FigureTexts::bandNumberText(double(found)),
                               FigureTexts::positiveRateText(positives, found), fees.text()};

@@ -64,17 +64,24 @@ bool isWhole(const QString& path, const QByteArray& format)
 
 QString pictureProblem(const QString& path)
 {
+    const Result<QImage> picture = loadWholePicture(path, QSize(64, 64));
+    return picture ? QString() : picture.error();
+}
+
+Result<QImage> loadWholePicture(const QString& path, const QSize& targetPixels)
+{
     const QFileInfo info(path);
     if (!info.exists())
-        return QStringLiteral("文件不存在");
+        return failure(QStringLiteral("文件不存在"));
     const QByteArray format = QImageReader(path).format();
     if (!info.isFile() || format.isEmpty())
-        return QStringLiteral("文件不是可用的图片");
+        return failure(QStringLiteral("文件不是可用的图片"));
     if (!isWhole(path, format))
-        return QStringLiteral("图片文件不完整，可能没有写完或已经损坏");
-    if (loadPicture(path, QSize(64, 64)).isNull())
-        return QStringLiteral("文件不是可用的图片");
-    return {};
+        return failure(QStringLiteral("图片文件不完整，可能没有写完或已经损坏"));
+    QImage picture = loadPicture(path, targetPixels);
+    if (picture.isNull())
+        return failure(QStringLiteral("文件不是可用的图片"));
+    return picture;
 }
 
 QStringList unprintablePictures(const ReportRecord& report)

@@ -1,6 +1,7 @@
 #include "render/RegisterBook.h"
 
 #include "render/DrawingSurface.h"
+#include "render/LineBreaking.h"
 #include "shared/TextRules.h"
 #include "store/ExamDatabase.h"
 
@@ -38,14 +39,6 @@ QString feeText(float fee)
     else if (text.startsWith(QLatin1String("-0.")))
         text.remove(1, 1);
     return text;
-}
-
-// Closing punctuation stays at the end of the line it closes rather than start the next
-// one; its glyph leaves its right half blank, so it still keeps clear of the rule.
-bool closesLine(const QString& character)
-{
-    static const QString closing = QStringLiteral("，。、；：？！）》」』】〉”’,.;:?!)]%");
-    return character.size() == 1 && closing.contains(character.front());
 }
 
 double linesHeight(qsizetype lines, double lineHeight, double gap)
@@ -183,32 +176,22 @@ void RegisterBook::raiseRowBottom()
 
 QStringList RegisterBook::wrapped(const QVariant& value) const
 {
-    QStringList lines;
     if (value.isNull())
-        return lines;
-    const QString text = value.toString();
+        return {};
+    // Line breaks are dropped (the carriage return of one too, which would otherwise
+    // draw as a box): the column's width alone decides where a line ends.
+    QString text = value.toString();
+    text.remove(u'\n');
+    text.remove(u'\r');
     // A line starts half the padding into the column and keeps as much clear of the rule
-    // on its right, so it never runs into the next column: the character that would pass
-    // that starts the next line, unless it is closing punctuation.
+    // on its right, so it never runs into the next column. Closing punctuation may use
+    // that padding, as long as it stays clear of the rule itself.
     const double room = m_textColumnWidth - m_cellPad;
-    QString line;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        QString character = text.at(i);
-        // Line breaks are dropped (the carriage return of one too, which would otherwise
-        // draw as a box): the column's width alone decides where a line ends.
-        if (character == u'\n' || character == u'\r')
-            continue;
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            character += text.at(++i);
-        if (!line.isEmpty() && !closesLine(character) && m_surface->textWidth(line + character) > room) {
-            lines.append(line);
-            line.clear();
-        }
-        line += character;
-    }
-    if (!line.isEmpty())
-        lines.append(line);
-    return lines;
+    const double toTheRule = m_textColumnWidth - m_cellPad / 2;
+    const DrawingSurface& surface = *m_surface;
+    return LineBreaking::breakLines(
+        text, {[&](const QString& line, int) { return surface.textWidth(line) <= room; },
+               [&](const QString& line, int) { return surface.textWidth(line) < toTheRule; }});
 }
 
 RegisterBookRowLayout RegisterBook::layoutRow(const RegisterBookRow& row) const
@@ -234,6 +217,14 @@ RegisterBookRowLayout RegisterBook::layoutRow(const RegisterBookRow& row) const
     return layout;
 }
 
+int RegisterBookRowLayout::lineCount() const
+{
+    qsizetype lines = 1;
+    for (const QStringList* cell : {&visitDate, &birthDate, &examPart, &impression})
+        lines = std::max(lines, cell->size());
+    return int(lines);
+}
+
 bool RegisterBook::needsNewPage(const RegisterBookRowLayout& row) const
 {
     if (m_rowsOnPage == 0)
@@ -252,15 +243,18 @@ void RegisterBook::drawLines(double left, const QStringList& lines) const
     DrawingSurface& surface = *m_surface;
     double top = m_rowTop;
     for (const QString& line : lines) {
-        // Only a row taller than a whole page gets here: it is cut at the sheet's foot
-        // rather than let the printer spill the rest onto sheets of its own.
-        if (top + surface.textHeight(line) > surface.height())
-            return;
         surface.setCurrentX(left);
         surface.setCurrentY(top);
         surface.print(line);
         top = surface.currentY() + scaled(50);
     }
+}
+
+int RegisterBook::linesThatFit() const
+{
+    // Line n's foot and the gap below it (the table's foot) stay on the sheet.
+    const double pitch = m_surface->textHeight(QString()) + scaled(50);
+    return std::max(1, int((m_surface->height() - m_rowTop) / pitch + 1e-9));
 }
 
 void RegisterBook::drawCentred(int column, const std::optional<QString>& text) const
@@ -273,7 +267,7 @@ void RegisterBook::drawCentred(int column, const std::optional<QString>& text) c
     surface.print(*text);
 }
 
-void RegisterBook::drawRow(const RegisterBookRowLayout& row)
+int RegisterBook::drawRow(const RegisterBookRowLayout& row, int firstLine)
 {
     DrawingSurface& surface = *m_surface;
     const double gap = scaled(50);
@@ -281,43 +275,50 @@ void RegisterBook::drawRow(const RegisterBookRowLayout& row)
     surface.line(m_tableLeft, m_rowBottom + gap, m_tableRight, m_rowBottom + gap);
     m_rowTop = m_rowBottom + gap;
 
-    drawLines(cellLeft(1), row.visitDate);
-    raiseRowBottom();
-    drawLines(cellLeft(5), row.birthDate);
-    raiseRowBottom();
-    drawLines(cellLeft(6), row.examPart);
-    raiseRowBottom();
-    drawLines(cellLeft(7), row.impression);
-    raiseRowBottom();
+    const int lines = std::min(row.lineCount() - firstLine, linesThatFit());
+    for (const auto& [column, cell] : {std::pair{1, &row.visitDate}, std::pair{5, &row.birthDate},
+                                       std::pair{6, &row.examPart}, std::pair{7, &row.impression}}) {
+        drawLines(cellLeft(column), cell->mid(firstLine, lines));
+        raiseRowBottom();
+    }
     // A row of single cells alone is still one line tall, so that its texts never sit
     // across the rule above it.
     m_rowBottom = std::max(m_rowBottom, m_rowTop + surface.textHeight(QString()));
 
-    drawCentred(3, row.name);
-    drawCentred(4, row.sex);
-    drawCentred(2, row.examNo);
-    drawCentred(8, row.fee);
-    drawCentred(9, row.referrer);
+    if (firstLine == 0) {
+        drawCentred(3, row.name);
+        drawCentred(4, row.sex);
+        drawCentred(2, row.examNo);
+        drawCentred(8, row.fee);
+        drawCentred(9, row.referrer);
+    }
     m_tableBottom = m_rowBottom + gap;
     ++m_rowsOnPage;
+    return firstLine + lines;
 }
 
 namespace
 {
 enum class PageEnd { TableEnd, Full, NextPageReached, Stopped };
 
-// Draws rows from the cursor's current one until the page is full, the table ends, the
-// row `stopAt` (0: none) is reached or afterRow says stop.
-Result<PageEnd> drawRows(RegisterBook& book, TableCursor& rows, TableCursor::Bookmark stopAt,
-                         const std::function<bool()>& afterRow)
+// Draws rows from `at` (the cursor's current row and its first line still to draw) until
+// the page is full, the table ends, the next page's start `stopAt` (row 0: none) is
+// reached or afterRow says stop; `at` follows, so a full page leaves it where the next
+// page starts.
+Result<PageEnd> drawRows(RegisterBook& book, TableCursor& rows, RegisterBookPageStart& at,
+                         RegisterBookPageStart stopAt, const std::function<bool()>& afterRow)
 {
     while (!rows.atEnd()) {
-        if (stopAt != 0 && rows.bookmark() >= stopAt)
+        at.row = rows.bookmark();
+        if (stopAt.row != 0 && (at.row > stopAt.row || (at.row == stopAt.row && at.line >= stopAt.line)))
             return PageEnd::NextPageReached;
         const RegisterBookRowLayout row = book.layoutRow(RegisterBookRow::read(rows));
-        if (book.needsNewPage(row))
+        if (at.line == 0 && book.needsNewPage(row))
             return PageEnd::Full;
-        book.drawRow(row);
+        at.line = book.drawRow(row, at.line);
+        if (at.line < row.lineCount())
+            return PageEnd::Full;
+        at.line = 0;
         const bool goOn = afterRow();
         if (Result<> next = rows.moveNext(); !next)
             return failure(next.error());
@@ -342,8 +343,9 @@ Result<RegisterBookSummary> printRegisterBook(TableCursor& rows, RegisterBookPag
         ++summary.rows;
         return pages.keepGoing(summary.rows, summary.pages);
     };
+    RegisterBookPageStart at;
     for (;;) {
-        const Result<PageEnd> end = drawRows(book, rows, 0, afterRow);
+        const Result<PageEnd> end = drawRows(book, rows, at, {}, afterRow);
         if (!end) {
             book.closeBookTable();
             return failure(end.error());
@@ -353,7 +355,7 @@ Result<RegisterBookSummary> printRegisterBook(TableCursor& rows, RegisterBookPag
             break;
         }
         book.closeBookTable();
-        pages.startNewPage(rows.bookmark());
+        pages.startNewPage(at);
         ++summary.pages;
         book.drawBookHeading(pages.currentPage());
         book.raiseRowBottom();
@@ -362,18 +364,17 @@ Result<RegisterBookSummary> printRegisterBook(TableCursor& rows, RegisterBookPag
     return summary;
 }
 
-Result<qint64> drawRegisterBookPage(DrawingSurface& surface, TableCursor& rows,
-                                    TableCursor::Bookmark firstRow, TableCursor::Bookmark nextPageRow,
-                                    const RegisterBookOptions& options)
+Result<qint64> drawRegisterBookPage(DrawingSurface& surface, TableCursor& rows, RegisterBookPageStart start,
+                                    RegisterBookPageStart nextPage, const RegisterBookOptions& options)
 {
     RegisterBook book(options);
     book.drawBookHeading(surface);
-    if (Result<> first = rows.seek(firstRow); !first) {
+    if (Result<> first = rows.seek(start.row); !first) {
         book.closeBookTable();
         return failure(first.error());
     }
     qint64 drawn = 0;
-    const Result<PageEnd> end = drawRows(book, rows, nextPageRow, [&drawn] {
+    const Result<PageEnd> end = drawRows(book, rows, start, nextPage, [&drawn] {
         ++drawn;
         return true;
     });

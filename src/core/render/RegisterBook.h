@@ -45,6 +45,16 @@ struct RegisterBookRowLayout {
     QStringList impression; // wrapped lines
     std::optional<QString> name, sex, examNo, fee, referrer;
     double height = 0; // from the row's top to the foot of its lowest text
+
+    // Lines of the tallest cell (at least one).
+    int lineCount() const;
+};
+
+// Where a page of the book starts: a row of the table, and the first of its lines still
+// to draw (0 unless the row began on an earlier page).
+struct RegisterBookPageStart {
+    TableCursor::Bookmark row = 0;
+    int line = 0;
 };
 
 // The routines of one book: the heading band, the rows and the closing of each page's
@@ -67,7 +77,11 @@ public:
     // The row must go on a new page: the position has passed 3.5 cm (scaled) above the
     // sheet's foot, or the row would run off the sheet. A page always takes its first row.
     bool needsNewPage(const RegisterBookRowLayout& row) const;
-    void drawRow(const RegisterBookRowLayout& row);
+    // Draws the row's lines from firstLine on, as many as the page holds (at least one):
+    // only a row taller than a whole page is left unfinished. The single cells go with the
+    // row's first line. Gives the line the row goes on with on the next page, or the
+    // row's lineCount() when it is done.
+    int drawRow(const RegisterBookRowLayout& row, int firstLine = 0);
 
     double cellPad() const { return m_cellPad; }
     double tableLeft() const { return m_tableLeft; }
@@ -88,6 +102,8 @@ private:
     double cellLeft(int column) const { return columnLeft(column) + m_cellPad / 2; }
     // Lines from the row's top down, each 50 twips (scaled) below the foot of the one above.
     void drawLines(double left, const QStringList& lines) const;
+    // How many lines of a row fit between the row's top and the sheet's foot.
+    int linesThatFit() const;
     void drawCentred(int column, const std::optional<QString>& text) const;
     void drawHeadingBand();
     QStringList wrapped(const QVariant& text) const;
@@ -113,9 +129,8 @@ public:
     virtual ~RegisterBookPages() = default;
     // The surface of the page being drawn.
     virtual DrawingSurface& currentPage() = 0;
-    // A page break before the row with this bookmark: the printer starts a new sheet, a
-    // preview adds a page below the last one.
-    virtual void startNewPage(TableCursor::Bookmark firstRow) = 0;
+    // A page break: the printer starts a new sheet, a preview adds a page below the last one.
+    virtual void startNewPage(RegisterBookPageStart start) = 0;
     // After every row drawn: lets pending window events run; false stops the book there.
     virtual bool keepGoing(qint64 rowsDrawn, int pages) = 0;
 };
@@ -131,9 +146,8 @@ struct RegisterBookSummary {
 Result<RegisterBookSummary> printRegisterBook(TableCursor& rows, RegisterBookPages& pages,
                                               const RegisterBookOptions& options);
 
-// One page of the book alone, as printRegisterBook draws it: the rows from the first at
-// or after firstRow, up to but not including nextPageRow (0: no limit), as far as the
-// page takes them. Gives the number of rows drawn.
-Result<qint64> drawRegisterBookPage(DrawingSurface& surface, TableCursor& rows,
-                                    TableCursor::Bookmark firstRow, TableCursor::Bookmark nextPageRow,
-                                    const RegisterBookOptions& options);
+// One page of the book alone, as printRegisterBook draws it: from the start (its row
+// being the first at or after that bookmark) up to the next page's start (row 0: no
+// limit), as far as the page takes it. Gives the number of rows that end on the page.
+Result<qint64> drawRegisterBookPage(DrawingSurface& surface, TableCursor& rows, RegisterBookPageStart start,
+                                    RegisterBookPageStart nextPage, const RegisterBookOptions& options);

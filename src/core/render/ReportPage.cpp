@@ -1,6 +1,7 @@
 #include "render/ReportPage.h"
 
 #include "render/DrawingSurface.h"
+#include "render/LineBreaking.h"
 #include "shared/Fonts.h"
 #include "shared/ReportRecord.h"
 #include "shared/TextRules.h"
@@ -199,8 +200,30 @@ private:
         d.print(kFooterFirstOfTwo);
     }
 
-    // Step 26: the findings flow in lines about 62 spaces wide beside the label; later
-    // lines of a paragraph are indented by 6 spaces and about 56 spaces wide.
+    // Lines of one paragraph of findings or impression: the first about 62 spaces wide
+    // beside the label, later ones (indented by 6 spaces) about 56. A line is full once it
+    // reaches that width with the character just added; closing punctuation may follow
+    // it up to the page's right margin, and a number keeps its unit.
+    QStringList wrappedParagraph(const QString& paragraph) const
+    {
+        const double first = d.textWidth(kFirstLineMeasure);
+        const double next = d.textWidth(kNextLineMeasure);
+        const double indent = d.textWidth(kIndentMeasure);
+        const double margin = 0.9 * W();
+        const auto withoutNewest = [](const QString& line) {
+            return line.chopped(line.size() > 1 && line.back().isLowSurrogate() ? 2 : 1);
+        };
+        return LineBreaking::breakLines(
+            paragraph, {[&](const QString& line, int index) {
+                            return d.textWidth(withoutNewest(line)) < (index == 0 ? first : next);
+                        },
+                        [&](const QString& line, int index) {
+                            return m_col + (index == 0 ? 0 : indent) + d.textWidth(line) <= margin;
+                        }});
+    }
+
+    // Step 26: the findings flow in lines beside the label, each paragraph starting at the
+    // column and going on 6 spaces further right.
     void findings()
     {
         const QStringList parts = paragraphs(r.findingsText);
@@ -219,27 +242,13 @@ private:
             setX(m_col);
             if (count == 1)
                 setY(m_labelY);
-            bool continuation = false;
-            double full = d.textWidth(kFirstLineMeasure);
-            QString piece;
-            for (qsizetype i = 0; i < paragraph.size(); ++i) {
-                piece += paragraph[i];
-                // A character outside the Basic Multilingual Plane is measured and
-                // broken whole, never split between two lines.
-                if (paragraph[i].isHighSurrogate() && i + 1 < paragraph.size())
-                    piece += paragraph[++i];
-                if (d.textWidth(piece) >= full) {
-                    outputFindingsLine(piece, continuation, indent);
-                    continuation = true;
-                    full = d.textWidth(kNextLineMeasure);
-                } else if (i == paragraph.size() - 1) {
-                    outputFindingsLine(piece, continuation, indent);
-                }
-            }
+            const QStringList lines = wrappedParagraph(paragraph);
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                outputFindingsLine(lines[i], i > 0, indent);
         }
     }
 
-    void outputFindingsLine(QString& piece, bool continuation, double indent)
+    void outputFindingsLine(const QString& piece, bool continuation, double indent)
     {
         if (!lineFits() && !m_page1Footer && continuation) {
             footer1();
@@ -249,7 +258,6 @@ private:
         d.print(piece);
         setX(m_col + indent);
         setY(y() + s * 100);
-        piece.clear();
     }
 
     // Step 27.
@@ -277,20 +285,28 @@ private:
         m_page1Footer = true;
     }
 
-    // Step 28: one line per paragraph, not wrapped, empty ones too.
+    // Step 28: each paragraph wrapped as the findings are (an item longer than the line
+    // would run off the page), an empty one as one empty line.
     void impression()
     {
+        const double indent = d.textWidth(kIndentMeasure);
         for (const QString& paragraph : paragraphs(r.impressionText)) {
-            if (!(lineFits() && !m_page1Footer)) {
-                if (!m_page1Footer) {
-                    footer1();
-                    m_page1Footer = true;
-                    setX(m_col);
+            QStringList lines = wrappedParagraph(paragraph);
+            if (lines.isEmpty())
+                lines.append(QString());
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const double left = i == 0 ? m_col : m_col + indent;
+                if (!(lineFits() && !m_page1Footer)) {
+                    if (!m_page1Footer) {
+                        footer1();
+                        m_page1Footer = true;
+                    }
                 }
+                setX(left);
+                d.print(lines[i]);
+                setY(y() + s * 100);
             }
-            d.print(paragraph);
             setX(m_col);
-            setY(y() + s * 100);
         }
     }
 

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QTime>
 #include <QUrl>
 #include <cfloat>
 #include <cmath>
@@ -462,11 +463,21 @@ Result<QSqlQuery> SqlDatabase::selectDateRangeOnce(const QString& table, const Q
                                     quoteIdentifier(dateColumn), order));
         !prepared)
         return failure(prepared.error());
-    query.addBindValue(from.toString(Qt::ISODate));
-    query.addBindValue(to.toString(Qt::ISODate));
+    const auto [lowest, highest] = dateRangeBounds(from, to);
+    query.addBindValue(lowest);
+    query.addBindValue(highest);
     if (Result<> executed = exec(query); !executed)
         return failure(executed.error());
     return query;
+}
+
+std::pair<QVariant, QVariant> SqlDatabase::dateRangeBounds(const QDate& from, const QDate& to) const
+{
+    // A server's date column holds dates alone. A file's holds text, where
+    // "2002-06-09 08:30" sorts after "2002-06-09": "~" sorts after every character a
+    // time of day is written with, and before the next day.
+    const QString last = to.toString(Qt::ISODate);
+    return {from.toString(Qt::ISODate), m_engine == SqlEngine::PostgreSql ? last : last + QLatin1Char('~')};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -652,8 +663,12 @@ QVariant storedToValue(const ColumnSpec& column, const QVariant& stored)
     case ColumnKind::Single:
         return float(stored.toDouble());
     case ColumnKind::Date: {
-        const QDate date = QDate::fromString(stored.toString(), Qt::ISODate);
-        return date.isValid() ? QVariant(date) : QVariant(stored.toString());
+        // A date, possibly with a time of day that the day-level rules leave aside.
+        const QString text = stored.toString();
+        const bool timed = text.size() > 10 && (text.at(10) == u' ' || text.at(10) == u'T') &&
+                           QTime::fromString(text.mid(11), Qt::ISODate).isValid();
+        const QDate date = QDate::fromString(timed ? text.left(10) : text, Qt::ISODate);
+        return date.isValid() ? QVariant(date) : QVariant(text);
     }
     case ColumnKind::Text:
     case ColumnKind::Memo:

@@ -90,6 +90,9 @@ public:
     Result<> commit();
     Result<> rollback();
 
+    // The values a date column lies between for the days from..to, both included: on a
+    // file, a date stored with a time of day on the last day lies inside too.
+    std::pair<QVariant, QVariant> dateRangeBounds(const QDate& from, const QDate& to) const;
     // The rows of table whose dateColumn lies between from and to (both days included), in
     // stored order or ordered by orderColumn (then by stored order): the bookmark of each
     // row (column 0) followed by the given columns. Every column name is checked against

@@ -225,6 +225,8 @@ QGroupBox* ReportEditor::buildPatientGroup()
     grid->addWidget(m_dicom->makeWorklistButton(), 3, 3, Qt::AlignLeft);
 
     connect(m_age, &QLineEdit::textChanged, this, &ReportEditor::ageChanged);
+    // Only what the doctor types: a birth date set from the age must not move the age.
+    connect(m_birthDate, &QLineEdit::textEdited, this, &ReportEditor::showAgeForBirthDate);
     connect(m_ageSlider, &QScrollBar::valueChanged, this, &ReportEditor::sliderChanged);
     connect(m_outpatient, &QLineEdit::textChanged, this, [this] { m_outpatient->end(false); });
     for (QLineEdit* box : {m_age, m_bed, m_examNo, m_inpatient})
@@ -373,6 +375,8 @@ void ReportEditor::showExam()
     m_referringDoctor->setCurrentText(shown.referringDoctor);
     (shown.negative ? m_negative : m_positive)->setChecked(true);
     m_fee->setText(shown.fee);
+    // A stored or typed birth date gives the age on the visit date.
+    showAgeForBirthDate();
     m_showingExam = false;
 }
 
@@ -468,6 +472,24 @@ void ReportEditor::ageChanged()
     m_birthDate->setText(TextRules::dateBoxText(ReportEntry::birthDateForAge(m_openedOn, *years)));
     m_ageSlider->setMaximum(ReportEntry::ageSliderMaximum(*years));
     m_ageSlider->setValue(*years);
+}
+
+void ReportEditor::showAgeForBirthDate()
+{
+    const QDate birth = TextRules::parseDateBoxText(m_birthDate->text());
+    const QDate shownVisit = TextRules::parseDateText(m_examDate->text());
+    const QDate visit = shownVisit.isValid() ? shownVisit : m_openedOn;
+    if (!birth.isValid() || birth > visit)
+        return;
+    const int years = ReportEntry::ageOn(birth, visit);
+    if (years > ReportEntry::oldestAge)
+        return;
+    // The age shown must not move the birth date it was worked out from.
+    const QSignalBlocker ageBlocker(m_age);
+    const QSignalBlocker sliderBlocker(m_ageSlider);
+    m_age->setText(QString::number(years));
+    m_ageSlider->setMaximum(ReportEntry::ageSliderMaximum(years));
+    m_ageSlider->setValue(years);
 }
 
 void ReportEditor::ageLeft()

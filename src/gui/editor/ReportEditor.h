@@ -87,6 +87,8 @@ private:
     void examReplaced();
 
     void ageChanged();
+    // The age box follows a birth date typed or reopened: the age on the visit date.
+    void showAgeForBirthDate();
     void sliderChanged(int value);
     void selectPart();
     void kindClicked();

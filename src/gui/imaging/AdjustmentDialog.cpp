@@ -55,7 +55,10 @@ QScrollBar* valueBar(const QString& name, QLabel* shownIn)
 } // namespace
 
 AdjustmentDialog::AdjustmentDialog(Session& session, WorkingCopyFollower& follower, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    // A tool window (no task bar entry) that stays above every window, not only the
+    // image window that opened it.
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
       m_session(session), m_follower(follower)
 {
     setObjectName(QStringLiteral("FrmPicTools"));

@@ -11,7 +11,7 @@
 #include "imaging/SaneCaptureSource.h"
 #include "imaging/SourceChooser.h"
 #include "imaging/WorkingCopyRefresh.h"
-#include "render/PictureLoader.h"
+#include "render/PictureCheck.h"
 #include "shared/BackgroundJob.h"
 #include "shared/Clock.h"
 #include "shared/Session.h"
@@ -496,28 +496,28 @@ void ImageWindow::loadFromFile()
         refreshWorkingCopy();
         return;
     }
-    const QImage picture = loadPicture(path);
-    if (picture.isNull()) {
+    const Result<QImage> picture = loadWholePicture(path);
+    if (!picture) {
         // The slot and the view keep what they had.
-        m_session.dialogs().warn(QStringLiteral("无法载入图片：") + path + QChar(13) +
-                                 QStringLiteral("文件不是可用的图片（可以载入 BMP、JPEG 和 PNG 图片）。"));
+        m_session.dialogs().warn(QStringLiteral("无法载入图片：") + path + QChar(13) + picture.error() +
+                                 QStringLiteral("（可以载入完整的 BMP、JPEG 和 PNG 图片）。"));
         return;
     }
     setWindowTitle(ImageSlots::caption(path));
-    showInMainView(picture);
+    showInMainView(*picture);
     m_magnifier->setEnabled(true);
     const int slot = m_slots.selected();
-    drawThumbnail(slot, picture);
+    drawThumbnail(slot, *picture);
     m_slots.fill(slot, path);
     refreshWorkingCopy();
 }
 
 QImage ImageWindow::readPicture(const QString& path, const QSize& target) const
 {
-    const QImage picture = loadPicture(path, target);
-    if (picture.isNull())
-        m_session.dialogs().warn(path + QChar(13) + QStringLiteral("文件不是可用的图片，无法显示。"));
-    return picture;
+    const Result<QImage> picture = loadWholePicture(path, target);
+    if (!picture)
+        m_session.dialogs().warn(path + QChar(13) + picture.error() + QStringLiteral("，无法显示。"));
+    return picture.value_or(QImage());
 }
 
 void ImageWindow::showSlotPicture(int slot)

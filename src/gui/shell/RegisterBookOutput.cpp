@@ -16,11 +16,9 @@
 #include <QPushButton>
 #include <QStatusBar>
 
-namespace
-{
 // What a preview draws its pages from once the layout pass has found where each page
 // starts: the exam database, held open while the pages are shown.
-class BookSource final
+class RegisterBookOutput::BookSource final
 {
 public:
     BookSource(std::unique_ptr<ExamDatabase> exam, TableCursor pageRows, RegisterBookOptions options,
@@ -32,15 +30,16 @@ public:
 
     // The cursor of the layout pass.
     TableCursor& rows() { return m_exam->records(); }
-    void addPage(TableCursor::Bookmark firstRow) { m_firstRows.append(firstRow); }
+    void addPage(RegisterBookPageStart start) { m_pageStarts.append(start); }
 
     void drawPage(int number, ImageSurface& surface)
     {
-        if (number < 1 || number > m_firstRows.size())
+        if (number < 1 || number > m_pageStarts.size())
             return;
-        const TableCursor::Bookmark next = number < m_firstRows.size() ? m_firstRows[number] : 0;
+        const RegisterBookPageStart next =
+            number < m_pageStarts.size() ? m_pageStarts[number] : RegisterBookPageStart{};
         const Result<qint64> drawn =
-            drawRegisterBookPage(surface, m_pageRows, m_firstRows[number - 1], next, m_options);
+            drawRegisterBookPage(surface, m_pageRows, m_pageStarts[number - 1], next, m_options);
         // Met while scrolling: the status line says it rather than a box on every page.
         if (!drawn && m_window)
             m_window->setStatusText(
@@ -52,9 +51,8 @@ private:
     TableCursor m_pageRows;
     RegisterBookOptions m_options;
     QPointer<MainWindow> m_window;
-    QList<TableCursor::Bookmark> m_firstRows{0}; // page 1 starts with the table's first row
+    QList<RegisterBookPageStart> m_pageStarts{{}}; // page 1 starts with the table's first row
 };
-} // namespace
 
 // The printer: each page break is a new sheet.
 class RegisterBookOutput::PrinterPages final : public RegisterBookPages
@@ -64,7 +62,7 @@ public:
     {
     }
     DrawingSurface& currentPage() override { return m_printer; }
-    void startNewPage(TableCursor::Bookmark) override { m_printer.newPage(); }
+    void startNewPage(RegisterBookPageStart) override { m_printer.newPage(); }
     bool keepGoing(qint64 rows, int pages) override { return m_output.keepGoing(rows, pages); }
 
 private:
@@ -82,10 +80,10 @@ public:
     {
     }
     DrawingSurface& currentPage() override { return m_layout; }
-    void startNewPage(TableCursor::Bookmark firstRow) override
+    void startNewPage(RegisterBookPageStart start) override
     {
         m_layout.newPage();
-        m_source.addPage(firstRow);
+        m_source.addPage(start);
         m_pages.addPreviewPage();
     }
     bool keepGoing(qint64 rows, int pages) override { return m_output.keepGoing(rows, pages); }

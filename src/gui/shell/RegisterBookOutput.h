@@ -32,6 +32,7 @@ public:
     QPushButton* stopButton() const { return m_stop; }
 
 private:
+    class BookSource;
     class PrinterPages;
     class PreviewBookPages;
 

@@ -75,7 +75,7 @@ private slots:
     {
         const QString base = QStringLiteral("20021231230509");
         const Result<QString> first = CaptureFiles::writeNewFile(folder.path(), base, "first");
-        QVERIFY2(first, qPrintable(first.error()));
+        QVERIFY2(first, first ? "" : qPrintable(first.error()));
         QCOMPARE(*first, folder.path() + QDir::separator() + base + QStringLiteral(".bmp"));
         const Result<QString> second = CaptureFiles::writeNewFile(folder.path(), base, "second");
         const Result<QString> third = CaptureFiles::writeNewFile(folder.path(), base, "third");

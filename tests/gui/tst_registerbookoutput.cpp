@@ -190,6 +190,37 @@ private slots:
         QVERIFY(area->subWindowList().isEmpty());
     }
 
+    // The query window is maximized while it is open; preview pages still lie at their
+    // places, one under the other, and the client area scrolls to the last of them.
+    void previewPagesKeepTheirPlacesBesideTheMaximizedQueryWindow()
+    {
+        useExamMonth(200);
+        trigger("query");
+        QMdiSubWindow* query = window->findChild<QMdiSubWindow*>(QStringLiteral("sqlformWindow"));
+        QVERIFY(query && query->isMaximized());
+        chooseTableMode();
+        window->toolbarAction(QStringLiteral("view"))->trigger();
+        PreviewPages& pages = window->previewPages();
+        const int count = pages.count();
+        QVERIFY(count >= 3);
+        QTRY_VERIFY(pages.page(1) && pages.page(2));
+        QMdiArea* area = window->clientArea();
+        const double step = 0.75 * PrinterSurface::sheetSize(window->printer()).height() + 283.5;
+        for (const int number : {1, 2}) {
+            QMdiSubWindow* page = qobject_cast<QMdiSubWindow*>(pages.page(number)->parentWidget());
+            QVERIFY(!page->isMaximized());
+            QCOMPARE(page->pos().y(),
+                     twipsToPixels(100 + (number - 1) * step) - area->verticalScrollBar()->value());
+        }
+        QVERIFY(query->isMaximized());
+        QScrollBar* scroll = area->verticalScrollBar();
+        QVERIFY(scroll->maximum() >= twipsToPixels(100 + (count - 1) * step) - area->viewport()->height());
+        scroll->setValue(scroll->maximum());
+        QTRY_VERIFY(pages.page(count) != nullptr);
+        QCOMPARE(pages.page(count)->parentWidget()->pos().y(),
+                 twipsToPixels(100 + (count - 1) * step) - scroll->value());
+    }
+
     void theStopButtonEndsALongPreview()
     {
         useExamMonth(3000);

@@ -50,6 +50,9 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
     m_client->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_client->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_client->setBackground(palette().brush(QPalette::Dark));
+    // A window shown over the maximized query window (a preview page) keeps its own size
+    // and place, and the query window stays maximized.
+    m_client->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     setCentralWidget(m_client);
 
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));

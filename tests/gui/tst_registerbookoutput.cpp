@@ -214,7 +214,9 @@ private slots:
         }
         QVERIFY(query->isMaximized());
         QScrollBar* scroll = area->verticalScrollBar();
-        QVERIFY(scroll->maximum() >= twipsToPixels(100 + (count - 1) * step) - area->viewport()->height());
+        // The scroll range follows the pages as the preview places them.
+        QTRY_VERIFY(scroll->maximum() >=
+                    twipsToPixels(100 + (count - 1) * step) - area->viewport()->height());
         scroll->setValue(scroll->maximum());
         QTRY_VERIFY(pages.page(count) != nullptr);
         QCOMPARE(pages.page(count)->parentWidget()->pos().y(),

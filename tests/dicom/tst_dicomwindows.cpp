@@ -339,8 +339,7 @@ private slots:
 
         // With "保存后自动发送到PACS" every save sends, into the same study.
         storeSettings(local(QStringLiteral("ARCHIVE"), pacs.server.port()), {}, true);
-        env->dialogs.answers.enqueue(Answer::No); // overwrite the stored row
-        editor->saveAction()->trigger();
+        editor->saveAction()->trigger(); // its own row again: no question
         QCOMPARE(storedRows(), 1);
         // The picture keeps its identity and replaces the stored one; the report is a
         // new document beside the first.

@@ -208,7 +208,10 @@ private slots:
         settings.write(SettingsKeys::ReferringDoctors.key(0), QStringLiteral("李医生"));
         settings.write(SettingsKeys::Departments.key(0), QStringLiteral("内科"));
         const ReportForm form = ReportEntry::blankForm(QDate(2002, 12, 14), settings);
-        QCOMPARE((QStringList{form.examNo, form.outpatientNo, form.inpatientNo}), QStringList(3, u"1214"_qs));
+        // The day's number until the database gives the next free one; a date is no
+        // outpatient or inpatient number.
+        QCOMPARE((QStringList{form.examNo, form.outpatientNo, form.inpatientNo}),
+                 (QStringList{u"1214"_qs, QString(), QString()}));
         QCOMPARE(ReportEntry::examDate(form).value_or(QDate()), QDate(2002, 12, 14));
         QCOMPARE(form.birthDateText, QStringLiteral("2002年12月14日"));
         QCOMPARE((QStringList{form.sex, form.age, form.examDoctor, form.referringDoctor, form.department}),

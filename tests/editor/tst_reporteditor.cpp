@@ -285,8 +285,11 @@ private slots:
         exam().markSaved(1);
 
         ReportEditor* editor = openEditor();
-        for (const char* name : {"index_", "inold_", "zhuyuan"})
-            QCOMPARE(box(editor, name)->text(), QStringLiteral("609"));
+        // The day's number (no exam database here gives a running number); a date is no
+        // outpatient or inpatient number.
+        QCOMPARE(box(editor, "index_")->text(), QStringLiteral("609"));
+        for (const char* name : {"inold_", "zhuyuan"})
+            QCOMPARE(box(editor, name)->text(), QString());
         QCOMPARE(box(editor, "old_")->text(), QStringLiteral("2002年06月09日"));
         QCOMPARE(box(editor, "edate")->text(), QStringLiteral("2002年6月9日"));
         QCOMPARE(box(editor, "Agetext")->text(), QStringLiteral("1"));
@@ -529,6 +532,7 @@ private slots:
         VERIFY_SUCCEEDS(createExamDatabase(examPath));
         env->settings->write(SettingsKeys::ExamDatabase, examPath);
         ReportEditor* editor = openShownEditor();
+        QTRY_COMPARE(box(editor, "index_")->text(), QStringLiteral("609001"));
         typeText(box(editor, "name_"), QStringLiteral("张三"));
         choose(control<QComboBox>(editor, "part1"), QStringLiteral("肝"));
         choose(control<QComboBox>(editor, "typicality"), QStringLiteral("包膜光整"));
@@ -546,7 +550,7 @@ private slots:
         QCOMPARE(rows.value(ExamColumns::Part).toString(), QStringLiteral("肝"));
         QCOMPARE(rows.value(ExamColumns::Findings).toString(), QStringLiteral("肝：包膜光整"));
         QCOMPARE(rows.value(ExamColumns::Impression).toString(), QStringLiteral(" 1.脂肪肝。\n"));
-        QCOMPARE(rows.value(ExamColumns::ExamNo).toInt(), 609);
+        QCOMPARE(rows.value(ExamColumns::ExamNo).toInt(), 609001);
         QCOMPARE(rows.value(ExamColumns::BirthDate).toDate(), QDate(2002, 6, 9));
         QCOMPARE(rows.value(ExamColumns::Result).toString(), QStringLiteral("阳性"));
         QCOMPARE(rows.value(ExamColumns::Fee).toFloat(), 12.5f);
@@ -765,6 +769,7 @@ private slots:
         QCOMPARE(examNo->cursorPosition(), 4);
 
         QLineEdit* outpatient = box(editor, "inold_");
+        outpatient->setText(QStringLiteral("609"));
         outpatient->setFocus();
         outpatient->setCursorPosition(0);
         QTest::keyClick(outpatient, Qt::Key_5);
@@ -1099,33 +1104,61 @@ private slots:
 
     void duplicateQuestionGuardsAnotherPatientsRow()
     {
-        // Enter (the default answer) re-saves the same patient's row, but never
-        // overwrites another patient's row that happens to carry the same number.
+        // Saving a report again rewrites its own row without a question, but a row of
+        // another patient is never overwritten unasked: the editor typed over with the next
+        // patient asks, and Enter (the default) saves a new row.
         const QString examPath = useExamDatabase();
         ReportEditor* editor = openShownEditor();
+        QTRY_COMPARE(box(editor, "index_")->text(), QStringLiteral("609001"));
         QLineEdit* name = box(editor, "name_");
         typeText(name, QStringLiteral("张三"));
         editor->saveAction()->trigger();
-        QVERIFY(env->dialogs.messages.isEmpty());
-
         typeText(control<QPlainTextEdit>(editor, "Text2"), QStringLiteral("肝：正常"));
+        editor->saveAction()->trigger();
+        QVERIFY(env->dialogs.messages.isEmpty());
+        QCOMPARE(storedNames(examPath), QStringList{QStringLiteral("张三")});
+
+        name->selectAll();
+        typeText(name, QStringLiteral("李四")); // the next patient, under the same number
         editor->saveAction()->trigger();
         QCOMPARE(env->dialogs.messages.size(), 1);
         QCOMPARE(env->dialogs.messages[0].text,
                  QStringLiteral(
                      "表中已有B超号相同的记录（姓名：张三，就诊日期：2002年6月9日），是否作为新记录保存？"));
-        QCOMPARE(env->dialogs.messages[0].defaultAnswer, UserDialogs::Answer::No);
-        QCOMPARE(storedNames(examPath), QStringList{QStringLiteral("张三")});
-
-        name->selectAll();
-        typeText(name, QStringLiteral("李四")); // the next patient, under the day's default number
-        editor->saveAction()->trigger();
-        QCOMPARE(env->dialogs.messages.size(), 2);
-        QCOMPARE(env->dialogs.messages[1].text,
-                 QStringLiteral(
-                     "表中已有B超号相同的记录（姓名：张三，就诊日期：2002年6月9日），是否作为新记录保存？"));
-        QCOMPARE(env->dialogs.messages[1].defaultAnswer, UserDialogs::Answer::Yes);
+        QCOMPARE(env->dialogs.messages[0].defaultAnswer, UserDialogs::Answer::Yes);
         QCOMPARE(storedNames(examPath), (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
+    }
+
+    void newReportsTakeTheDaysNextFreeNumber()
+    {
+        // A busy morning: each new patient gets the day's next number, so no save asks
+        // about a stored number; numbers of the same day in an earlier year count as taken.
+        const QString examPath = useExamDatabase();
+        {
+            auto stored = ExamDatabase::open(examPath);
+            VERIFY_SUCCEEDS(stored);
+            TableCursor& rows = (*stored)->records();
+            rows.addNew();
+            VERIFY_SUCCEEDS(rows.setValue(ExamColumns::ExamNo, 609010));
+            VERIFY_SUCCEEDS(rows.setValue(ExamColumns::ExamDate, QDate(2001, 6, 9)));
+            VERIFY_SUCCEEDS(rows.update());
+            rows.addNew(); // the 7 June of any year: another day's numbers
+            VERIFY_SUCCEEDS(rows.setValue(ExamColumns::ExamNo, 607020));
+            VERIFY_SUCCEEDS(rows.update());
+        }
+        for (const QString& patient : {QStringLiteral("张三"), QStringLiteral("李四")}) {
+            ReportEditor* editor = openShownEditor();
+            QTRY_COMPARE(box(editor, "index_")->text(), patient == QStringLiteral("张三")
+                                                            ? QStringLiteral("609011")
+                                                            : QStringLiteral("609012"));
+            // Nothing to save yet: the number is part of the blank report.
+            QVERIFY(exam().awaitsPatient());
+            typeText(box(editor, "name_"), patient);
+            editor->saveAction()->trigger();
+        }
+        QVERIFY(env->dialogs.messages.isEmpty());
+        QCOMPARE(storedNames(examPath),
+                 (QStringList{QString(), QString(), QStringLiteral("张三"), QStringLiteral("李四")}));
     }
 
     void incompleteBirthDatePrintsBlank()
@@ -1133,6 +1166,7 @@ private slots:
         // No birth date is invented for a box left incomplete.
         useExamDatabase();
         ReportEditor* editor = openShownEditor();
+        QTRY_COMPARE(box(editor, "index_")->text(), QStringLiteral("609001"));
         QLineEdit* birth = box(editor, "old_");
         birth->setFocus();
         birth->setCursorPosition(5);
@@ -1147,7 +1181,7 @@ private slots:
         editor->previewAction()->trigger();
         QTRY_COMPARE(closed.size(), 1);
         QCOMPARE(exam().report().birthDate, QDate());
-        QCOMPARE(exam().report().examNo, QStringLiteral("609")); // the other fields are the report's
+        QCOMPARE(exam().report().examNo, QStringLiteral("609001")); // the other fields are the report's
         QCOMPARE(drawnText(QStringLiteral("出生年月：")), QStringLiteral("出生年月："));
         QCOMPARE(mainWindow->previewPages().count(), 1);
         // Opened again, the box shows what was typed, to be completed.
@@ -1181,8 +1215,7 @@ private slots:
         env->clock.set(QDateTime(QDate(2002, 6, 10), QTime(0, 5)));
         ReportEditor* editor = openEditor();
         QCOMPARE(box(editor, "edate")->text(), QStringLiteral("2002年6月10日"));
-        for (const char* name : {"index_", "inold_", "zhuyuan"})
-            QCOMPARE(box(editor, name)->text(), QStringLiteral("610"));
+        QCOMPARE(box(editor, "index_")->text(), QStringLiteral("610"));
         QCOMPARE(box(editor, "old_")->text(), QStringLiteral("2002年06月10日"));
         box(editor, "Agetext")->setText(QStringLiteral("45"));
         QCOMPARE(box(editor, "old_")->text(), QStringLiteral("1957年06月10日"));

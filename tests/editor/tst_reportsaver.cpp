@@ -3,6 +3,7 @@
 #include "ResultChecks.h"
 #include "SmallFileSystem.h"
 #include "TestEnvironment.h"
+#include "editor/ExamNumbering.h"
 #include "editor/ReportSaver.h"
 #include "store/ExamDatabase.h"
 
@@ -146,7 +147,7 @@ private slots:
     {
         // Last year's examination of the same patient under the day's same default
         // number comes first in the table; saving this year's report again rewrites this
-        // year's row, the one the question names, and leaves last year's alone.
+        // year's row without asking, and leaves last year's alone.
         addRow({{QStringLiteral("B超号"), 609},
                 {QStringLiteral("姓名"), QStringLiteral("张三")},
                 {QStringLiteral("就诊日期"), QDate(2001, 6, 9)}});
@@ -155,17 +156,50 @@ private slots:
         const std::optional<qint64> own = exam().storedRow();
         ReportForm form = sampleForm();
         form.fee = QStringLiteral("80");
-        QCOMPARE(save(form), ReportSaver::Outcome::Overwritten); // Enter: the same patient's row
-        QCOMPARE(env->dialogs.messages.size(), 2);
-        QCOMPARE(env->dialogs.messages[1].text,
-                 QStringLiteral(
-                     "表中已有B超号相同的记录（姓名：张三，就诊日期：2002年6月9日），是否作为新记录保存？"));
+        QCOMPARE(save(form), ReportSaver::Outcome::Overwritten); // its own row: no question
+        QCOMPARE(env->dialogs.messages.size(), 1);
         QCOMPARE(exam().storedRow(), own);
         const QList<QVariantMap> rows = storedRows();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0].value(QStringLiteral("就诊日期")).toDate(), QDate(2001, 6, 9));
         QVERIFY(rows[0].value(QStringLiteral("收费")).isNull());
         QCOMPARE(rows[1].value(QStringLiteral("收费")).toFloat(), 80.0f);
+    }
+
+    void nextExamNumber_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QList<int>>("stored");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("none stored") << QDate(2002, 6, 9) << QList<int>{} << QStringLiteral("609001");
+        QTest::newRow("after the largest, gaps stay")
+            << QDate(2002, 6, 9) << QList<int>{609001, 609005, 609, 6090001, 610002}
+            << QStringLiteral("609006");
+        QTest::newRow("three digits used up: four")
+            << QDate(2002, 12, 14) << QList<int>{1214999} << QStringLiteral("12140001");
+        QTest::newRow("nine characters at most")
+            << QDate(2002, 12, 14) << QList<int>{1214999, 12149999, 121499998} << QStringLiteral("121499999");
+    }
+    void nextExamNumber()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QList<int>, stored);
+        for (int number : stored)
+            addRow({{ExamColumns::ExamNo, number}});
+        auto exam = ExamDatabase::open(databasePath);
+        VERIFY_SUCCEEDS(exam);
+        const Result<QString> next = ExamNumbering::nextExamNumber((*exam)->database(), today);
+        VERIFY_SUCCEEDS(next);
+        QTEST(*next, "next");
+    }
+    void noFreeExamNumberLeft()
+    {
+        addRow({{ExamColumns::ExamNo, 1214999}});
+        addRow({{ExamColumns::ExamNo, 12149999}});
+        addRow({{ExamColumns::ExamNo, 121499999}});
+        auto exam = ExamDatabase::open(databasePath);
+        VERIFY_SUCCEEDS(exam);
+        QVERIFY(!ExamNumbering::nextExamNumber((*exam)->database(), QDate(2002, 12, 14)));
     }
 
     void fee_data()

@@ -215,9 +215,11 @@ private:
         switch (move.what) {
         case Do::New:
             action("newreport")->trigger();
+            waitForExamNumber();
             break;
         case Do::ToolbarNew:
             window->toolbarAction(QStringLiteral("new"))->trigger();
+            waitForExamNumber();
             break;
         case Do::Write: {
             auto* name = child<QLineEdit>(editor(), "name_");
@@ -305,6 +307,14 @@ private slots:
         env.reset();
     }
 
+    // A new report gets the day's next free number from the database (609001, 609002, …).
+    void waitForExamNumber()
+    {
+        if (env->session->exam().awaitsPatient())
+            QTRY_VERIFY(env->session->exam().form().examNo.startsWith(QStringLiteral("609")) &&
+                        env->session->exam().form().examNo.size() == 6);
+    }
+
     void doctorsMoves_data()
     {
         QTest::addColumn<Moves>("moves");
@@ -312,19 +322,26 @@ private slots:
         QTest::addColumn<QStringList>("questions");
         QTest::addColumn<QStringList>("produced");
 
-        // Enter on the duplicate question: the same patient's row is overwritten.
+        // Saving again rewrites the report's own row without a question.
         QTest::newRow("preview, 报告设计, save again")
             << Moves{step(Do::New),    write(kFirst, QStringLiteral("80"), true),
                      step(Do::Save),   step(Do::Preview),
                      step(Do::Design), step(Do::Save)}
-            << QStringList{QStringLiteral("张德华 80 阳性 - - - -")} << QStringList{duplicateOf(kFirst)}
+            << QStringList{QStringLiteral("张德华 80 阳性 - - - -")} << QStringList{}
             << QStringList{QStringLiteral("预览 纵向")};
         QTest::newRow("close, 报告设计, save again")
             << Moves{step(Do::New),    write(kFirst, QStringLiteral("80"), true),
                      step(Do::Save),   step(Do::Close),
                      step(Do::Design), step(Do::Save)}
-            << QStringList{QStringLiteral("张德华 80 阳性 - - - -")} << QStringList{duplicateOf(kFirst)}
-            << QStringList{};
+            << QStringList{QStringLiteral("张德华 80 阳性 - - - -")} << QStringList{} << QStringList{};
+
+        // The next patient typed over a saved report (no 新建) is asked about; 是 keeps
+        // the first patient's row.
+        QTest::newRow("the next patient typed over a saved report")
+            << Moves{step(Do::New), write(kFirst), step(Do::Save), write(kSecond),
+                     step(Do::Save, {Answer::Yes})}
+            << QStringList{QStringLiteral("张德华 0 阴性 - - - -"), QStringLiteral("赵桂兰 0 阴性 - - - -")}
+            << QStringList{duplicateOf(kFirst)} << QStringList{};
 
         // The report previewed and exported is neither dropped nor handed its pictures to
         // the next patient.
@@ -340,7 +357,7 @@ private slots:
                      step(Do::Save)}
             << QStringList{QStringLiteral("张德华 0 阴性 甲-1 甲-2 甲-3 -"),
                            QStringLiteral("赵桂兰 0 阴性 乙-1 乙-2 - -")}
-            << QStringList{kUnsaved, duplicateOf(kFirst)}
+            << QStringList{kUnsaved}
             << QStringList{QStringLiteral("预览 纵向"),
                            QStringLiteral("导出PDF 超声报告_张德华_20020609.pdf 纵向 报告 张德华")};
         QTest::newRow("closed unsaved with 否, then new")
@@ -366,7 +383,7 @@ private slots:
                      step(Do::Save)}
             << QStringList{QStringLiteral("张德华 80 阳性 甲-1 乙-2 - -"),
                            QStringLiteral("赵桂兰 0 阴性 - - - -")}
-            << QStringList{kUnsaved, duplicateOf(kFirst), duplicateOf(kFirst)} << QStringList{};
+            << QStringList{kUnsaved} << QStringList{};
         // Pictures captured before any patient was typed belong to the report then written.
         QTest::newRow("pictures first, then new")
             << Moves{pictures(QStringLiteral("甲"), {1, 2}), step(Do::New), write(kFirst), step(Do::Save)}
@@ -381,7 +398,7 @@ private slots:
                      write(kSecond),
                      step(Do::Save)}
             << QStringList{QStringLiteral("张德华 0 阴性 - - - -"), QStringLiteral("赵桂兰 0 阴性 - - - -")}
-            << QStringList{kUnsaved, kUnsaved, duplicateOf(kFirst)} << QStringList{};
+            << QStringList{kUnsaved, kUnsaved} << QStringList{};
         QTest::newRow("new over unsaved text: 否")
             << Moves{step(Do::New), write(kFirst), step(Do::New, {Answer::No}), write(kSecond),
                      step(Do::Save)}
@@ -390,7 +407,7 @@ private slots:
             << Moves{step(Do::New), write(kFirst), step(Do::ToolbarNew, {Answer::Yes}), write(kSecond),
                      step(Do::Save)}
             << QStringList{QStringLiteral("张德华 0 阴性 - - - -"), QStringLiteral("赵桂兰 0 阴性 - - - -")}
-            << QStringList{kUnsaved, duplicateOf(kFirst)} << QStringList{};
+            << QStringList{kUnsaved} << QStringList{};
         QTest::newRow("the toolbar's 保存")
             << Moves{step(Do::New), write(kFirst, QStringLiteral("80"), true), step(Do::ToolbarSave)}
             << QStringList{QStringLiteral("张德华 80 阳性 - - - -")} << QStringList{} << QStringList{};
@@ -409,7 +426,7 @@ private slots:
                      step(Do::Save)}
             << QStringList{QStringLiteral("张德华 80 阳性 甲-1 - - -"),
                            QStringLiteral("赵桂兰 0 阴性 - - - -")}
-            << QStringList{duplicateOf(kFirst)} << QStringList{};
+            << QStringList{} << QStringList{};
 
         // The register book only while 报表 is chosen for it; the editor's preview makes
         // every output the patient's report again, on a portrait page.

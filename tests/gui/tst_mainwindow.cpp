@@ -4,6 +4,7 @@
 #include "shell/DateRangeBox.h"
 #include "shell/HelpWindow.h"
 #include "shell/MainWindow.h"
+#include "store/ExamDatabase.h"
 
 #include <QAction>
 #include <QLabel>
@@ -98,7 +99,13 @@ private slots:
                 return QString();
             return name.startsWith(QStringLiteral("missing")) ? env.path(name) : env.touch(name);
         };
-        env.settings->write(SettingsKeys::ExamDatabase, place(examFile));
+        // A present exam file is a real one: the start-up check reads it (off the window's
+        // thread), and an empty file would rightly be told apart as no exam database.
+        const QString examPath =
+            examFile.startsWith(QStringLiteral("exams")) ? env.path(examFile) : QString();
+        if (!examPath.isEmpty())
+            QVERIFY(createExamDatabase(examPath));
+        env.settings->write(SettingsKeys::ExamDatabase, examPath.isEmpty() ? place(examFile) : examPath);
         env.settings->write(SettingsKeys::Dictionary, place(dictionaryFile));
         env.settings->write(SettingsKeys::Unit, QStringLiteral("人民医院"));
 

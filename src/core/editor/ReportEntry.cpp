@@ -26,8 +26,6 @@ ReportForm blankForm(const QDate& today, const SettingsStore& settings)
     ReportForm form;
     form.examDateText = TextRules::longDateText(today);
     form.examNo = defaultNumber(today);
-    form.outpatientNo = form.examNo;
-    form.inpatientNo = form.examNo;
     form.birthDateText = TextRules::dateBoxText(today);
     form.sex = QStringLiteral("男");
     form.examDoctor = firstOf(settings, SettingsKeys::ExaminingDoctors.section);

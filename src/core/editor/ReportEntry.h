@@ -33,8 +33,10 @@ struct ReportForm {
 namespace ReportEntry
 {
 
-// A new report written on `today`: the visit date (in the long date form) and the
-// default numbers of that day ("mdd": 9 June -> 609, 14 December -> 1214), the birth date
+// A new report written on `today`: the visit date (in the long date form), the day's
+// number as B超号 ("mdd": 9 June -> 609, 14 December -> 1214; ExamNumbering then gives
+// the next free number of the day), no outpatient or inpatient number (a date is no
+// hospital number: a PACS would file every patient of the day under it), the birth date
 // box at that day, "男", "阴性", and the first examining doctor, referring doctor and
 // department of the settings' lists.
 ReportForm blankForm(const QDate& today, const SettingsStore& settings);

@@ -260,7 +260,15 @@ Outcome save(Session& session)
             placement = Placement::NewRow;
             break;
         }
-        // The cursor stands on the row found, the one an overwrite rewrites.
+        // The cursor stands on the row found, the one an overwrite rewrites. The exam's own
+        // row, still holding its number and this patient, is saved again without a
+        // question; a row of another patient (the editor typed over with the next one)
+        // is always asked about.
+        if (inHand.storedRow() == (*duplicate)->row &&
+            (*duplicate)->name.trimmed() == form.patientName.trimmed()) {
+            placement = Placement::Overwrite;
+            break;
+        }
         if (answered && answered->first.row == (*duplicate)->row) {
             placement = answered->second;
             break;

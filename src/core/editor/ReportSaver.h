@@ -5,10 +5,12 @@
 class Session;
 
 // "保存": writes the exam in hand as one row of the exam table, and marks it saved to
-// that row. When a row with the same exam number exists the doctor chooses between a
-// new row (Yes), overwriting that row (No) and giving up: the row is the exam's own (the
-// one it was reopened from or saved to) when that still holds the number, else the first
-// such row in table order. The question names that row's patient and visit date, and
+// that row. The exam's own row (the one it was reopened from or saved to), still holding
+// its number and the same patient name, is rewritten without a question. When another
+// row with the same exam number exists the doctor chooses between a new row (Yes),
+// overwriting that row (No) and giving up: the row is the exam's own when that still
+// holds the number (under another patient's name), else the first such row in table
+// order. The question names that row's patient and visit date, and
 // when the patient is not the one in the editor, Yes is the default, so Enter never
 // overwrites another patient. Every failure is told in a message naming its cause; no
 // row is then written, and the exam is left as it is.

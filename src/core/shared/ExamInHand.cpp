@@ -57,6 +57,16 @@ void ExamInHand::startNew(const ReportForm& blank)
     emit replaced();
 }
 
+void ExamInHand::assignExamNumber(const QString& number)
+{
+    if (!awaitsPatient() || m_now.form.examNo != m_stored.form.examNo)
+        return;
+    // Part of the blank report it started as: no change to save.
+    m_stored.form.examNo = number;
+    m_now.form.examNo = number;
+    emit examNumberAssigned();
+}
+
 void ExamInHand::reopen(const StoredExam& stored)
 {
     m_stored = Contents{stored.form, stored.pictures};

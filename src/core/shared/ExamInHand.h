@@ -55,6 +55,9 @@ public:
     // A new, blank report. The pictures of an exam that awaits its patient stay with it;
     // any other exam's pictures leave the slots (their files stay in the image folder).
     void startNew(const ReportForm& blank);
+    // The exam number found free for a new report (see ExamNumbering), taken while nobody
+    // has written the report yet and its number is still the blank one.
+    void assignExamNumber(const QString& number);
     // A stored row becomes the exam in hand, without DICOM identity.
     void reopen(const StoredExam& stored);
     // What the editor shows now.
@@ -72,6 +75,8 @@ signals:
     // Another exam is in hand, or this one went back to what it was: every field and
     // picture may have changed.
     void replaced();
+    // Only the exam number changed (assignExamNumber): pictures and captures stay as they are.
+    void examNumberAssigned();
 
 private:
     struct Contents {

@@ -350,6 +350,11 @@ void ReportEditor::open()
     showExam();
     fillExamOnEveryChange();
     connect(&m_session.exam(), &ExamInHand::replaced, this, &ReportEditor::examReplaced);
+    connect(&m_session.exam(), &ExamInHand::examNumberAssigned, this, [this] {
+        m_showingExam = true;
+        m_examNo->setText(m_session.exam().form().examNo);
+        m_showingExam = false;
+    });
 }
 
 void ReportEditor::showExam()

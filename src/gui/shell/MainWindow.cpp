@@ -2,6 +2,7 @@
 
 #include "common/ShowMaximized.h"
 
+#include "editor/ExamNumbering.h"
 #include "editor/ReportEditor.h"
 #include "editor/UnsavedReport.h"
 #include "imaging/AdjustmentDialog.h"
@@ -11,6 +12,7 @@
 #include "query/QueryWindow.h"
 #include "render/PreviewPages.h"
 #include "settings/SettingsDialog.h"
+#include "shared/BackgroundJob.h"
 #include "shared/Clock.h"
 #include "shared/Session.h"
 #include "shared/UserDialogs.h"
@@ -311,8 +313,24 @@ void MainWindow::newReport()
     ExamInHand& exam = m_session.exam();
     if (!exam.awaitsPatient() && !settleExamInHand())
         return;
-    exam.startNew(ReportEntry::blankForm(m_session.clock().today(), m_session.settings()));
+    startNewExam(m_session.clock().today());
     showReportEditor();
+}
+
+void MainWindow::startNewExam(const QDate& day)
+{
+    m_session.exam().startNew(ReportEntry::blankForm(day, m_session.settings()));
+    // The day's next free exam number, looked up off the window's thread (a server may be
+    // slow to answer); the blank day number stays when the database cannot tell.
+    runInBackground(
+        this,
+        [location = m_session.settings().read(SettingsKeys::ExamDatabase), day](BackgroundJob&) {
+            return ExamNumbering::nextExamNumber(location, day);
+        },
+        [this](const Result<QString>& number) {
+            if (number)
+                m_session.exam().assignExamNumber(*number);
+        });
 }
 
 bool MainWindow::settleExamInHand()
@@ -513,7 +531,7 @@ void MainWindow::startUp()
             ->start(m_session.settings().read(SettingsKeys::ExamDatabase));
     }
     m_session.startupDate = m_session.clock().today();
-    m_session.exam().startNew(ReportEntry::blankForm(m_session.startupDate, m_session.settings()));
+    startNewExam(m_session.startupDate);
     QApplication::processEvents();
 
     readTitles();

@@ -106,6 +106,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A blank report of `day` becomes the exam in hand, numbered when the database answers.
+    void startNewExam(const QDate& day);
     void previewFromEditor();
     void buildMenus();
     void buildToolbar();

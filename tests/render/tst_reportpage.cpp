@@ -2,12 +2,16 @@
 #include "TestEnvironment.h"
 #include "render/RecordingSurface.h"
 #include "render/ReportPage.h"
+#include "shared/Fonts.h"
 #include "shared/ReportRecord.h"
 
 #include <QFile>
+#include <QGlyphRun>
 #include <QImage>
+#include <QRawFont>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 
 // The report page drawn on a recording surface, checked against the layout's formulas
 // with widths and heights measured the way every surface measures them.
@@ -345,6 +349,28 @@ private slots:
             QVERIFY2(!line.text.front().isLowSurrogate() && !line.text.back().isHighSurrogate(),
                      qPrintable(line.text));
         QCOMPARE(textsOf(lines).join(QString()), rare);
+    }
+
+    // Names with characters of CJK Extension B and beyond print in a Song-style face, not
+    // as boxes: every glyph the report's font gives them is a real one.
+    void charactersBeyondTheBmpHaveAFace()
+    {
+        const QString name = QStringLiteral("李𠮷𪚥𠀋𡈽");
+        QTextLayout layout(name, QFont(Fonts::songName(), 12));
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            const QString family = run.rawFont().familyName().toLower();
+            QVERIFY2(family.contains(QStringLiteral("uming")) || family.startsWith(QStringLiteral("hanamin")),
+                     qPrintable(family));
+            for (quint32 glyph : run.glyphIndexes()) {
+                QVERIFY2(glyph != 0, qPrintable(family + QStringLiteral(" has no glyph")));
+                ++glyphs;
+            }
+        }
+        QCOMPARE(glyphs, 5);
     }
 
     void carriageReturnBeforeLineFeedIsNotText()

@@ -21,7 +21,14 @@ QString installSongSubstitution()
     const QStringList installed = QFontDatabase::families();
     for (const QString& family : candidates) {
         if (installed.contains(family)) {
-            QFont::insertSubstitution(songName(), family);
+            // Names may hold characters beyond the faces above (CJK Extension B and
+            // later, "𪚥"): Hanazono's Song-style faces draw them instead of a box.
+            QStringList substitutes{family};
+            for (const QString& fallback : {QStringLiteral("HanaMinA"), QStringLiteral("HanaMinB")}) {
+                if (installed.contains(fallback))
+                    substitutes.append(fallback);
+            }
+            QFont::insertSubstitutions(songName(), substitutes);
             return family;
         }
     }

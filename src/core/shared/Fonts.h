@@ -10,8 +10,9 @@ namespace Fonts
 
 QString songName(); // "宋体"
 
-// Registers the substitution and returns the family that now stands for "宋体"
-// (empty when no Song-style CJK font is installed).
+// Registers the substitution (with Hanazono Mincho A and B behind it for the characters
+// beyond it, when installed) and returns the family that now stands for "宋体" (empty
+// when no Song-style CJK font is installed).
 QString installSongSubstitution();
 
 } // namespace Fonts

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 // Pictures a report names but cannot draw in full: missing, foreign and cut-short files.
 
@@ -22,6 +23,42 @@ QByteArray encoded(const char* format)
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, format);
     return bytes;
+}
+
+quint32 pngCrc(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian(quint32(data.size()), chunk.data());
+    const QByteArray body = type + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian(pngCrc(body), crc.data());
+    return chunk + body + crc;
+}
+
+// A PNG whose header announces 100 000 x 100 000 pixels: 40 GB decoded, far beyond what
+// any workstation lets one picture take.
+QByteArray hugePngHeader()
+{
+    QByteArray header(13, '\0');
+    qToBigEndian(quint32(100000), header.data());
+    qToBigEndian(quint32(100000), header.data() + 4);
+    header[8] = 8; // bits per sample
+    header[9] = 2; // RGB
+    // The pixel data: an empty deflate stream (the size is read before it).
+    const QByteArray pixels("\x78\x9c\x03\x00\x00\x00\x00\x01", 8);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", pixels) +
+           pngChunk("IEND", {});
 }
 } // namespace
 
@@ -60,6 +97,9 @@ private slots:
                                        << QStringLiteral("文件不是可用的图片");
         QTest::newRow("empty") << QStringLiteral("empty.jpg") << QByteArray()
                                << QStringLiteral("文件不是可用的图片");
+        QTest::newRow("too large for the memory")
+            << QStringLiteral("huge.png") << hugePngHeader()
+            << QStringLiteral("图片太大（100000×100000 像素），超出本机可用的内存");
     }
     void problems()
     {

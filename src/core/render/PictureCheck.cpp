@@ -76,6 +76,11 @@ Result<QImage> loadWholePicture(const QString& path, const QSize& targetPixels)
     const QByteArray format = QImageReader(path).format();
     if (!info.isFile() || format.isEmpty())
         return failure(QStringLiteral("文件不是可用的图片"));
+    // Told before decoding: the decoder refuses such a picture as no picture at all.
+    if (const QSize pixels = QImageReader(path).size(); pixels.isValid() && !pictureFitsInMemory(pixels))
+        return failure(QStringLiteral("图片太大（%1×%2 像素），超出本机可用的内存")
+                           .arg(pixels.width())
+                           .arg(pixels.height()));
     if (!isWhole(path, format))
         return failure(QStringLiteral("图片文件不完整，可能没有写完或已经损坏"));
     QImage picture = loadPicture(path, targetPixels);

@@ -22,6 +22,11 @@ int pictureMemoryMegabytes()
 }
 } // namespace
 
+bool pictureFitsInMemory(const QSize& pixels)
+{
+    return qint64(pixels.width()) * pixels.height() * 4 <= qint64(pictureMemoryMegabytes()) * 1024 * 1024;
+}
+
 QImage loadPicture(const QString& path, const QSize& targetPixels)
 {
     if (path.isEmpty())

@@ -11,3 +11,7 @@
 // image when the file names no readable picture. A picture may take up to a quarter of
 // the machine's memory (Qt's own limit of 128 MB refused a 7000 x 5000 photograph).
 QImage loadPicture(const QString& path, const QSize& targetPixels = {});
+
+// Whether a picture of this size may be decoded whole: its 32-bit pixels fit in the
+// memory loadPicture allows.
+bool pictureFitsInMemory(const QSize& pixels);

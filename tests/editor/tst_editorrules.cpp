@@ -48,6 +48,36 @@ private slots:
                  QStringLiteral("肝大小正常\n脾："));
     }
 
+    // A phrase goes to the end of its part's paragraph, not to the end of the text.
+    void phrasePosition_data()
+    {
+        QTest::addColumn<QString>("findings");
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("before"); // the text before the position
+        const QString kidneysThenBladder = QStringLiteral("双肾：大小正常\n膀胱：充盈好");
+        QTest::newRow("back to an earlier part")
+            << kidneysThenBladder << QStringLiteral("双肾") << QStringLiteral("双肾：大小正常");
+        QTest::newRow("the last part") << kidneysThenBladder << QStringLiteral("膀胱") << kidneysThenBladder;
+        QTest::newRow("a paragraph of several lines")
+            << QStringLiteral("双肾：大小正常\n集合系统无分离\n膀胱：充盈好") << QStringLiteral("双肾")
+            << QStringLiteral("双肾：大小正常\n集合系统无分离");
+        QTest::newRow("the part only mentioned in text")
+            << QStringLiteral("膀胱：充盈好，双肾未见") << QStringLiteral("双肾")
+            << QStringLiteral("膀胱：充盈好，双肾未见");
+        QTest::newRow("a heading named like a longer part")
+            << QStringLiteral("肝脏：正常\n肝：光整\n脾：正常") << QStringLiteral("肝")
+            << QStringLiteral("肝脏：正常\n肝：光整");
+    }
+    void phrasePosition()
+    {
+        QFETCH(QString, findings);
+        QFETCH(QString, part);
+        QFETCH(QString, before);
+        const QStringList parts{QStringLiteral("双肾"), QStringLiteral("膀胱"), QStringLiteral("肝"),
+                                QStringLiteral("肝脏"), QStringLiteral("脾")};
+        QCOMPARE(findings.left(PhraseInsertion::phrasePosition(findings, part, parts)), before);
+    }
+
     void phrasesForPart()
     {
         const auto row = [](const QVariant& name, const QVariant& basic, const QVariant& normal,

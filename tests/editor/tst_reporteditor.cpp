@@ -503,6 +503,22 @@ private slots:
         QCOMPARE(findings->toPlainText(), QStringLiteral("肝：肝脏大小正常光整"));
     }
 
+    // Choosing a part again after another one: its phrase goes into its own paragraph.
+    void phraseJoinsItsPartsParagraph()
+    {
+        writeLiverDictionary();
+        ReportEditor* editor = openShownEditor();
+        QComboBox* parts = control<QComboBox>(editor, "part1");
+        QComboBox* picker = control<QComboBox>(editor, "typicality");
+        choose(parts, QStringLiteral("肝"));
+        choose(picker, QStringLiteral("包膜光整"));
+        choose(parts, QStringLiteral("胆"));
+        choose(parts, QStringLiteral("肝"));
+        choose(picker, QStringLiteral("肝脏大小正常"));
+        QCOMPARE(control<QPlainTextEdit>(editor, "Text2")->toPlainText(),
+                 QStringLiteral("肝：包膜光整肝脏大小正常\n胆："));
+    }
+
     void impressionItems()
     {
         writeLiverDictionary();

@@ -2,6 +2,8 @@
 
 #include "store/PhraseList.h"
 
+#include <algorithm>
+
 namespace PhraseInsertion
 {
 
@@ -22,6 +24,29 @@ QString addFindingsHeading(const QString& findings, const QString& part)
     if (findings.contains(part, Qt::CaseSensitive))
         return findings;
     return findings + QLatin1Char('\n') + heading;
+}
+
+qsizetype phrasePosition(const QString& findings, const QString& part, const QStringList& parts)
+{
+    const auto beginsHeading = [&findings](qsizetype lineStart, const QString& name) {
+        return !name.isEmpty() && findings.mid(lineStart, name.size() + 1) == name + QStringLiteral("：");
+    };
+    qsizetype lineStart = 0;
+    while (lineStart <= findings.size() && !beginsHeading(lineStart, part)) {
+        const qsizetype lineEnd = findings.indexOf(QLatin1Char('\n'), lineStart);
+        if (lineEnd < 0)
+            return findings.size();
+        lineStart = lineEnd + 1;
+    }
+    // The paragraph runs on until a line begins with another part's heading.
+    for (qsizetype lineEnd = findings.indexOf(QLatin1Char('\n'), lineStart); lineEnd >= 0;
+         lineEnd = findings.indexOf(QLatin1Char('\n'), lineEnd + 1)) {
+        const qsizetype next = lineEnd + 1;
+        if (std::any_of(parts.cbegin(), parts.cend(),
+                        [&](const QString& other) { return other != part && beginsHeading(next, other); }))
+            return lineEnd;
+    }
+    return findings.size();
 }
 
 PartPhrases phrasesForPart(const QList<PartRow>& rows, const QString& part, PhraseKind kind)

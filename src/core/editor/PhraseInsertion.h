@@ -19,6 +19,12 @@ QString addExamPart(const QString& examPart, const QString& part);
 // "part：" appended unless the text already contains the part.
 QString addFindingsHeading(const QString& findings, const QString& part);
 
+// Where a phrase for `part` goes in the findings: the end of that part's paragraph (its
+// heading "part：" and the lines after it up to the next line that begins with the heading
+// of one of `parts`), so choosing a part again after another one never puts its phrase
+// under the other part; the end of the text when no line begins with its heading.
+qsizetype phrasePosition(const QString& findings, const QString& part, const QStringList& parts);
+
 struct PartPhrases {
     QStringList findings;   // for the `typicality` picker
     QStringList impression; // for the `impression` picker

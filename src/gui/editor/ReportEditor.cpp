@@ -540,10 +540,15 @@ void ReportEditor::selectPart()
     const QString findings = PhraseInsertion::addFindingsHeading(m_findings->toPlainText(), part);
     if (findings != m_findings->toPlainText())
         m_findings->setPlainText(findings);
-    m_findings->moveCursor(QTextCursor::End);
+    const QList<PartRow> rows = partRows();
+    QStringList parts;
+    for (const PartRow& row : rows)
+        parts.append(row.nameText());
+    QTextCursor cursor = m_findings->textCursor();
+    cursor.setPosition(int(PhraseInsertion::phrasePosition(findings, part, parts)));
+    m_findings->setTextCursor(cursor);
 
-    const PhraseInsertion::PartPhrases phrases =
-        PhraseInsertion::phrasesForPart(partRows(), part, phraseKind());
+    const PhraseInsertion::PartPhrases phrases = PhraseInsertion::phrasesForPart(rows, part, phraseKind());
     m_findingsPicker->clear();
     m_findingsPicker->addItems(phrases.findings);
     m_impressionPicker->clear();

@@ -1,5 +1,6 @@
 #include "ResultChecks.h"
 #include "TestEnvironment.h"
+#include "imaging/CaptureOptions.h"
 #include "shared/DataFiles.h"
 #include "shell/MainWindow.h"
 #include "store/ExamDatabase.h"
@@ -48,6 +49,7 @@ private slots:
         QCOMPARE(s.read(SettingsKeys::SubTitleSize), QStringLiteral(" 16"));
         QCOMPARE(s.read(SettingsKeys::SubTitle), QStringLiteral("超声检查报告单"));
         QCOMPARE(s.read(SettingsKeys::NumberLabel), QStringLiteral("B超号"));
+        QVERIFY(CaptureOptions::selectsNextEmptySlot(s));
 
         auto records = ExamDatabase::open(exam);
         VERIFY_SUCCEEDS(records);

@@ -1,5 +1,6 @@
 #include "store/FirstRunProfile.h"
 
+#include "imaging/CaptureOptions.h"
 #include "store/ExamDatabase.h"
 #include "store/PhraseDictionary.h"
 #include "store/SettingsStore.h"
@@ -64,6 +65,8 @@ Result<ProfileOutcome> createFirstRunProfile(SettingsStore& settings, const QStr
         {SettingsKeys::SubTitleSize, QStringLiteral(" 16")},
         {SettingsKeys::SubTitle, QStringLiteral("超声检查报告单")},
         {SettingsKeys::NumberLabel, QStringLiteral("B超号")},
+        // Each capture goes to the next empty slot: no click on a slot before every picture.
+        {SettingsKeys::CaptureSelectsNextEmpty, CaptureOptions::flagText(true)},
     };
     for (const auto& [key, value] : values) {
         if (Result<> written = settings.write(key, value); !written)

@@ -624,6 +624,11 @@ private slots:
         QVERIFY2(started.isEmpty(), qPrintable(started));
         const int downPort = stopped.server.port();
         stopped.server.stop();
+        // Accepts the association and aborts at the first request: how some PACS (Orthanc
+        // among them) turn away a station they do not know.
+        TestPacs aborting;
+        started = aborting.start({QStringLiteral("--abort-after")});
+        QVERIFY2(started.isEmpty(), qPrintable(started));
 
         ReportRecord report = sampleReport(env);
         ReportRecord missingPicture = report;
@@ -647,6 +652,10 @@ private slots:
              QStringLiteral(
                  "无法连接到PACS（127.0.0.1:%1）：对方拒绝连接。PACS的程序没有运行，或端口填错了。")
                  .arg(downPort)},
+            {exportOf(report), local(QStringLiteral("PACS"), aborting.server.port()),
+             QStringLiteral("PACS在处理图1时中断了连接：PACS可能没有登记本机。请在PACS中登记本机AE名称“ECHO”"
+                            "（本机地址，端口 "
+                            "104）。")},
             {exportOf(missingPicture), local(QStringLiteral("PACS"), downPort),
              QStringLiteral("图3的文件不存在：%1\r请重新采集或清除这张图片后再保存。")
                  .arg(missingPicture.imagePath3)},

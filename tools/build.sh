@@ -19,7 +19,7 @@ app_packages=(cmake ninja-build ccache lld g++ pkg-config qt6-base-dev libqt6sql
               libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
               fonts-arphic-uming fonts-hanazono fonts-noto-cjk libdcmtk-dev librsvg2-bin)
 test_packages=(sane-utils poppler-utils xvfb sqlite3 libbenchmark-dev clang-format dpkg-dev lintian
-               desktop-file-utils appstream apt-file x11-utils dcmtk postgresql clang-16
+               desktop-file-utils appstream apt-file x11-utils dcmtk dicom3tools postgresql clang-16
                libclang-rt-16-dev)
 packages=("${app_packages[@]}")
 [ "$what" = app ] || packages+=("${test_packages[@]}")

@@ -7,9 +7,11 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
-#include <iconv.h>
+#include <future>
 
 // Worklist queries, connection tests and sending a report against DCMTK's own servers.
 class DicomNetworkTest : public QObject
@@ -19,7 +21,8 @@ private:
     const QDate day{2002, 6, 9};
 
     struct Entry {
-        QByteArray characterSet = "ISO_IR 192";
+        QByteArray characterSet = "ISO_IR 192"; // none when empty
+        QByteArray encoding = "UTF-8";          // of the values: UTF-8, GB18030 or ISO 2022 IR 58
         QString name;
         QString patientId;
         QString modality = QStringLiteral("US");
@@ -30,54 +33,65 @@ private:
         QString department;
         QString referrer;
         QString admission;
+        QString station = QStringLiteral("US1");
     };
 
-    // A worklist file's dump: values in UTF-8, or recoded into GB18030 when the entry says so.
+    // A worklist file's dump, its values in the entry's encoding.
     static QByteArray dump(const Entry& e)
     {
-        const QString text = QStringLiteral("(0008,0005) CS [%1]\n"
-                                            "(0008,0050) SH [%2]\n"
-                                            "(0008,0090) PN [%3]\n"
-                                            "(0010,0010) PN [%4]\n"
-                                            "(0010,0020) LO [%5]\n"
-                                            "(0010,0030) DA [19800101]\n"
-                                            "(0010,0040) CS [F]\n"
-                                            "(0020,000d) UI [%6]\n"
-                                            "(0032,1032) PN\n"
-                                            "(0032,1033) LO [%7]\n"
-                                            "(0032,1060) LO [腹部超声]\n"
-                                            "(0038,0010) LO [%8]\n"
-                                            "(0040,0100) SQ\n"
-                                            "(fffe,e000) -\n"
-                                            "(0008,0060) CS [%9]\n"
-                                            "(0040,0001) AE [US1]\n"
-                                            "(0040,0002) DA [%10]\n"
-                                            "(0040,0003) TM [%11]\n"
-                                            "(0040,0006) PN\n"
-                                            "(0040,0007) LO [肝胆脾]\n"
-                                            "(0040,0009) SH [SPS1]\n"
-                                            "(fffe,e00d) -\n"
-                                            "(fffe,e0dd) -\n"
-                                            "(0040,1001) SH [RP1]\n")
-                                 .arg(QString::fromLatin1(e.characterSet), e.accession, e.referrer, e.name,
-                                      e.patientId, e.studyUid, e.department, e.admission, e.modality)
-                                 .arg(e.date.toString(QStringLiteral("yyyyMMdd")), e.time);
-        const QByteArray utf8 = text.toUtf8();
-        return e.characterSet == "GB18030" ? toGb18030(utf8) : utf8;
+        QString text = QStringLiteral("(0008,0050) SH [%2]\n"
+                                      "(0008,0090) PN [%3]\n"
+                                      "(0010,0010) PN [%4]\n"
+                                      "(0010,0020) LO [%5]\n"
+                                      "(0010,0030) DA [19800101]\n"
+                                      "(0010,0040) CS [F]\n"
+                                      "(0020,000d) UI [%6]\n"
+                                      "(0032,1032) PN\n"
+                                      "(0032,1033) LO [%7]\n"
+                                      "(0032,1060) LO [腹部超声]\n"
+                                      "(0038,0010) LO [%8]\n"
+                                      "(0040,0100) SQ\n"
+                                      "(fffe,e000) -\n"
+                                      "(0008,0060) CS [%9]\n"
+                                      "(0040,0001) AE [%1]\n"
+                                      "(0040,0002) DA [%10]\n"
+                                      "(0040,0003) TM [%11]\n"
+                                      "(0040,0006) PN\n"
+                                      "(0040,0007) LO [肝胆脾]\n"
+                                      "(0040,0009) SH [SPS1]\n"
+                                      "(fffe,e00d) -\n"
+                                      "(fffe,e0dd) -\n"
+                                      "(0040,1001) SH [RP1]\n")
+                           .arg(e.station, e.accession, e.referrer, e.name, e.patientId, e.studyUid,
+                                e.department, e.admission, e.modality)
+                           .arg(e.date.toString(QStringLiteral("yyyyMMdd")), e.time);
+        if (!e.characterSet.isEmpty())
+            text.prepend(QStringLiteral("(0008,0005) CS [%1]\n").arg(QString::fromLatin1(e.characterSet)));
+        if (e.encoding == "ISO 2022 IR 58")
+            return recodedFromUtf8(withGb2312Escapes(text).toUtf8(), "GB2312");
+        return e.encoding == "UTF-8" ? text.toUtf8() : recodedFromUtf8(text.toUtf8(), e.encoding);
     }
 
-    static QByteArray toGb18030(const QByteArray& utf8)
+    // ISO 2022 IR 58 designates GB2312 for the bytes with the high bit set; in a value
+    // with Chinese, each name component group written in Chinese starts with the escape
+    // sequence again after each delimiter (which returns to the default repertoire).
+    static QString withGb2312Escapes(const QString& text)
     {
-        iconv_t converter = iconv_open("GB18030", "UTF-8");
-        QByteArray out(utf8.size() * 2, '\0');
-        char* in = const_cast<char*>(utf8.constData());
-        size_t inLeft = size_t(utf8.size());
-        char* outPointer = out.data();
-        size_t outLeft = size_t(out.size());
-        iconv(converter, &in, &inLeft, &outPointer, &outLeft);
-        iconv_close(converter);
-        out.truncate(out.size() - qsizetype(outLeft));
-        return out;
+        const QString designation = QStringLiteral("\x1b$)A");
+        QStringList lines = text.split(QLatin1Char('\n'));
+        for (QString& line : lines) {
+            const qsizetype open = line.indexOf(QLatin1Char('['));
+            const qsizetype close = line.lastIndexOf(QLatin1Char(']'));
+            if (open < 0 || close < open)
+                continue;
+            QStringList groups = line.mid(open + 1, close - open - 1).split(QLatin1Char('='));
+            for (QString& group : groups) {
+                if (std::any_of(group.cbegin(), group.cend(), [](QChar c) { return c.unicode() > 0x7f; }))
+                    group = designation + group.replace(QLatin1Char('^'), QLatin1Char('^') + designation);
+            }
+            line = line.left(open + 1) + groups.join(QLatin1Char('=')) + line.mid(close);
+        }
+        return lines.join(QLatin1Char('\n'));
     }
 
     static QString writePicture(const QString& path, const QSize& size, const char* format)
@@ -122,9 +136,12 @@ private:
     {
         DicomSettings settings;
         settings.stationAeTitle = QStringLiteral("ECHO");
+        settings.stationPort = 104;
         settings.pacs = pacs;
         return settings;
     }
+
+    static DicomStation station(const QString& aeTitle = QStringLiteral("ECHO")) { return {aeTitle, 104}; }
 
     static DicomPeer local(const QString& aeTitle, int port)
     {
@@ -168,11 +185,13 @@ private slots:
         wang.time = QStringLiteral("093000");
         Entry zhao; // a RIS that writes GB18030
         zhao.characterSet = "GB18030";
+        zhao.encoding = "GB18030";
         zhao.name = QStringLiteral("赵^丽");
         zhao.patientId = QStringLiteral("P-77");
         zhao.studyUid = QStringLiteral("1.2.826.0.1.3680043.2.1125.2");
         zhao.time = QStringLiteral("081500");
-        Entry ct; // another modality
+        zhao.station = QStringLiteral("US2"); // the other ultrasound room
+        Entry ct;                             // another modality
         ct.name = QStringLiteral("张^三");
         ct.patientId = QStringLiteral("3");
         ct.modality = QStringLiteral("CT");
@@ -191,7 +210,7 @@ private slots:
         QVERIFY2(started.isEmpty(), qPrintable(started));
         const DicomPeer peer = local(worklist.aeTitle, worklist.server.port());
 
-        const auto all = DicomNetwork::findScheduledPatients(QStringLiteral("ECHO"), peer, {day, {}});
+        const auto all = DicomNetwork::findScheduledPatients(station(), peer, {day, {}, {}});
         VERIFY_SUCCEEDS(all);
         QCOMPARE(all->size(), 2);
         // In scheduled order: 08:15 before 09:30.
@@ -213,16 +232,103 @@ private slots:
         QCOMPARE(second.scheduledTime, QTime(9, 30));
 
         const auto named =
-            DicomNetwork::findScheduledPatients(QStringLiteral("ECHO"), peer, {day, QStringLiteral("小明")});
+            DicomNetwork::findScheduledPatients(station(), peer, {day, QStringLiteral("小明"), {}});
         VERIFY_SUCCEEDS(named);
         QCOMPARE(named->size(), 1);
         QCOMPARE(named->at(0).patientName, QStringLiteral("王小明"));
 
-        const auto nextDay =
-            DicomNetwork::findScheduledPatients(QStringLiteral("ECHO"), peer, {day.addDays(1), {}});
+        const auto nextDay = DicomNetwork::findScheduledPatients(station(), peer, {day.addDays(1), {}, {}});
         VERIFY_SUCCEEDS(nextDay);
         QCOMPARE(nextDay->size(), 1);
         QCOMPARE(nextDay->at(0).patientName, QStringLiteral("李四"));
+
+        // Only this station's steps, when asked so.
+        const auto room1 =
+            DicomNetwork::findScheduledPatients(station(), peer, {day, {}, QStringLiteral("US1")});
+        VERIFY_SUCCEEDS(room1);
+        QCOMPARE(room1->size(), 1);
+        QCOMPARE(room1->at(0).patientName, QStringLiteral("王小明"));
+        const auto room3 =
+            DicomNetwork::findScheduledPatients(station(), peer, {day, {}, QStringLiteral("US3")});
+        VERIFY_SUCCEEDS(room3);
+        QVERIFY(room3->isEmpty());
+    }
+
+    // Names and texts as the doctor reads them, whatever character set the RIS wrote.
+    void worklistTexts_data()
+    {
+        QTest::addColumn<QByteArray>("characterSet");
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("department");
+        QTest::addColumn<QString>("referrer");
+        QTest::addColumn<QString>("expectedName");
+        QTest::addColumn<QString>("expectedDepartment");
+        QTest::addColumn<QString>("expectedReferrer");
+        QTest::addColumn<bool>("guessed");
+        QTest::newRow("empty middle name, prefix and suffix")
+            << QByteArray("ISO_IR 192") << QByteArray("UTF-8")
+            << QStringLiteral("Ouyang^Xiu^^Dr.^III=欧阳^修^^博士^三世") << QStringLiteral("消化内科")
+            << QStringLiteral("Li^Ming^^Dr.") << QStringLiteral("欧阳修") << QStringLiteral("消化内科")
+            << QStringLiteral("Li Ming") << false;
+        QTest::newRow("GB18030 declared")
+            << QByteArray("GB18030") << QByteArray("GB18030") << QStringLiteral("周^杰")
+            << QStringLiteral("消化内科") << QStringLiteral("李^明") << QStringLiteral("周杰")
+            << QStringLiteral("消化内科") << QStringLiteral("李明") << false;
+        QTest::newRow("GB18030 without a character set")
+            << QByteArray() << QByteArray("GB18030") << QStringLiteral("张^三丰")
+            << QStringLiteral("消化内科") << QStringLiteral("李^明") << QStringLiteral("张三丰")
+            << QStringLiteral("消化内科") << QStringLiteral("李明") << true;
+        QTest::newRow("UTF-8 without a character set")
+            << QByteArray() << QByteArray("UTF-8") << QStringLiteral("张^三丰") << QStringLiteral("消化内科")
+            << QStringLiteral("李^明") << QStringLiteral("张三丰") << QStringLiteral("消化内科")
+            << QStringLiteral("李明") << false;
+        QTest::newRow("ISO 2022 IR 58 with escapes")
+            << QByteArray("\\ISO 2022 IR 58") << QByteArray("ISO 2022 IR 58")
+            << QStringLiteral("Zhang^Sanfeng=张^三丰") << QStringLiteral("消化内科")
+            << QStringLiteral("李^明") << QStringLiteral("张三丰") << QStringLiteral("消化内科")
+            << QStringLiteral("李明") << false;
+        QTest::newRow("escape sequences left in UTF-8")
+            << QByteArray("ISO_IR 192") << QByteArray("UTF-8") << QStringLiteral("\x1b$B张^三丰\x1b(B")
+            << QStringLiteral("\x1b$)A消化内科") << QStringLiteral("李^明\x1b(B") << QStringLiteral("张三丰")
+            << QStringLiteral("消化内科") << QStringLiteral("李明") << false;
+        QTest::newRow("control characters")
+            << QByteArray("ISO_IR 192") << QByteArray("UTF-8") << QStringLiteral("张^三\u0007丰")
+            << QStringLiteral("消化\t内科\u0085") << QStringLiteral("李^\u009b明") << QStringLiteral("张三丰")
+            << QStringLiteral("消化内科") << QStringLiteral("李明") << false;
+    }
+    void worklistTexts()
+    {
+        QFETCH(QByteArray, characterSet);
+        QFETCH(QByteArray, encoding);
+        QFETCH(QString, name);
+        QFETCH(QString, department);
+        QFETCH(QString, referrer);
+        TestWorklist worklist;
+        Entry entry;
+        entry.characterSet = characterSet;
+        entry.encoding = encoding;
+        entry.name = name;
+        entry.department = department;
+        entry.referrer = referrer;
+        entry.patientId = QStringLiteral("778899");
+        const QString error = worklist.addEntry(QStringLiteral("entry"), dump(entry));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QString started = worklist.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+
+        const auto found = DicomNetwork::findScheduledPatients(
+            station(), local(worklist.aeTitle, worklist.server.port()), {day, {}, {}});
+        VERIFY_SUCCEEDS(found);
+        QCOMPARE(found->size(), 1);
+        const ScheduledPatient& patient = found->first();
+        QTEST(patient.patientName, "expectedName");
+        QTEST(patient.department, "expectedDepartment");
+        QTEST(patient.referringDoctor, "expectedReferrer");
+        QCOMPARE(patient.procedure, QStringLiteral("腹部超声"));
+        QCOMPARE(patient.patientId, QStringLiteral("778899"));
+        QVERIFY(!patient.personName.contains(QChar(0x1b)));
+        QTEST(!patient.characterSetNote.isEmpty(), "guessed");
     }
 
     void connectionTestTellsWhatIsWrong()
@@ -241,35 +347,102 @@ private slots:
         QVERIFY2(started.isEmpty(), qPrintable(started));
         const int downPort = stopped.server.port();
         stopped.server.stop();
+        TestArchive archive; // admits only the station KNOWN
+        started = archive.start(QStringLiteral("KNOWN"));
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        // A web server on the port: what a PACS's HTTP port (Orthanc's 8042) answers.
+        QTcpServer web;
+        QVERIFY(web.listen(QHostAddress::LocalHost));
+        connect(&web, &QTcpServer::newConnection, &web, [&web] {
+            while (QTcpSocket* socket = web.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        const int webPort = web.serverPort();
 
         const struct {
             DicomPeer peer;
-            QString station;
+            DicomStation station;
             QString expected; // empty: the peer answers
         } cases[] = {
-            {local(worklist.aeTitle, worklist.server.port()), QStringLiteral("ECHO"), {}},
-            {local(QStringLiteral("ANYPACS"), pacs.server.port()), QStringLiteral("ECHO"), {}},
-            {local(QStringLiteral("WRONG"), worklist.server.port()), QStringLiteral("ECHO"),
-             QStringLiteral("PACS拒绝了连接：它不认可被叫 AE 名称“WRONG”。请核对系统设置中PACS的 AE 名称。")},
-            {local(QStringLiteral("PACS"), refusing.server.port()), QStringLiteral("ECHO"),
+            {local(worklist.aeTitle, worklist.server.port()), station(), {}},
+            {local(QStringLiteral("ANYPACS"), pacs.server.port()), station(), {}},
+            {local(QStringLiteral("WRONG"), worklist.server.port()), station(),
+             QStringLiteral(
+                 "PACS拒绝了连接：它不认可被叫 AE 名称“WRONG”，或者不接受本机。请核对系统设置中PACS的 AE "
+                 "名称；若无误，请在PACS中登记本机AE名称“ECHO”（本机地址，端口 104）。")},
+            {local(QStringLiteral("ARCHIVE"), archive.server.port()), station(),
+             QStringLiteral(
+                 "PACS拒绝了连接：它不认可被叫 AE 名称“ARCHIVE”，或者不接受本机。请核对系统设置中PACS的 "
+                 "AE 名称；若无误，请在PACS中登记本机AE名称“ECHO”（本机地址，端口 104）。")},
+            // The archive serves one association at a time and stops after the first
+            // it accepts: this station, once registered, comes last.
+            {local(QStringLiteral("ARCHIVE"), archive.server.port()), station(QStringLiteral("KNOWN")), {}},
+            {local(QStringLiteral("PACS"), webPort), station(),
+             QStringLiteral(
+                 "对方不是DICOM服务（可能填成了网页端口）：PACS（127.0.0.1:%1）的应答不是 DICOM 的。"
+                 "请核对PACS的 DICOM 端口（常用 104、11112 或 4242，不是网页的 80、8042）。")
+                 .arg(webPort)},
+            {local(QStringLiteral("PACS"), refusing.server.port()), station(),
              QStringLiteral("PACS拒绝了连接（原因代码 0101）。请核对本机和PACS的 AE 名称。")},
-            {local(QStringLiteral("PACS"), downPort), QStringLiteral("ECHO"),
+            {local(QStringLiteral("PACS"), downPort), station(),
              QStringLiteral(
                  "无法连接到PACS（127.0.0.1:%1）：对方拒绝连接。PACS的程序没有运行，或端口填错了。")
                  .arg(downPort)},
-            {local(QStringLiteral("PACS"), pacs.server.port()), QStringLiteral("本机"),
+            {local(QStringLiteral("PACS"), pacs.server.port()), station(QStringLiteral("本机")),
              QStringLiteral("本机的 AE 名称“本机”只能用英文字母、数字和常用符号（不能用反斜杠）。")},
-            {{QStringLiteral("PACS"), QString(), 104},
-             QStringLiteral("ECHO"),
-             QStringLiteral("没有填写PACS的主机地址。")},
+            {{QStringLiteral("PACS"), QString(), 104}, station(), QStringLiteral("没有填写PACS的主机地址。")},
         };
         for (const auto& c : cases) {
-            const Result<> answer = DicomNetwork::verify(c.station, c.peer, QStringLiteral("PACS"));
+            // The web server answers on this thread while the test connects from another.
+            auto answering = std::async(std::launch::async, [&c] {
+                return DicomNetwork::verify(c.station, c.peer, QStringLiteral("PACS"));
+            });
+            while (answering.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+                QCoreApplication::processEvents();
+            const Result<> answer = answering.get();
             if (c.expected.isEmpty())
                 VERIFY_SUCCEEDS(answer);
             else
                 QCOMPARE(answer ? QString() : answer.error(), c.expected);
         }
+    }
+
+    // The worklist's connection test asks a question only a worklist server answers.
+    void worklistConnectionTestQueries()
+    {
+        TestWorklist worklist;
+        for (const QString& name : {QStringLiteral("a"), QStringLiteral("b")}) {
+            Entry entry;
+            entry.name = QStringLiteral("张^") + name;
+            entry.patientId = name;
+            const QString error = worklist.addEntry(name, dump(entry));
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+        QString started = worklist.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        TestPacs pacs; // answers an echo, no worklist query
+        started = pacs.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+
+        const auto listed = DicomNetwork::verifyWorklist(
+            station(), local(worklist.aeTitle, worklist.server.port()), {day, {}, {}});
+        VERIFY_SUCCEEDS(listed);
+        QCOMPARE(*listed, 2);
+        const auto otherDay = DicomNetwork::verifyWorklist(
+            station(), local(worklist.aeTitle, worklist.server.port()), {day.addDays(1), {}, {}});
+        VERIFY_SUCCEEDS(otherDay);
+        QCOMPARE(*otherDay, 0);
+        const auto notAWorklist = DicomNetwork::verifyWorklist(
+            station(), local(QStringLiteral("PACS"), pacs.server.port()), {day, {}, {}});
+        QCOMPARE(notAWorklist ? QString() : notAWorklist.error(),
+                 QStringLiteral(
+                     "工作列表服务器应答了连接测试，但没有回答工作列表查询：工作列表服务器不提供工作列表查询"
+                     "服务。请核对工作列表服务器的地址和端口。"));
     }
 
     void sendingStoresOneStudyWithPicturesAndReport()
@@ -319,7 +492,8 @@ private slots:
             QCOMPARE(dumpValue(listing, QStringLiteral("0008,0050")), QStringLiteral("A1001"));
             QCOMPARE(dumpValue(listing, QStringLiteral("0008,0020")), QStringLiteral("20020609"));
             QCOMPARE(dumpValue(listing, QStringLiteral("0008,0080")), QStringLiteral("第一人民医院"));
-            QCOMPARE(dumpValue(listing, QStringLiteral("0008,0090")), QStringLiteral("李医生"));
+            // A typed name: all of it the family name, in the ideographic group.
+            QCOMPARE(dumpValue(listing, QStringLiteral("0008,0090")), QStringLiteral("=李医生^"));
             QCOMPARE(dumpValue(listing, QStringLiteral("0008,1030")), QStringLiteral("肝、胆、脾"));
             QCOMPARE(dumpValue(listing, QStringLiteral("0020,0010")), QStringLiteral("609"));
         }
@@ -376,6 +550,69 @@ private slots:
             QVERIFY(first.study.pictureInstanceUids.values().contains(uid));
     }
 
+    // What is sent passes dicom3tools' validators: each object against its kind, the set
+    // for describing one patient and study alike; the side of a paired organ travels.
+    void sentObjectsPassTheValidators_data()
+    {
+        QTest::addColumn<QString>("examPart");
+        QTest::addColumn<QString>("laterality");
+        QTest::newRow("no side") << QStringLiteral("肝、胆、脾") << QString();
+        QTest::newRow("left kidney") << QStringLiteral("左肾") << QStringLiteral("L");
+        QTest::newRow("right breast and axilla") << QStringLiteral("右乳腺、右腋窝") << QStringLiteral("R");
+        QTest::newRow("both sides") << QStringLiteral("左肾、右肾") << QString();
+    }
+    void sentObjectsPassTheValidators()
+    {
+        QFETCH(QString, examPart);
+        QFETCH(QString, laterality);
+        TestEnvironment env;
+        TestPacs pacs;
+        const QString started = pacs.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        ReportRecord report = sampleReport(env); // typed in, no worklist
+        report.examPart = examPart;
+        DicomStudy study;
+        const PacsExport data = preparePacsExport(study, report, "%PDF-1.4\n%%EOF\n", QStringLiteral("医院"),
+                                                  QDateTime(day, QTime(10, 0)));
+        VERIFY_SUCCEEDS(sendPacsExport(settingsFor(local(QStringLiteral("PACS"), pacs.server.port())), data));
+        QTRY_COMPARE(pacs.receivedFiles().size(), 4);
+        const Received objects = received(pacs);
+
+        for (const QString& file : objects.pictures + objects.reports) {
+            QString error;
+            const QString report = validatorReport(QStringLiteral("dciodvfy"), {file}, &error);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QStringList findings = validatorFindings(report);
+            // Without a side the value stays empty ("unknown"): the exam part does not say
+            // whether the organ is a paired one, which the validator notes.
+            if (laterality.isEmpty())
+                findings.removeIf([](const QString& finding) {
+                    return finding.startsWith(
+                               QLatin1String("Warning - is only permitted to be empty when actually "
+                                             "unknown")) &&
+                           finding.contains(QLatin1String("<Laterality>"));
+                });
+            QVERIFY2(findings.isEmpty(), qPrintable(file + QLatin1Char('\n') + report));
+
+            const QString listing = dcmdump(file);
+            // The typed name whole as the family name, in the ideographic group.
+            QCOMPARE(dumpValue(listing, QStringLiteral("0010,0010")), QStringLiteral("=王小明^"));
+            if (objects.reports.contains(file)) {
+                QVERIFY(dumpValue(listing, QStringLiteral("0020,0060")).isNull());
+                QVERIFY(dumpValue(listing, QStringLiteral("0008,1050")).isNull());
+            } else {
+                QVERIFY(!dumpValue(listing, QStringLiteral("0020,0060")).isNull()); // present, even empty
+                QCOMPARE(dumpValue(listing, QStringLiteral("0020,0060")), laterality);
+                QCOMPARE(dumpValue(listing, QStringLiteral("0008,1050")), QStringLiteral("=赵医生^"));
+            }
+        }
+        QString error;
+        const QString consistency =
+            validatorReport(QStringLiteral("dcentvfy"), objects.pictures + objects.reports, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(validatorFindings(consistency).isEmpty(), qPrintable(consistency));
+    }
+
     void failedSendingSaysWhy()
     {
         TestEnvironment env;
@@ -387,6 +624,11 @@ private slots:
         QVERIFY2(started.isEmpty(), qPrintable(started));
         const int downPort = stopped.server.port();
         stopped.server.stop();
+        // Accepts the association and aborts at the first request: how some PACS (Orthanc
+        // among them) turn away a station they do not know.
+        TestPacs aborting;
+        started = aborting.start({QStringLiteral("--abort-after")});
+        QVERIFY2(started.isEmpty(), qPrintable(started));
 
         ReportRecord report = sampleReport(env);
         ReportRecord missingPicture = report;
@@ -403,11 +645,17 @@ private slots:
             QString expected;
         } cases[] = {
             {exportOf(report), local(QStringLiteral("STORE"), worklist.server.port()),
-             QStringLiteral("PACS拒绝了连接：它不认可被叫 AE 名称“STORE”。请核对系统设置中PACS的 AE 名称。")},
+             QStringLiteral(
+                 "PACS拒绝了连接：它不认可被叫 AE 名称“STORE”，或者不接受本机。请核对系统设置中PACS的 AE "
+                 "名称；若无误，请在PACS中登记本机AE名称“ECHO”（本机地址，端口 104）。")},
             {exportOf(report), local(QStringLiteral("PACS"), downPort),
              QStringLiteral(
                  "无法连接到PACS（127.0.0.1:%1）：对方拒绝连接。PACS的程序没有运行，或端口填错了。")
                  .arg(downPort)},
+            {exportOf(report), local(QStringLiteral("PACS"), aborting.server.port()),
+             QStringLiteral("PACS在处理图1时中断了连接：PACS可能没有登记本机。请在PACS中登记本机AE名称“ECHO”"
+                            "（本机地址，端口 "
+                            "104）。")},
             {exportOf(missingPicture), local(QStringLiteral("PACS"), downPort),
              QStringLiteral("图3的文件不存在：%1\r请重新采集或清除这张图片后再保存。")
                  .arg(missingPicture.imagePath3)},

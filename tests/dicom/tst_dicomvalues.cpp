@@ -25,6 +25,13 @@ private slots:
                                     << QStringLiteral("Smith John Paul");
         QTest::newRow("empty ideographic group") << QStringLiteral("Li^Na=^") << QStringLiteral("Li Na");
         QTest::newRow("family name only") << QStringLiteral("王小明") << QStringLiteral("王小明");
+        QTest::newRow("empty middle name before prefix and suffix")
+            << QStringLiteral("Ouyang^Xiu^^Dr.^III=欧阳^修^^博士^三世") << QStringLiteral("欧阳修");
+        QTest::newRow("empty given name") << QStringLiteral("Smith^^Paul^Dr") << QStringLiteral("Smith Paul");
+        QTest::newRow("phonetic only")
+            << QStringLiteral("==wang^xiaoming") << QStringLiteral("wang xiaoming");
+        QTest::newRow("as this program writes a typed name")
+            << QStringLiteral("=王小明^") << QStringLiteral("王小明");
         QTest::newRow("empty") << QString() << QString();
     }
     void displayName()
@@ -34,11 +41,70 @@ private slots:
         QCOMPARE(DicomText::displayName(personName), expected);
     }
 
+    void personNames_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        // Family and given name cannot be told apart: all of it is the family name, with
+        // the given name's separator (a one-part value is the retired form validators
+        // warn about), Chinese in the ideographic group.
+        QTest::newRow("Chinese") << QStringLiteral("王小明") << QStringLiteral("=王小明^");
+        QTest::newRow("alphabetic") << QStringLiteral("Li Na") << QStringLiteral("Li Na^");
+        // Separators a doctor may type would split the name into parts or values.
+        QTest::newRow("separators") << QStringLiteral(" 王^小=明\\ ") << QStringLiteral("=王 小 明^");
+        QTest::newRow("control characters") << QStringLiteral("王\t小\x1b(B明") << QStringLiteral("=王小明^");
+        QTest::newRow("empty") << QStringLiteral("  ") << QString();
+        QTest::newRow("long") << QString(70, QChar(0x738b))
+                              << QLatin1Char('=') + QString(63, QChar(0x738b)) + QLatin1Char('^');
+    }
+    void personNames()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        QCOMPARE(DicomText::personName(typed), expected);
+    }
+
+    void withoutControls_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ISO 2022 escapes")
+            << QStringLiteral("\x1b$)A消化\x1b$B内科\x1b(B") << QStringLiteral("消化内科");
+        QTest::newRow("C0, DEL and C1")
+            << QStringLiteral("李\t明\u007f\u0085\u009b") << QStringLiteral("李明");
+        QTest::newRow("lone escape at the end") << QStringLiteral("周杰\x1b") << QStringLiteral("周杰");
+        QTest::newRow("plain text kept")
+            << QStringLiteral("Smith^John=史密斯 𠀀") << QStringLiteral("Smith^John=史密斯 𠀀");
+    }
+    void withoutControls()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(DicomText::withoutControls(text), expected);
+    }
+
+    void laterality_data()
+    {
+        QTest::addColumn<QString>("examPart");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("left") << QStringLiteral("左肾") << QStringLiteral("L");
+        QTest::newRow("right, two parts") << QStringLiteral("右乳腺、右腋窝") << QStringLiteral("R");
+        QTest::newRow("both") << QStringLiteral("左肾、右肾") << QString();
+        QTest::newRow("both in one word") << QStringLiteral("双肾") << QString();
+        QTest::newRow("no side") << QStringLiteral("肝、胆、脾") << QString();
+        QTest::newRow("one side and an organ without") << QStringLiteral("左肾 膀胱") << QString();
+        QTest::newRow("side inside the word") << QStringLiteral("肝左叶") << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void laterality()
+    {
+        QFETCH(QString, examPart);
+        QFETCH(QString, expected);
+        QCOMPARE(DicomText::laterality(examPart), expected);
+    }
+
     void valuesForDicom()
     {
-        // Separators a doctor may type would split the name into parts or values.
-        QCOMPARE(DicomText::personName(QStringLiteral(" 王^小=明\\ ")), QStringLiteral("王 小 明"));
-        QCOMPARE(DicomText::personName(QString(70, QChar(0x738b))).size(), 64);
         QCOMPARE(DicomText::dicomSex(QStringLiteral("男")), QStringLiteral("M"));
         QCOMPARE(DicomText::dicomSex(QStringLiteral("女")), QStringLiteral("F"));
         QCOMPARE(DicomText::dicomSex(QStringLiteral("未知")), QStringLiteral("O"));
@@ -53,50 +119,48 @@ private slots:
         QCOMPARE(DicomText::limited(wide, 2), QStringLiteral("𠀀𠀀"));
     }
 
-    void worklistFillsWhatItGives()
+    // Choosing a second patient leaves nothing of the first: every field the worklist
+    // covers is replaced, emptied where the second patient's entry says nothing.
+    void worklistFillReplacesThePatient()
     {
         ReportForm typed;
-        typed.patientName = QStringLiteral("旧名");
-        typed.sex = QStringLiteral("男");
-        typed.birthDateText = QStringLiteral("2002年06月09日");
-        typed.outpatientNo = QStringLiteral("609");
-        typed.inpatientNo = QStringLiteral("609");
-        typed.department = QStringLiteral("内科");
-        typed.referringDoctor = QStringLiteral("王医生");
+        typed.examNo = QStringLiteral("609");
         typed.findings = QStringLiteral("肝：正常");
 
-        ScheduledPatient full;
-        full.patientName = QStringLiteral("赵丽");
-        full.sex = QStringLiteral("女");
-        full.birthDate = QDate(1975, 3, 4);
-        full.patientId = QStringLiteral("123456789");
-        full.admissionId = QStringLiteral("0042");
-        full.department = QStringLiteral("妇产科");
-        full.referringDoctor = QStringLiteral("钱医生");
-        const ReportForm filled = formWithPatient(typed, full);
-        QCOMPARE(filled.patientName, QStringLiteral("赵丽"));
-        QCOMPARE(filled.sex, QStringLiteral("女"));
-        QCOMPARE(filled.birthDateText, QStringLiteral("1975年03月04日"));
-        QCOMPARE(filled.outpatientNo, QStringLiteral("123456789"));
-        QCOMPARE(filled.inpatientNo, QStringLiteral("0042"));
-        QCOMPARE(filled.department, QStringLiteral("妇产科"));
-        QCOMPARE(filled.referringDoctor, QStringLiteral("钱医生"));
+        ScheduledPatient first;
+        first.patientName = QStringLiteral("张三丰");
+        first.sex = QStringLiteral("男");
+        first.birthDate = QDate(1980, 1, 15);
+        first.patientId = QStringLiteral("123456");
+        first.admissionId = QStringLiteral("778899");
+        first.department = QStringLiteral("消化内科");
+        first.referringDoctor = QStringLiteral("李明");
+        const ReportForm filled = formWithPatient(typed, first);
+        QCOMPARE(filled.patientName, QStringLiteral("张三丰"));
+        QCOMPARE(filled.sex, QStringLiteral("男"));
+        QCOMPARE(filled.birthDateText, QStringLiteral("1980年01月15日"));
+        QCOMPARE(filled.outpatientNo, QStringLiteral("123456"));
+        QCOMPARE(filled.inpatientNo, QStringLiteral("778899"));
+        QCOMPARE(filled.department, QStringLiteral("消化内科"));
+        QCOMPARE(filled.referringDoctor, QStringLiteral("李明"));
+        // What the worklist does not cover stays as typed.
+        QCOMPARE(filled.examNo, typed.examNo);
         QCOMPARE(filled.findings, typed.findings);
 
-        // Only a name given; numbers the boxes cannot hold (the exam table keeps whole
-        // numbers of nine digits at most) leave the boxes as they were.
-        ScheduledPatient sparse;
-        sparse.patientName = QStringLiteral("孙七");
-        sparse.patientId = QStringLiteral("MZ-0042");
-        sparse.admissionId = QStringLiteral("1234567890");
-        const ReportForm partly = formWithPatient(typed, sparse);
-        QCOMPARE(partly.patientName, QStringLiteral("孙七"));
-        QCOMPARE(partly.sex, typed.sex);
-        QCOMPARE(partly.birthDateText, typed.birthDateText);
-        QCOMPARE(partly.outpatientNo, typed.outpatientNo);
-        QCOMPARE(partly.inpatientNo, typed.inpatientNo);
-        QCOMPARE(partly.department, typed.department);
-        QCOMPARE(partly.referringDoctor, typed.referringDoctor);
+        ScheduledPatient sparse; // a name only
+        sparse.patientName = QStringLiteral("周杰");
+        ReportForm expected = typed;
+        expected.patientName = QStringLiteral("周杰");
+        QCOMPARE(formWithPatient(filled, sparse), expected);
+
+        // Numbers the boxes cannot hold (the exam table keeps whole numbers of nine digits
+        // at most) leave them empty, never with the previous patient's numbers.
+        ScheduledPatient odd = sparse;
+        odd.patientId = QStringLiteral("MZ-0042");
+        odd.admissionId = QStringLiteral("1234567890");
+        const ReportForm unheld = formWithPatient(filled, odd);
+        QVERIFY(unheld.outpatientNo.isEmpty());
+        QVERIFY(unheld.inpatientNo.isEmpty());
     }
 
     void settingsRoundTrip()
@@ -107,6 +171,7 @@ private slots:
         QCOMPARE(fresh.stationPort, 104);
         QCOMPARE(fresh.pacs.port, 0);
         QVERIFY(!fresh.sendAfterSave);
+        QVERIFY(!fresh.onlyThisStation);
 
         DicomSettings chosen;
         chosen.stationAeTitle = QStringLiteral(" US_ROOM1 ");
@@ -114,6 +179,7 @@ private slots:
         chosen.pacs = {QStringLiteral("PACS"), QStringLiteral("pacs.hospital.local"), 4242};
         chosen.worklist = {QStringLiteral("RIS"), QStringLiteral("10.0.0.5"), 105};
         chosen.sendAfterSave = true;
+        chosen.onlyThisStation = true;
         const Result<> written = writeDicomSettings(*env.settings, chosen);
         VERIFY_SUCCEEDS(written);
 
@@ -127,6 +193,7 @@ private slots:
         QCOMPARE(stored.worklist.host, QStringLiteral("10.0.0.5"));
         QCOMPARE(stored.worklist.port, 105);
         QVERIFY(stored.sendAfterSave);
+        QVERIFY(stored.onlyThisStation);
         QCOMPARE(reopened.readSetting(QStringLiteral("dicom"), QStringLiteral("PacsPort")),
                  QStringLiteral("4242"));
     }

@@ -4,9 +4,11 @@
 #include "TestEnvironment.h"
 #include "common/PictureBox.h"
 #include "dicom/DicomSettings.h"
+#include "dicom/WorklistTable.h"
 #include "editor/ReportEditor.h"
 #include "imaging/ImageWindow.h"
 #include "settings/SettingsDialog.h"
+#include "shared/TextRules.h"
 #include "shell/MainWindow.h"
 #include "store/ExamDatabase.h"
 #include "store/SqlDatabase.h"
@@ -24,7 +26,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTest>
 
 using Answer = UserDialogs::Answer;
@@ -72,7 +73,8 @@ private:
         return {aeTitle, QStringLiteral("127.0.0.1"), port};
     }
 
-    static QByteArray worklistEntry(const QString& name, const QString& id, const QString& time)
+    static QByteArray worklistEntry(const QString& name, const QString& id, const QString& time,
+                                    const QString& station = QStringLiteral("US1"))
     {
         return QStringLiteral("(0008,0005) CS [ISO_IR 192]\n"
                               "(0008,0050) SH [ACC%2]\n"
@@ -88,7 +90,7 @@ private:
                               "(0040,0100) SQ\n"
                               "(fffe,e000) -\n"
                               "(0008,0060) CS [US]\n"
-                              "(0040,0001) AE [US1]\n"
+                              "(0040,0001) AE [%4]\n"
                               "(0040,0002) DA [20020609]\n"
                               "(0040,0003) TM [%3]\n"
                               "(0040,0006) PN\n"
@@ -97,7 +99,7 @@ private:
                               "(fffe,e00d) -\n"
                               "(fffe,e0dd) -\n"
                               "(0040,1001) SH [RP%2]\n")
-            .arg(name, id, time)
+            .arg(name, id, time, station)
             .toUtf8();
     }
 
@@ -156,6 +158,12 @@ private slots:
         QString started = pacs.start();
         QVERIFY2(started.isEmpty(), qPrintable(started));
         TestWorklist worklist;
+        for (const auto& [id, station] : {std::pair{QStringLiteral("1001"), QStringLiteral("US_ROOM1")},
+                                          std::pair{QStringLiteral("1002"), QStringLiteral("US_ROOM2")}}) {
+            const QString error = worklist.addEntry(
+                id, worklistEntry(QStringLiteral("赵^丽"), id, QStringLiteral("090000"), station));
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
         started = worklist.start();
         QVERIFY2(started.isEmpty(), qPrintable(started));
 
@@ -183,16 +191,37 @@ private slots:
         QTRY_COMPARE(child<QLabel>(dialog, "lblEchoPacs")->text(),
                      QStringLiteral("连接成功：PACS（ARCHIVE）应答正常。"));
         QTest::mouseClick(child<QPushButton>(dialog, "cmdEchoWorklist"), Qt::LeftButton);
-        QTRY_COMPARE(child<QLabel>(dialog, "lblEchoWorklist")->text(),
-                     QStringLiteral("工作列表服务器拒绝了连接：它不认可被叫 AE "
-                                    "名称“RIS”。请核对系统设置中工作列表服务器的 AE 名称。"));
+        QTRY_COMPARE(
+            child<QLabel>(dialog, "lblEchoWorklist")->text(),
+            QStringLiteral(
+                "工作列表服务器拒绝了连接：它不认可被叫 AE 名称“RIS”，或者不接受本机。请核对系统设置中"
+                "工作列表服务器的 AE 名称；若无误，请在工作列表服务器中登记本机AE名称“US_ROOM1”（本机地"
+                "址，端口 104）。"));
         QVERIFY(child<QPushButton>(dialog, "cmdEchoWorklist")->isEnabled());
         QVERIFY(env->settings->read(SettingsKeys::PacsAeTitle).isEmpty());
 
-        setText(dialog, "txtWorklistAE", QStringLiteral("WORKLIST"));
+        // The PACS answers the echo, but no worklist query: the test says so.
+        setText(dialog, "txtWorklistAE", QStringLiteral("ARCHIVE"));
+        setText(dialog, "txtWorklistPort", QString::number(pacs.server.port()));
         QTest::mouseClick(child<QPushButton>(dialog, "cmdEchoWorklist"), Qt::LeftButton);
         QTRY_COMPARE(child<QLabel>(dialog, "lblEchoWorklist")->text(),
-                     QStringLiteral("连接成功：工作列表服务器（WORKLIST）应答正常。"));
+                     QStringLiteral(
+                         "工作列表服务器应答了连接测试，但没有回答工作列表查询：工作列表服务器不提供工作列表"
+                         "查询服务。请核对工作列表服务器的地址和端口。"));
+
+        // The worklist server: the test asks for today's steps (by the clock, 9 June 2002),
+        // for this station only when the page says so.
+        setText(dialog, "txtWorklistAE", QStringLiteral("WORKLIST"));
+        setText(dialog, "txtWorklistPort", QString::number(worklist.server.port()));
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdEchoWorklist"), Qt::LeftButton);
+        QTRY_COMPARE(child<QLabel>(dialog, "lblEchoWorklist")->text(),
+                     QStringLiteral("连接成功：工作列表服务器（WORKLIST）应答正常，工作列表查询有应答：今天有"
+                                    " 2 项超声检查预约。"));
+        child<QCheckBox>(dialog, "chkOnlyThisStation")->setChecked(true);
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdEchoWorklist"), Qt::LeftButton);
+        QTRY_COMPARE(child<QLabel>(dialog, "lblEchoWorklist")->text(),
+                     QStringLiteral("连接成功：工作列表服务器（WORKLIST）应答正常，工作列表查询有应答：今天有"
+                                    " 1 项超声检查预约。"));
 
         child<QCheckBox>(dialog, "chkSendAfterSave")->setChecked(true);
         QTest::mouseClick(child<QPushButton>(dialog, "cmdApply"), Qt::LeftButton);
@@ -203,6 +232,7 @@ private slots:
         QCOMPARE(stored.pacs.port, pacs.server.port());
         QCOMPARE(stored.worklist.aeTitle, QStringLiteral("WORKLIST"));
         QVERIFY(stored.sendAfterSave);
+        QVERIFY(stored.onlyThisStation);
 
         // A port beyond 65535 stores nothing at all and says which one.
         setText(dialog, "txtPacsPort", QStringLiteral("70000"));
@@ -226,6 +256,35 @@ private slots:
             const QString error = worklist.addEntry(file, worklistEntry(name, id, time));
             QVERIFY2(error.isEmpty(), qPrintable(error));
         }
+        // A RIS that names no character set and writes GB18030; only name and patient ID given.
+        const QString sparseError =
+            worklist.addEntry(QStringLiteral("c"),
+                              recodedFromUtf8(QStringLiteral("(0008,0050) SH\n"
+                                                             "(0008,0090) PN\n"
+                                                             "(0010,0010) PN [周^杰]\n"
+                                                             "(0010,0020) LO [MZ-9]\n"
+                                                             "(0010,0030) DA\n"
+                                                             "(0010,0040) CS\n"
+                                                             "(0020,000d) UI [1.2.826.0.1.3680043.2.1125.9]\n"
+                                                             "(0032,1032) PN\n"
+                                                             "(0032,1033) LO\n"
+                                                             "(0032,1060) LO [超声检查]\n"
+                                                             "(0038,0010) LO\n"
+                                                             "(0040,0100) SQ\n"
+                                                             "(fffe,e000) -\n"
+                                                             "(0008,0060) CS [US]\n"
+                                                             "(0040,0001) AE [US1]\n"
+                                                             "(0040,0002) DA [20020609]\n"
+                                                             "(0040,0003) TM [093000]\n"
+                                                             "(0040,0006) PN\n"
+                                                             "(0040,0007) LO [超声检查]\n"
+                                                             "(0040,0009) SH [SPS9]\n"
+                                                             "(fffe,e00d) -\n"
+                                                             "(fffe,e0dd) -\n"
+                                                             "(0040,1001) SH [RP9]\n")
+                                                  .toUtf8(),
+                                              "GB18030"));
+        QVERIFY2(sparseError.isEmpty(), qPrintable(sparseError));
         const QString started = worklist.start();
         QVERIFY2(started.isEmpty(), qPrintable(started));
 
@@ -241,17 +300,25 @@ private slots:
         QTest::mouseClick(child<QPushButton>(editor, "CmdWorklist"), Qt::LeftButton);
         auto* chooser = child<QDialog>(editor, "worklist");
         QCOMPARE(chooser->windowTitle(), QStringLiteral("工作列表"));
-        auto* grid = child<QTableWidget>(chooser, "gridWorklist");
-        QTRY_COMPARE(grid->rowCount(), 2);
-        QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("王小明"));
-        QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("赵丽"));
-        QCOMPARE(child<QLabel>(chooser, "lblWorklistStatus")->text(), QStringLiteral("共 2 位患者。"));
+        auto* grid = child<WorklistTable>(chooser, "gridWorklist");
+        QTRY_COMPARE(grid->rowCount(), 3);
+        QCOMPARE(grid->cellText(0, 1), QStringLiteral("王小明"));
+        QCOMPARE(grid->cellText(1, 1), QStringLiteral("赵丽"));
+        QCOMPARE(grid->cellText(2, 1), QStringLiteral("周杰"));
+        QCOMPARE(child<QLabel>(chooser, "lblWorklistStatus")->text(), QStringLiteral("共 3 位患者。"));
+        // The guessed character set is said in the chooser, not in a box per row.
+        QVERIFY(child<QLabel>(chooser, "lblWorklistNote")->isVisible());
+        QCOMPARE(child<QLabel>(chooser, "lblWorklistNote")->text(),
+                 QStringLiteral("工作列表服务器没有声明字符集，部分条目已按 GB18030 读取；姓名等如显示不对，"
+                                "请信息科在工作列表服务器上设置字符集（ISO_IR 192 或 GB18030）。"));
+        QVERIFY(env->dialogs.messages.size() == 1);
 
         typeText(child<QLineEdit>(chooser, "txtWorklistName"), QStringLiteral("丽"));
         QTest::keyClick(child<QLineEdit>(chooser, "txtWorklistName"), Qt::Key_Return);
         QTRY_COMPARE(grid->rowCount(), 1);
         QVERIFY(chooser->isVisible()); // Enter asked again instead of choosing
-        QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("赵丽"));
+        QCOMPARE(grid->cellText(0, 1), QStringLiteral("赵丽"));
+        QVERIFY(!child<QLabel>(chooser, "lblWorklistNote")->isVisible());
         QTest::mouseClick(child<QPushButton>(chooser, "cmdWorklistOK"), Qt::LeftButton);
         QTRY_VERIFY(!editor->findChild<QDialog*>(QStringLiteral("worklist")));
 
@@ -272,9 +339,12 @@ private slots:
         QTest::mouseClick(child<QPushButton>(editor, "CmdWorklist"), Qt::LeftButton);
         chooser = child<QDialog>(editor, "worklist");
         QTRY_COMPARE(child<QLabel>(chooser, "lblWorklistStatus")->text(), QStringLiteral("查询失败。"));
-        QCOMPARE(env->dialogs.messageTexts().last(),
-                 QStringLiteral("无法查询工作列表：\r工作列表服务器拒绝了连接：它不认可被叫 AE 名称“RIS”。"
-                                "请核对系统设置中工作列表服务器的 AE 名称。"));
+        QCOMPARE(
+            env->dialogs.messageTexts().last(),
+            QStringLiteral(
+                "无法查询工作列表：\r工作列表服务器拒绝了连接：它不认可被叫 AE 名称“RIS”，或者不接受本机。"
+                "请核对系统设置中工作列表服务器的 AE 名称；若无误，请在工作列表服务器中登记本机AE名称"
+                "“ECHO”（本机地址，端口 104）。"));
         chooser->close();
         // Handed over by 预览, 报告设计 opens the report in hand again, still tied to its
         // worklist entry; a new report is not.
@@ -284,8 +354,31 @@ private slots:
         QVERIFY(mainWindow->reportEditor());
         QCOMPARE(env->session->exam().dicomStudy().accessionNumber, QStringLiteral("ACC1002"));
         env->dialogs.answers.enqueue(Answer::No); // the report is not saved
-        openEditor();
+        editor = openEditor();
         QVERIFY(env->session->exam().dicomStudy().accessionNumber.isEmpty());
+
+        // 赵丽, then 周杰, whose entry gives only a name and a patient ID no box can hold:
+        // nothing of 赵丽 stays in the report.
+        storeSettings({}, local(worklist.aeTitle, worklist.server.port()));
+        for (const int row : {1, 2}) {
+            QTest::mouseClick(child<QPushButton>(editor, "CmdWorklist"), Qt::LeftButton);
+            chooser = child<QDialog>(editor, "worklist");
+            grid = child<WorklistTable>(chooser, "gridWorklist");
+            QTRY_COMPARE(grid->rowCount(), 3);
+            grid->selectRow(row);
+            QTest::mouseClick(child<QPushButton>(chooser, "cmdWorklistOK"), Qt::LeftButton);
+            QTRY_VERIFY(!editor->findChild<QDialog*>(QStringLiteral("worklist")));
+        }
+        QCOMPARE(child<QLineEdit>(editor, "name_")->text(), QStringLiteral("周杰"));
+        QCOMPARE(child<QComboBox>(editor, "xblist")->currentText(), QString());
+        QVERIFY(!TextRules::parseDateBoxText(child<QLineEdit>(editor, "old_")->text()).isValid());
+        QCOMPARE(child<QLineEdit>(editor, "inold_")->text(), QString());
+        QCOMPARE(child<QLineEdit>(editor, "zhuyuan")->text(), QString());
+        QCOMPARE(child<QComboBox>(editor, "hospitalpart")->currentText(), QString());
+        QCOMPARE(child<QComboBox>(editor, "sjlist")->currentText(), QString());
+        QCOMPARE(env->session->exam().dicomStudy().patientId, QStringLiteral("MZ-9"));
+        QCOMPARE(env->session->exam().dicomStudy().studyInstanceUid,
+                 QStringLiteral("1.2.826.0.1.3680043.2.1125.9"));
     }
 
     void sendingAfterSave()
@@ -321,7 +414,7 @@ private slots:
         QTRY_COMPARE(pacs.receivedFiles().size(), 2);
         QString study;
         for (const QString& listing : listings(pacs)) {
-            QCOMPARE(dumpValue(listing, QStringLiteral("0010,0010")), QStringLiteral("孙七"));
+            QCOMPARE(dumpValue(listing, QStringLiteral("0010,0010")), QStringLiteral("=孙七^"));
             QCOMPARE(dumpValue(listing, QStringLiteral("0008,0080")), QStringLiteral("第一人民医院"));
             study = dumpValue(listing, QStringLiteral("0020,000d"));
             QVERIFY(!study.isEmpty());
@@ -373,10 +466,10 @@ private slots:
         for (const QString& listing : listings(pacs)) {
             const QString patient = dumpValue(listing, QStringLiteral("0010,0010"));
             QCOMPARE(dumpValue(listing, QStringLiteral("0020,000d")) == study,
-                     patient == QStringLiteral("孙七"));
+                     patient == QStringLiteral("=孙七^"));
             studies.append(patient);
         }
-        QCOMPARE(studies.count(QStringLiteral("吴九")), 2);
+        QCOMPARE(studies.count(QStringLiteral("=吴九^")), 2);
     }
 
     void failedSendingKeepsTheReport()
@@ -448,7 +541,7 @@ private slots:
         ReportEditor* editor = openEditor();
         click(child<QPushButton>(editor, "CmdWorklist"));
         auto* chooser = child<QDialog>(editor, "worklist");
-        QTRY_COMPARE(child<QTableWidget>(chooser, "gridWorklist")->rowCount(), 1);
+        QTRY_COMPARE(child<WorklistTable>(chooser, "gridWorklist")->rowCount(), 1);
         click(child<QPushButton>(chooser, "cmdWorklistOK"));
         QCOMPARE(child<QLineEdit>(editor, "name_")->text(), QStringLiteral("赵丽"));
 

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <iconv.h>
+
 namespace
 {
 
@@ -99,6 +101,65 @@ QString TestWorklist::start()
     // -csk: answers carry the character set of the files; -s: no child processes to outlive the test.
     return server.start(QStringLiteral("wlmscpfs"), {QStringLiteral("-s"), QStringLiteral("-csk"),
                                                      QStringLiteral("-dfp"), folder.path()});
+}
+
+QString TestArchive::start(const QString& knownStation)
+{
+    const QDir dir(folder.path());
+    dir.mkpath(QStringLiteral("db"));
+    QFile config(dir.filePath(QStringLiteral("dcmqrscp.cfg")));
+    if (!config.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write ") + config.fileName();
+    // The port comes from the command line; the peer's host is what the server finds
+    // for 127.0.0.1.
+    config.write(QStringLiteral("NetworkTCPPort = 104\nMaxPDUSize = 16384\nMaxAssociations = 4\n"
+                                "HostTable BEGIN\nregistered = (%1, localhost, 104)\nHostTable END\n"
+                                "VendorTable BEGIN\nVendorTable END\n"
+                                "AETable BEGIN\nARCHIVE %2 RW (10, 64mb) registered\nAETable END\n")
+                     .arg(knownStation, dir.filePath(QStringLiteral("db")))
+                     .toUtf8());
+    config.close();
+    return server.start(QStringLiteral("dcmqrscp"),
+                        {QStringLiteral("-s"), QStringLiteral("-c"), config.fileName()});
+}
+
+QByteArray recodedFromUtf8(const QByteArray& utf8, const char* encoding)
+{
+    iconv_t converter = iconv_open(encoding, "UTF-8");
+    QByteArray out(utf8.size() * 2, '\0');
+    char* in = const_cast<char*>(utf8.constData());
+    size_t inLeft = size_t(utf8.size());
+    char* outPointer = out.data();
+    size_t outLeft = size_t(out.size());
+    iconv(converter, &in, &inLeft, &outPointer, &outLeft);
+    iconv_close(converter);
+    out.truncate(out.size() - qsizetype(outLeft));
+    return out;
+}
+
+QString validatorReport(const QString& program, const QStringList& files, QString* error)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, files);
+    if (!process.waitForStarted(5000)) {
+        *error = program + QStringLiteral(" could not be started: ") + process.errorString() +
+                 QStringLiteral(" (dicom3tools' validators: Debian package dicom3tools, see tools/build.sh)");
+        return {};
+    }
+    process.waitForFinished(60000);
+    error->clear();
+    return QString::fromUtf8(process.readAll());
+}
+
+QStringList validatorFindings(const QString& report)
+{
+    QStringList findings;
+    for (const QString& line : report.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Error")) || line.startsWith(QLatin1String("Warning")))
+            findings.append(line.trimmed());
+    }
+    return findings;
 }
 
 QByteArray runDicomTool(const QString& program, const QStringList& arguments, QString* error)

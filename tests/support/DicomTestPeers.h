@@ -51,6 +51,24 @@ struct TestWorklist {
     DicomTestServer server;
 };
 
+// dcmqrscp as an archive "ARCHIVE" that admits only the station AE title `knownStation`,
+// as a PACS does that lets in only the stations registered with it.
+struct TestArchive {
+    QString start(const QString& knownStation);
+
+    QTemporaryDir folder;
+    DicomTestServer server;
+};
+
+// A validator of dicom3tools (dciodvfy, dcentvfy) run over files: its report (standard
+// output and error together), or the reason it could not run in *error.
+QString validatorReport(const QString& program, const QStringList& files, QString* error);
+// The lines of a report that are errors or warnings.
+QStringList validatorFindings(const QString& report);
+
+// UTF-8 text in another encoding (iconv's name: "GB18030", "GB2312"), as a RIS writes it.
+QByteArray recodedFromUtf8(const QByteArray& utf8, const char* encoding);
+
 // dcmdump's listing of a file, or the reason in *error.
 QString dcmdump(const QString& path, QString* error = nullptr);
 // The first value of a tag ("0010,0010") in a listing: text inside brackets, numbers

@@ -37,19 +37,32 @@ QString conditionText(const OFCondition& condition)
     return QString::fromLocal8Bit(condition.text());
 }
 
+// What the peer's administrator needs to let this station in.
+QString registrationHint(const QString& peerName, const DicomStation& station)
+{
+    return QStringLiteral("请在%1中登记本机AE名称“%2”（本机地址，端口 %3）。")
+        .arg(peerName, station.aeTitle.trimmed())
+        .arg(station.port);
+}
+
 QString rejectionReason(T_ASC_Parameters* params, const QString& peerName, const DicomPeer& peer,
-                        const QString& callingAeTitle)
+                        const DicomStation& station)
 {
     T_ASC_RejectParameters rejection{};
     ASC_getRejectParameters(params, &rejection);
     switch (rejection.reason) {
     case ASC_REASON_SU_CALLEDAETITLENOTRECOGNIZED:
-        return QStringLiteral("%1拒绝了连接：它不认可被叫 AE 名称“%2”。请核对系统设置中%1的 AE 名称。")
-            .arg(peerName, peer.aeTitle.trimmed());
+        // Some servers (DCMTK's archive among them) give this reason for a calling
+        // station they do not admit, too.
+        return QStringLiteral(
+                   "%1拒绝了连接：它不认可被叫 AE 名称“%2”，或者不接受本机。请核对系统设置中%1的 AE "
+                   "名称；若无误，")
+                   .arg(peerName, peer.aeTitle.trimmed()) +
+               registrationHint(peerName, station);
     case ASC_REASON_SU_CALLINGAETITLENOTRECOGNIZED:
-        return QStringLiteral("%1拒绝了连接：本机的 AE 名称“%2”没有在%1上登记。请%1管理员登记本机（AE "
-                              "名称、地址、端口）。")
-            .arg(peerName, callingAeTitle.trimmed());
+        return QStringLiteral("%1拒绝了连接：本机的 AE 名称“%2”没有在%1上登记。")
+                   .arg(peerName, station.aeTitle.trimmed()) +
+               registrationHint(peerName, station);
     case ASC_REASON_SP_PRES_TEMPORARYCONGESTION:
     case ASC_REASON_SP_PRES_LOCALLIMITEXCEEDED:
         return QStringLiteral("%1暂时繁忙，拒绝了连接。请稍后再试。").arg(peerName);
@@ -60,12 +73,29 @@ QString rejectionReason(T_ASC_Parameters* params, const QString& peerName, const
     }
 }
 
-QString connectionFailure(const OFCondition& condition, const QString& peerName, const DicomPeer& peer)
+QString connectionFailure(const OFCondition& condition, const QString& peerName, const DicomPeer& peer,
+                          const DicomStation& station)
 {
     const QString address = QStringLiteral("%1:%2").arg(peer.host.trimmed()).arg(peer.port);
     const QString text = conditionText(condition);
     if (condition.module() == OFM_dcmnet && condition.code() == DULC_UNKNOWNHOST)
         return QStringLiteral("找不到%1的主机“%2”。请核对主机地址。").arg(peerName, peer.host.trimmed());
+    // Something answered, but not in DICOM: a web server's "HTTP/1.1 ..." arrives as
+    // PDU type 0x48, the "H".
+    if (condition.module() == OFM_dcmnet &&
+        (condition.code() == DULC_UNRECOGNIZEDPDUTYPE || condition == DUL_ILLEGALPDU ||
+         condition == DUL_ILLEGALPDULENGTH || condition == DUL_UNEXPECTEDPDU ||
+         condition == DUL_UNSUPPORTEDPEERPROTOCOL || text.contains(QLatin1String("PDU"))))
+        return QStringLiteral("对方不是DICOM服务（可能填成了网页端口）：%1（%2）的应答不是 DICOM 的。"
+                              "请核对%1的 DICOM 端口（常用 104、11112 或 4242，不是网页的 80、8042）。")
+            .arg(peerName, address);
+    // Closed before any answer: what a PACS does to a station it does not know, and
+    // what some other services do with bytes they cannot read.
+    if (condition == DUL_PEERABORTEDASSOCIATION || condition == DUL_NETWORKCLOSED ||
+        text.contains(QLatin1String("closed"), Qt::CaseInsensitive))
+        return QStringLiteral("%1（%2）没有应答就断开了连接：%1可能没有登记本机。").arg(peerName, address) +
+               registrationHint(peerName, station) +
+               QStringLiteral("若已登记，请核对端口是否是%1的 DICOM 端口。").arg(peerName);
     if (text.contains(QLatin1String("refused"), Qt::CaseInsensitive))
         return QStringLiteral("无法连接到%1（%2）：对方拒绝连接。%1的程序没有运行，或端口填错了。")
             .arg(peerName, address);
@@ -95,14 +125,14 @@ Result<> checkDicomDictionary()
 }
 
 Result<std::unique_ptr<DicomAssociation>>
-DicomAssociation::open(const QString& callingAeTitle, const DicomPeer& peer, const QString& peerName,
+DicomAssociation::open(const DicomStation& station, const DicomPeer& peer, const QString& peerName,
                        const std::vector<const char*>& abstractSyntaxes)
 {
     prepareProcess();
     if (Result<> dictionary = checkDicomDictionary(); !dictionary)
         return failure(dictionary.error());
-    if (Result<> station = checkAeTitle(callingAeTitle, QStringLiteral("本机")); !station)
-        return failure(station.error());
+    if (Result<> calling = checkAeTitle(station.aeTitle, QStringLiteral("本机")); !calling)
+        return failure(calling.error());
     if (Result<> checked = checkPeer(peer, peerName); !checked)
         return failure(checked.error());
 
@@ -113,7 +143,7 @@ DicomAssociation::open(const QString& callingAeTitle, const DicomPeer& peer, con
 
     T_ASC_Parameters* params = nullptr;
     ASC_createAssociationParameters(&params, ASC_DEFAULTMAXPDU);
-    const std::string calling = callingAeTitle.trimmed().toStdString();
+    const std::string calling = station.aeTitle.trimmed().toStdString();
     const std::string called = peer.aeTitle.trimmed().toStdString();
     ASC_setAPTitles(params, calling.c_str(), called.c_str(), nullptr);
     const std::string address = QStringLiteral("%1:%2").arg(peer.host.trimmed()).arg(peer.port).toStdString();
@@ -132,8 +162,8 @@ DicomAssociation::open(const QString& callingAeTitle, const DicomPeer& peer, con
                                        kAssociationSeconds);
     if (condition.bad()) {
         const QString reason = condition == DUL_ASSOCIATIONREJECTED
-                                   ? rejectionReason(params, peerName, peer, callingAeTitle)
-                                   : connectionFailure(condition, peerName, peer);
+                                   ? rejectionReason(params, peerName, peer, station)
+                                   : connectionFailure(condition, peerName, peer, station);
         // The association holds the parameters once it exists and frees them with itself.
         if (association)
             ASC_destroyAssociation(&association);
@@ -142,7 +172,8 @@ DicomAssociation::open(const QString& callingAeTitle, const DicomPeer& peer, con
         ASC_dropNetwork(&network);
         return failure(reason);
     }
-    auto opened = std::unique_ptr<DicomAssociation>(new DicomAssociation(network, association, peerName));
+    auto opened =
+        std::unique_ptr<DicomAssociation>(new DicomAssociation(network, association, peerName, station));
     if (ASC_countAcceptedPresentationContexts(params) == 0) {
         opened->m_broken = true;
         return failure(
@@ -151,8 +182,10 @@ DicomAssociation::open(const QString& callingAeTitle, const DicomPeer& peer, con
     return opened;
 }
 
-DicomAssociation::DicomAssociation(T_ASC_Network* network, T_ASC_Association* association, QString peerName)
-    : m_network(network), m_association(association), m_peerName(std::move(peerName))
+DicomAssociation::DicomAssociation(T_ASC_Network* network, T_ASC_Association* association, QString peerName,
+                                   DicomStation station)
+    : m_network(network), m_association(association), m_peerName(std::move(peerName)),
+      m_station(std::move(station))
 {
 }
 
@@ -174,8 +207,14 @@ QString DicomAssociation::communicationFailure(const QString& what, const OFCond
     m_broken = true;
     if (condition == DIMSE_NODATAAVAILABLE || condition == DUL_READTIMEOUT)
         return QStringLiteral("%1在 %2 秒内没有应答%3。").arg(m_peerName).arg(kResponseSeconds).arg(what);
-    if (condition == DUL_PEERABORTEDASSOCIATION || condition == DUL_NETWORKCLOSED)
+    if (condition == DUL_PEERABORTEDASSOCIATION || condition == DUL_NETWORKCLOSED) {
+        // Accepting the association and aborting at the first request is how some PACS
+        // (Orthanc among them) turn away a station they do not know.
+        if (m_messageId == 1)
+            return QStringLiteral("%1在处理%2时中断了连接：%1可能没有登记本机。").arg(m_peerName, what) +
+                   registrationHint(m_peerName, m_station);
         return QStringLiteral("%1在处理%2时中断了连接。").arg(m_peerName, what);
+    }
     return QStringLiteral("与%1通信失败（%2）：%3").arg(m_peerName, what, conditionText(condition));
 }
 

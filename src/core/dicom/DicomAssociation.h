@@ -18,10 +18,10 @@ struct T_ASC_Network;
 class DicomAssociation final
 {
 public:
-    // Connects to `peer` as `callingAeTitle`, proposing each abstract syntax with the
+    // Connects to `peer` as `station`, proposing each abstract syntax with the
     // uncompressed transfer syntaxes. `peerName` is how messages name the peer ("PACS").
-    static Result<std::unique_ptr<DicomAssociation>> open(const QString& callingAeTitle,
-                                                          const DicomPeer& peer, const QString& peerName,
+    static Result<std::unique_ptr<DicomAssociation>> open(const DicomStation& station, const DicomPeer& peer,
+                                                          const QString& peerName,
                                                           const std::vector<const char*>& abstractSyntaxes);
     ~DicomAssociation();
     DicomAssociation(const DicomAssociation&) = delete;
@@ -34,13 +34,15 @@ public:
     Result<> store(DcmDataset& object, const QString& what);
 
 private:
-    DicomAssociation(T_ASC_Network* network, T_ASC_Association* association, QString peerName);
+    DicomAssociation(T_ASC_Network* network, T_ASC_Association* association, QString peerName,
+                     DicomStation station);
     QString communicationFailure(const QString& what, const OFCondition& condition);
     unsigned short nextMessageId();
 
     T_ASC_Network* m_network;
     T_ASC_Association* m_association;
     QString m_peerName;
+    DicomStation m_station;
     bool m_broken = false; // the association failed: abort instead of releasing
     unsigned short m_messageId = 0;
 };

@@ -31,6 +31,7 @@ DicomSettings readDicomSettings(const SettingsStore& store)
     s.worklist = {store.read(SettingsKeys::WorklistAeTitle), store.read(SettingsKeys::WorklistHost),
                   readPort(store, SettingsKeys::WorklistPort)};
     s.sendAfterSave = store.read(SettingsKeys::SendToPacsAfterSave) == QLatin1String("1");
+    s.onlyThisStation = store.read(SettingsKeys::WorklistOnlyThisStation) == QLatin1String("1");
     return s;
 }
 
@@ -46,6 +47,8 @@ Result<> writeDicomSettings(SettingsStore& store, const DicomSettings& s)
         {&SettingsKeys::WorklistHost, s.worklist.host.trimmed()},
         {&SettingsKeys::WorklistPort, portText(s.worklist.port)},
         {&SettingsKeys::SendToPacsAfterSave, s.sendAfterSave ? QStringLiteral("1") : QStringLiteral("0")},
+        {&SettingsKeys::WorklistOnlyThisStation,
+         s.onlyThisStation ? QStringLiteral("1") : QStringLiteral("0")},
     };
     // One atomic write; inside the batch the writes only change the store in memory.
     SettingsBatch batch(store);

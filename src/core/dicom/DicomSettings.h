@@ -13,6 +13,12 @@ struct DicomPeer {
     int port = 0;
 };
 
+// This station as its DICOM peers register it: AE title and the port it listens on.
+struct DicomStation {
+    QString aeTitle;
+    int port = 0;
+};
+
 // The DICOM settings: this station's AE title and port (what the PACS administrator
 // registers for it), the PACS that receives reports and the modality worklist provider.
 struct DicomSettings {
@@ -20,7 +26,10 @@ struct DicomSettings {
     int stationPort = 0;
     DicomPeer pacs;
     DicomPeer worklist;
-    bool sendAfterSave = false; // every successful save also sends the report to the PACS
+    bool sendAfterSave = false;   // every successful save also sends the report to the PACS
+    bool onlyThisStation = false; // the worklist lists only steps scheduled for this station's AE title
+
+    DicomStation station() const { return {stationAeTitle, stationPort}; }
 };
 
 // A station without stored values calls itself "ECHO" on port 104.

@@ -1,5 +1,6 @@
 #include "dicom/DicomText.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace DicomText
@@ -22,23 +23,22 @@ bool isIdeographic(const QString& text)
 QString displayName(const QString& personName)
 {
     const QStringList groups = personName.split(QLatin1Char('='));
-    QString group;
+    // Ideographic, then alphabetic, then phonetic: the report is written in Chinese.
+    QStringList components;
     for (int index : {1, 0, 2}) {
-        if (index < groups.size() &&
-            !QString(groups.at(index)).remove(QLatin1Char('^')).trimmed().isEmpty()) {
-            group = groups.at(index);
+        if (index >= groups.size())
+            continue;
+        // Family, given and middle name keep their places (an empty middle name must not
+        // let the prefix move up); prefix and suffix are not how the report names anyone.
+        components = groups.at(index).split(QLatin1Char('^')).mid(0, 3);
+        for (QString& component : components)
+            component = component.trimmed();
+        components.removeAll(QString());
+        if (!components.isEmpty())
             break;
-        }
     }
-    QStringList parts;
-    for (const QString& part : group.split(QLatin1Char('^'))) {
-        if (!part.trimmed().isEmpty())
-            parts.append(part.trimmed());
-    }
-    // Family, given and middle names only: prefixes and suffixes are not part of how
-    // the report names a patient.
-    parts = parts.mid(0, 3);
-    return parts.join(isIdeographic(group) ? QString() : QStringLiteral(" "));
+    const QString joined = components.join(QString());
+    return components.join(isIdeographic(joined) ? QString() : QStringLiteral(" "));
 }
 
 QString personName(const QString& displayName)
@@ -46,7 +46,51 @@ QString personName(const QString& displayName)
     QString name = displayName;
     for (const QChar separator : {QLatin1Char('^'), QLatin1Char('='), QLatin1Char('\\')})
         name.replace(separator, QLatin1Char(' '));
-    return limited(name.simplified(), 64);
+    name = limited(withoutControls(name).simplified(), 63);
+    if (name.isEmpty())
+        return {};
+    // The trailing separator says "family name, given name unknown": a value of one
+    // component only is the old form of a name that validators warn about.
+    name += QLatin1Char('^');
+    return isIdeographic(name) ? QLatin1Char('=') + name : name;
+}
+
+QString withoutControls(const QString& text)
+{
+    QString clean;
+    clean.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == 0x1b) {
+            // An escape sequence: intermediate characters, then one final character.
+            while (i + 1 < text.size() && text.at(i + 1).unicode() >= 0x20 &&
+                   text.at(i + 1).unicode() <= 0x2f)
+                ++i;
+            if (i + 1 < text.size() && text.at(i + 1).unicode() >= 0x30 && text.at(i + 1).unicode() <= 0x7e)
+                ++i;
+            continue;
+        }
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f))
+            continue;
+        clean.append(text.at(i));
+    }
+    return clean;
+}
+
+QString laterality(const QString& examPart)
+{
+    static const QRegularExpression separators(QStringLiteral("[、，,；;/\\s+和及]+"));
+    const QStringList parts = examPart.split(separators, Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return {};
+    const QChar side = parts.first().at(0);
+    if (side != QChar(u'左') && side != QChar(u'右'))
+        return {};
+    for (const QString& part : parts) {
+        if (part.at(0) != side)
+            return {};
+    }
+    return side == QChar(u'左') ? QStringLiteral("L") : QStringLiteral("R");
 }
 
 QString reportSex(const QString& dicomSex)

@@ -76,7 +76,6 @@ void addCommon(DcmDataset& dataset, const PacsExport& data, const char* sopClass
     put(dataset, DCM_Modality, modality);
     put(dataset, DCM_SeriesInstanceUID, seriesUid);
     put(dataset, DCM_SeriesNumber, QString::number(seriesNumber));
-    put(dataset, DCM_PerformingPhysicianName, DicomText::personName(report.examDoctor));
     put(dataset, DCM_InstanceNumber, QString::number(instanceNumber));
     put(dataset, DCM_ContentDate, DicomText::dateValue(data.createdAt.date()));
     put(dataset, DCM_ContentTime, DicomText::timeValue(data.createdAt.time()));
@@ -115,6 +114,9 @@ Result<PacsObject> pictureObject(const PacsExport& data, int slot)
     auto dataset = std::make_unique<DcmDataset>();
     addCommon(*dataset, data, UID_SecondaryCaptureImageStorage, data.study.pictureInstanceUids.value(path),
               QStringLiteral("US"), data.study.imageSeriesUid, kImageSeriesNumber, slot);
+    // The series' own attributes, which the document's series does not have.
+    put(*dataset, DCM_Laterality, DicomText::laterality(data.report.examPart));
+    put(*dataset, DCM_PerformingPhysicianName, DicomText::personName(data.report.examDoctor));
     // Frames taken from the ultrasound machine's video output.
     put(*dataset, DCM_ConversionType, QStringLiteral("DV"));
     put(*dataset, DCM_ImageType, QStringLiteral("DERIVED\\SECONDARY"));
@@ -225,7 +227,7 @@ Result<int> sendPacsExport(const DicomSettings& settings, const PacsExport& data
     objects.push_back(reportObject(data));
     const int total = int(objects.size());
 
-    auto association = DicomAssociation::open(settings.stationAeTitle, settings.pacs, QStringLiteral("PACS"),
+    auto association = DicomAssociation::open(settings.station(), settings.pacs, QStringLiteral("PACS"),
                                               {UID_SecondaryCaptureImageStorage, UID_EncapsulatedPDFStorage});
     if (!association)
         return failure(association.error());

@@ -19,11 +19,16 @@ struct ScheduledPatient {
     QString procedure;        // requested procedure or step description
     QDate scheduledDate;      // scheduled procedure step start
     QTime scheduledTime;
+    // Why the texts may read wrongly (the answer named no character set and was no
+    // UTF-8, so it was read as GB18030), else empty.
+    QString characterSetNote;
 };
 
 // What the worklist is asked for: ultrasound steps scheduled on `date`, optionally only
-// patients whose name contains `name`.
+// patients whose name contains `name` and only steps scheduled for the station AE title
+// `stationAeTitle`.
 struct WorklistQuery {
     QDate date;
     QString name;
+    QString stationAeTitle;
 };

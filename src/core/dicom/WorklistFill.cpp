@@ -6,36 +6,27 @@
 namespace
 {
 
-bool fitsNumberBox(const QString& number)
+QString numberBoxText(const QString& number)
 {
     if (number.isEmpty() || number.size() > 9)
-        return false;
+        return {};
     for (const QChar c : number) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
+            return {};
     }
-    return true;
-}
-
-void fill(QString& field, const QString& value)
-{
-    if (!value.isEmpty())
-        field = value;
+    return number;
 }
 
 } // namespace
 
 ReportForm formWithPatient(ReportForm form, const ScheduledPatient& patient)
 {
-    fill(form.patientName, patient.patientName);
-    fill(form.sex, patient.sex);
-    if (patient.birthDate.isValid())
-        form.birthDateText = TextRules::dateBoxText(patient.birthDate);
-    if (fitsNumberBox(patient.patientId))
-        form.outpatientNo = patient.patientId;
-    if (fitsNumberBox(patient.admissionId))
-        form.inpatientNo = patient.admissionId;
-    fill(form.department, patient.department);
-    fill(form.referringDoctor, patient.referringDoctor);
+    form.patientName = patient.patientName;
+    form.sex = patient.sex;
+    form.birthDateText = patient.birthDate.isValid() ? TextRules::dateBoxText(patient.birthDate) : QString();
+    form.outpatientNo = numberBoxText(patient.patientId);
+    form.inpatientNo = numberBoxText(patient.admissionId);
+    form.department = patient.department;
+    form.referringDoctor = patient.referringDoctor;
     return form;
 }

@@ -2,51 +2,23 @@
 
 #include "common/NonDefaultButton.h"
 #include "dicom/DicomNetwork.h"
+#include "dicom/WorklistTable.h"
 #include "shared/BackgroundJob.h"
 #include "shared/Clock.h"
 #include "shared/Session.h"
-#include "shared/TextRules.h"
 #include "shared/UserDialogs.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
-
-namespace
-{
-
-const QStringList kColumns{QStringLiteral("时间"),     QStringLiteral("姓名"),     QStringLiteral("性别"),
-                           QStringLiteral("出生日期"), QStringLiteral("患者ID"),   QStringLiteral("住院号"),
-                           QStringLiteral("科别"),     QStringLiteral("送检医师"), QStringLiteral("检查项目"),
-                           QStringLiteral("检查单号")};
-
-const int kProcedureColumn = 8;
-
-QStringList rowTexts(const ScheduledPatient& p)
-{
-    return {p.scheduledTime.isValid() ? p.scheduledTime.toString(QStringLiteral("HH:mm")) : QString(),
-            p.patientName,
-            p.sex,
-            p.birthDate.isValid() ? TextRules::dateBoxText(p.birthDate) : QString(),
-            p.patientId,
-            p.admissionId,
-            p.department,
-            p.referringDoctor,
-            p.procedure,
-            p.accessionNumber};
-}
-
-} // namespace
 
 WorklistDialog::WorklistDialog(Session& session, const DicomSettings& settings, QWidget* parent)
     : QDialog(parent), m_session(session), m_settings(settings), m_date(new QDateEdit(this)),
       m_name(new QLineEdit(this)), m_query(makeNonDefaultButton(QStringLiteral("查询"), this)),
-      m_table(new QTableWidget(0, int(kColumns.size()), this)), m_status(new QLabel(this)),
+      m_table(new WorklistTable(this)), m_note(new QLabel(this)), m_status(new QLabel(this)),
       m_ok(makeNonDefaultButton(QStringLiteral("确定"), this))
 {
     setObjectName(QStringLiteral("worklist"));
@@ -65,14 +37,10 @@ WorklistDialog::WorklistDialog(Session& session, const DicomSettings& settings, 
     cancel->setObjectName(QStringLiteral("cmdWorklistCancel"));
 
     m_table->setObjectName(QStringLiteral("gridWorklist"));
-    m_table->setHorizontalHeaderLabels(kColumns);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->verticalHeader()->hide();
-    // Columns as wide as what they show; the exam description takes the room left.
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setSectionResizeMode(kProcedureColumn, QHeaderView::Stretch);
+    m_note->setObjectName(QStringLiteral("lblWorklistNote"));
+    m_note->setWordWrap(true);
+    m_note->setStyleSheet(QStringLiteral("color: #c00000;"));
+    m_note->hide();
 
     auto* filter = new QHBoxLayout;
     filter->addWidget(new QLabel(QStringLiteral("日期："), this));
@@ -88,6 +56,7 @@ WorklistDialog::WorklistDialog(Session& session, const DicomSettings& settings, 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filter);
     layout->addWidget(m_table, 1);
+    layout->addWidget(m_note);
     layout->addLayout(buttons);
     resize(900, 420);
 
@@ -95,9 +64,9 @@ WorklistDialog::WorklistDialog(Session& session, const DicomSettings& settings, 
     connect(m_name, &QLineEdit::returnPressed, this, &WorklistDialog::query);
     connect(m_ok, &QPushButton::clicked, this, &WorklistDialog::choose);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_table, &QTableWidget::cellDoubleClicked, this, &WorklistDialog::choose);
-    connect(m_table, &QTableWidget::itemSelectionChanged, this,
-            [this] { m_ok->setEnabled(!m_table->selectedItems().isEmpty()); });
+    connect(m_table, &QTableView::doubleClicked, this, &WorklistDialog::choose);
+    connect(m_table, &WorklistTable::patientSelectionChanged, this,
+            [this] { m_ok->setEnabled(m_table->selectedPatient() != nullptr); });
     m_ok->setEnabled(false);
     m_name->setFocus();
     query();
@@ -112,10 +81,10 @@ void WorklistDialog::query()
     m_status->setText(QStringLiteral("正在查询工作列表……"));
     runInBackground(
         this,
-        [station = m_settings.stationAeTitle, peer = m_settings.worklist,
-         question = WorklistQuery{m_date->date(), m_name->text()}](BackgroundJob&) {
-            return DicomNetwork::findScheduledPatients(station, peer, question);
-        },
+        [station = m_settings.station(), peer = m_settings.worklist,
+         question = WorklistQuery{m_date->date(), m_name->text(),
+                                  m_settings.onlyThisStation ? m_settings.stationAeTitle : QString()}](
+            BackgroundJob&) { return DicomNetwork::findScheduledPatients(station, peer, question); },
         [this](const Result<QList<ScheduledPatient>>& answer) {
             m_querying = false;
             m_query->setEnabled(true);
@@ -129,16 +98,21 @@ void WorklistDialog::query()
         });
 }
 
+const QList<ScheduledPatient>& WorklistDialog::patients() const
+{
+    return m_table->patients();
+}
+
 void WorklistDialog::showPatients(const QList<ScheduledPatient>& patients)
 {
-    m_patients = patients;
-    m_table->clearContents();
-    m_table->setRowCount(int(patients.size()));
-    for (int row = 0; row < patients.size(); ++row) {
-        const QStringList texts = rowTexts(patients.at(row));
-        for (int column = 0; column < texts.size(); ++column)
-            m_table->setItem(row, column, new QTableWidgetItem(texts.at(column)));
+    m_table->setPatients(patients);
+    QStringList notes;
+    for (const ScheduledPatient& patient : patients) {
+        if (!patient.characterSetNote.isEmpty() && !notes.contains(patient.characterSetNote))
+            notes.append(patient.characterSetNote);
     }
+    m_note->setText(notes.join(QLatin1Char('\n')));
+    m_note->setVisible(!notes.isEmpty());
     m_status->setText(patients.isEmpty() ? QStringLiteral("没有找到预约的超声检查。")
                                          : QStringLiteral("共 %1 位患者。").arg(patients.size()));
     if (!patients.isEmpty())
@@ -147,9 +121,9 @@ void WorklistDialog::showPatients(const QList<ScheduledPatient>& patients)
 
 void WorklistDialog::choose()
 {
-    const int row = m_table->currentRow();
-    if (row < 0 || row >= m_patients.size() || m_table->selectedItems().isEmpty())
+    const ScheduledPatient* patient = m_table->selectedPatient();
+    if (!patient)
         return;
-    emit patientChosen(m_patients.at(row));
+    emit patientChosen(*patient);
     accept();
 }

@@ -3,6 +3,7 @@
 #include "common/NonDefaultButton.h"
 #include "dicom/DicomNetwork.h"
 #include "shared/BackgroundJob.h"
+#include "shared/Clock.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -65,14 +66,18 @@ void showResult(QLabel* label, const QString& text, bool good)
 
 } // namespace
 
-DicomPage::DicomPage(QWidget* parent)
-    : QWidget(parent), m_stationAeTitle(makeAeTitleBox(QStringLiteral("txtStationAE"), this)),
+DicomPage::DicomPage(const Clock& clock, QWidget* parent)
+    : QWidget(parent), m_clock(clock), m_stationAeTitle(makeAeTitleBox(QStringLiteral("txtStationAE"), this)),
       m_stationPort(makePortBox(QStringLiteral("txtStationPort"), this)),
-      m_sendAfterSave(new QCheckBox(QStringLiteral("保存后自动发送到PACS"), this))
+      m_sendAfterSave(new QCheckBox(QStringLiteral("保存后自动发送到PACS"), this)),
+      m_onlyThisStation(new QCheckBox(QStringLiteral("只列出本机的预约"), this))
 {
     m_pacs.name = QStringLiteral("PACS");
     m_worklist.name = QStringLiteral("工作列表服务器");
     m_sendAfterSave->setObjectName(QStringLiteral("chkSendAfterSave"));
+    m_onlyThisStation->setObjectName(QStringLiteral("chkOnlyThisStation"));
+    m_onlyThisStation->setToolTip(
+        QStringLiteral("只查询预约给本机 AE 名称（预约检查的“设备 AE 名称”）的检查，不列出其他检查室的病人"));
 
     auto* station = new QGroupBox(QStringLiteral("本机"), this);
     auto* stationRow = new QHBoxLayout(station);
@@ -89,8 +94,10 @@ DicomPage::DicomPage(QWidget* parent)
         buildPeerGroup(m_pacs, QStringLiteral("PACS（接收报告的图像和 PDF）"), QStringLiteral("Pacs"));
     static_cast<QFormLayout*>(pacs->layout())->addRow(m_sendAfterSave);
     layout->addWidget(pacs);
-    layout->addWidget(buildPeerGroup(m_worklist, QStringLiteral("工作列表服务器（RIS 的检查预约）"),
-                                     QStringLiteral("Worklist")));
+    QGroupBox* worklist = buildPeerGroup(m_worklist, QStringLiteral("工作列表服务器（RIS 的检查预约）"),
+                                         QStringLiteral("Worklist"));
+    static_cast<QFormLayout*>(worklist->layout())->addRow(m_onlyThisStation);
+    layout->addWidget(worklist);
     layout->addStretch();
 }
 
@@ -135,6 +142,7 @@ void DicomPage::setValues(const DicomSettings& settings)
         fields->port->setText(portText(peer->port));
     }
     m_sendAfterSave->setChecked(settings.sendAfterSave);
+    m_onlyThisStation->setChecked(settings.onlyThisStation);
 }
 
 Result<DicomSettings> DicomPage::values() const
@@ -157,6 +165,7 @@ Result<DicomSettings> DicomPage::values() const
         peer->port = *port;
     }
     settings.sendAfterSave = m_sendAfterSave->isChecked();
+    settings.onlyThisStation = m_onlyThisStation->isChecked();
     return settings;
 }
 
@@ -167,22 +176,37 @@ void DicomPage::testConnection(PeerFields& fields)
         showResult(fields.result, settings.error(), false);
         return;
     }
-    const DicomPeer peer = &fields == &m_pacs ? settings->pacs : settings->worklist;
     fields.test->setEnabled(false);
     showResult(fields.result, QStringLiteral("正在测试连接……"), true);
+    const auto done = [&fields](const QString& text, bool good) {
+        fields.test->setEnabled(true);
+        showResult(fields.result, text, good);
+    };
+    const QString succeeded =
+        QStringLiteral("连接成功：%1（%2）应答正常").arg(fields.name, fields.aeTitle->text().trimmed());
+    if (&fields == &m_pacs) {
+        runInBackground(
+            this,
+            [station = settings->station(), peer = settings->pacs, name = fields.name](BackgroundJob&) {
+                return DicomNetwork::verify(station, peer, name);
+            },
+            [done, succeeded](const Result<>& answer) {
+                done(answer ? succeeded + QStringLiteral("。") : answer.error(), bool(answer));
+            });
+        return;
+    }
+    // An echo alone passes against any DICOM server: ask the worklist what it has today.
+    const WorklistQuery today{
+        m_clock.today(), {}, settings->onlyThisStation ? settings->stationAeTitle : QString()};
     runInBackground(
         this,
-        [station = settings->stationAeTitle, peer, name = fields.name](BackgroundJob&) {
-            return DicomNetwork::verify(station, peer, name);
+        [station = settings->station(), peer = settings->worklist, today](BackgroundJob&) {
+            return DicomNetwork::verifyWorklist(station, peer, today);
         },
-        [&fields](const Result<>& answer) {
-            fields.test->setEnabled(true);
-            if (answer)
-                showResult(fields.result,
-                           QStringLiteral("连接成功：%1（%2）应答正常。")
-                               .arg(fields.name, fields.aeTitle->text().trimmed()),
-                           true);
-            else
-                showResult(fields.result, answer.error(), false);
+        [done, succeeded](const Result<int>& answer) {
+            done(answer ? succeeded +
+                              QStringLiteral("，工作列表查询有应答：今天有 %1 项超声检查预约。").arg(*answer)
+                        : answer.error(),
+                 bool(answer));
         });
 }

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class Clock;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -12,14 +13,16 @@ class QLineEdit;
 class QPushButton;
 
 // Page "DICOM": this station's AE title and port, the PACS and the worklist provider
-// with a "测试连接" (C-ECHO) each, and whether every save also sends to the PACS. The
-// test uses what the page shows, stored or not, and runs off the user-interface thread;
-// the values are stored only by the dialog's 确定/应用.
+// with a "测试连接" each (C-ECHO; for the worklist also a query for today, which tells
+// how many steps it lists), whether every save also sends to the PACS and whether the
+// worklist lists only this station's steps. The test uses what the page shows, stored
+// or not, and runs off the user-interface thread; the values are stored only by the
+// dialog's 确定/应用.
 class DicomPage final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DicomPage(QWidget* parent = nullptr);
+    explicit DicomPage(const Clock& clock, QWidget* parent = nullptr);
 
     void setValues(const DicomSettings& settings);
     // What the page holds, or what is wrong with it (a port out of range, say).
@@ -38,9 +41,11 @@ private:
     QGroupBox* buildPeerGroup(PeerFields& fields, const QString& caption, const QString& objectPrefix);
     void testConnection(PeerFields& fields);
 
+    const Clock& m_clock;
     QLineEdit* m_stationAeTitle;
     QLineEdit* m_stationPort;
     PeerFields m_pacs;
     PeerFields m_worklist;
     QCheckBox* m_sendAfterSave;
+    QCheckBox* m_onlyThisStation;
 };

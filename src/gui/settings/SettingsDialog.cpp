@@ -28,7 +28,7 @@ SettingsDialog::SettingsDialog(Session& session, QWidget* mainWindow)
       m_session(session), m_pages(new QTabWidget(this)), m_hospital(new HospitalPage(session, m_pages)),
       m_imageFolder(new ImageFolderPage(m_pages)), m_reportFormat(new ReportFormatPage(session, m_pages)),
       m_databases(new DatabasePage(session, m_pages)), m_dictionary(new DictionaryPage(session, m_pages)),
-      m_dicom(new DicomPage(m_pages))
+      m_dicom(new DicomPage(session.clock(), m_pages))
 {
     setObjectName(QStringLiteral("sysset"));
     setWindowTitle(QStringLiteral("系统设置"));

@@ -595,6 +595,21 @@ private slots:
         }
     }
 
+    // A screen reader hears each field's own label, not the group's caption.
+    void fieldsCarryTheirLabels()
+    {
+        ReportEditor* editor = openShownEditor();
+        const QList<std::pair<const char*, QString>> expected{
+            {"name_", u"姓名"_qs},           {"xblist", u"性别"_qs},     {"Agetext", u"年龄"_qs},
+            {"old_", u"出生日期"_qs},        {"zhuyuan", u"住院号"_qs},  {"bed_", u"床号"_qs},
+            {"index_", u"Ｂ超号"_qs},        {"inold_", u"门诊号"_qs},   {"edate", u"就诊日期"_qs},
+            {"hospitalpart", u"科别"_qs},    {"Text1", u"检查部位"_qs},  {"Text2", u"图像特征"_qs},
+            {"Text3", u"超声提示"_qs},       {"jclist", u"检查医师"_qs}, {"sjlist", u"送检医师"_qs},
+            {"Text4", u"诊断收费（元）"_qs}, {"pic4", u"超声图片"_qs}};
+        for (const auto& [name, label] : expected)
+            QCOMPARE(control<QWidget>(editor, name)->accessibleName(), label);
+    }
+
     void failedSaveKeepsEverythingTyped()
     {
         env->settings->write(SettingsKeys::ExamDatabase, env->path(QStringLiteral("gone.mdb")));

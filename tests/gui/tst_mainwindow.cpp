@@ -224,6 +224,11 @@ private slots:
         auto* help = child<HelpWindow>(&window, "HelpWindow");
         QVERIFY(help->isVisible());
         QVERIFY(help->toPlainText().contains(QStringLiteral("B超图文管理系统 使用手册")));
+        help->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(help));
+        QSignalSpy closed(help, &QObject::destroyed);
+        QTest::keyClick(help, Qt::Key_Escape);
+        QTRY_COMPARE(closed.size(), 1);
     }
 
     void aboutAndManualOpenOnce()

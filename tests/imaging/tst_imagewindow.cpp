@@ -163,6 +163,8 @@ private slots:
         QCOMPARE(window->objectName(), QStringLiteral("viewform"));
         QCOMPARE(window->windowTitle(), QStringLiteral("图片"));
         QVERIFY(window->isWindow());
+        for (int slot = 1; slot <= 4; ++slot) // named for a screen reader
+            QCOMPARE(slotBox(window, slot)->accessibleName(), QStringLiteral("图片%1").arg(slot));
         const QList<std::pair<QString, QString>> buttons{
             {QStringLiteral("CmdSelectTawin"), QStringLiteral("Twain源...")},
             {QStringLiteral("CommandCap"), QStringLiteral("采\u3000集")},

@@ -205,15 +205,23 @@ QGroupBox* ReportEditor::buildPatientGroup()
     age->addWidget(m_age);
     age->addWidget(m_ageSlider, 1);
 
+    // A screen reader names each field by its own label, not by the group's caption.
     const auto addField = [grid](int row, int column, const QString& caption, QWidget* field) {
-        grid->addWidget(new QLabel(caption), row, column * 2, Qt::AlignRight);
+        auto* label = new QLabel(caption);
+        label->setBuddy(field);
+        field->setAccessibleName(QString(caption).remove(QStringLiteral("：")));
+        grid->addWidget(label, row, column * 2, Qt::AlignRight);
         grid->addWidget(field, row, column * 2 + 1);
     };
     // Three fields a row, in the order Tab visits them, so that the editor fits a
     // 1024x768 screen beside the picture panel.
     addField(0, 0, QStringLiteral("姓名："), m_name);
     addField(0, 1, QStringLiteral("性别："), m_sex);
-    grid->addWidget(new QLabel(QStringLiteral("年龄：")), 0, 4, Qt::AlignRight);
+    auto* ageLabel = new QLabel(QStringLiteral("年龄："));
+    ageLabel->setBuddy(m_age);
+    m_age->setAccessibleName(QStringLiteral("年龄"));
+    m_ageSlider->setAccessibleName(QStringLiteral("年龄滑块"));
+    grid->addWidget(ageLabel, 0, 4, Qt::AlignRight);
     grid->addLayout(age, 0, 5);
     addField(1, 0, QStringLiteral("出生日期："), m_birthDate);
     addField(1, 1, QStringLiteral("住院号："), m_inpatient);
@@ -243,6 +251,8 @@ QGroupBox* ReportEditor::buildPartGroup()
     m_partPicker->setMinimumContentsLength(8);
     m_examPart = makeReportText(QStringLiteral("Text1"), QStringLiteral("此处输入检查部位"), false);
     m_examPart->setFixedHeight(m_examPart->fontMetrics().lineSpacing() * 2 + 12);
+    m_partPicker->setAccessibleName(QStringLiteral("检查部位列表"));
+    m_examPart->setAccessibleName(QStringLiteral("检查部位"));
     layout->addWidget(m_partPicker, 0, Qt::AlignTop);
     layout->addWidget(m_examPart, 1);
     connect(m_partPicker, &PhrasePicker::chosen, this, &ReportEditor::selectPart);
@@ -267,7 +277,9 @@ QGroupBox* ReportEditor::buildFindingsGroup()
     pickers->addWidget(m_normal);
     pickers->addWidget(m_abnormal);
     pickers->addWidget(m_findingsPicker, 1);
+    m_findingsPicker->setAccessibleName(QStringLiteral("图像特征用语"));
     m_findings = makeReportText(QStringLiteral("Text2"), QStringLiteral("此处输入图像特征"), true);
+    m_findings->setAccessibleName(QStringLiteral("图像特征"));
     layout->addLayout(pickers);
     layout->addWidget(m_findings, 1);
     for (QRadioButton* option : {m_basic, m_normal, m_abnormal})
@@ -282,7 +294,9 @@ QGroupBox* ReportEditor::buildImpressionGroup()
     auto* layout = new QVBoxLayout(group);
     m_impressionPicker = makeCombo<PhrasePicker>(QStringLiteral("impression"), false);
     stylePicker(m_impressionPicker);
+    m_impressionPicker->setAccessibleName(QStringLiteral("超声提示用语"));
     m_impression = makeReportText(QStringLiteral("Text3"), QStringLiteral("此处输入超声提示"), true);
+    m_impression->setAccessibleName(QStringLiteral("超声提示"));
     layout->addWidget(m_impressionPicker);
     layout->addWidget(m_impression, 1);
     connect(m_impressionPicker, &PhrasePicker::chosen, this, &ReportEditor::addImpressionItem);
@@ -299,6 +313,7 @@ QWidget* ReportEditor::buildRightColumn()
     auto* picturesLayout = new QVBoxLayout(pictures);
     m_pictures = new PictureBox(QSize(twipsToPixels(5120), twipsToPixels(3840)), Qt::black);
     m_pictures->setObjectName(QStringLiteral("pic4"));
+    m_pictures->setAccessibleName(QStringLiteral("超声图片"));
     picturesLayout->addWidget(m_pictures);
     layout->addWidget(pictures);
 
@@ -308,6 +323,8 @@ QWidget* ReportEditor::buildRightColumn()
     m_referringDoctor = makeCombo(QStringLiteral("sjlist"), true);
     doctorsLayout->addRow(QStringLiteral("检查医师"), m_examDoctor);
     doctorsLayout->addRow(QStringLiteral("送检医师"), m_referringDoctor);
+    m_examDoctor->setAccessibleName(QStringLiteral("检查医师"));
+    m_referringDoctor->setAccessibleName(QStringLiteral("送检医师"));
     layout->addWidget(doctors);
 
     auto* lower = new QHBoxLayout;
@@ -325,6 +342,7 @@ QWidget* ReportEditor::buildRightColumn()
     QGroupBox* fee = makeGroup(QStringLiteral("FrameFee"), QStringLiteral("诊断收费（元）"));
     auto* feeLayout = new QHBoxLayout(fee);
     m_fee = makeLineEdit(QStringLiteral("Text4"));
+    m_fee->setAccessibleName(QStringLiteral("诊断收费（元）"));
     feeLayout->addWidget(m_fee);
     lower->addWidget(fee);
     layout->addLayout(lower);

@@ -124,6 +124,7 @@ void ImageWindow::buildControls()
     for (int slot = 1; slot <= ImageSlots::kCount; ++slot) {
         auto* box = new PictureBox(pixelSize(QSizeF(960, 720)), Qt::black, this);
         box->setObjectName(QStringLiteral("Picture%1").arg(slot));
+        box->setAccessibleName(QStringLiteral("图片%1").arg(slot));
         box->move(twipsToPixels(120), twipsToPixels(1260 + (slot - 1) * 795));
         box->installEventFilter(this);
         m_boxes[size_t(slot - 1)] = box;

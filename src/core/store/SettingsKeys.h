@@ -35,6 +35,7 @@ inline const SettingKey WorklistAeTitle{QStringLiteral("dicom"), QStringLiteral(
 inline const SettingKey WorklistHost{QStringLiteral("dicom"), QStringLiteral("WorklistHost")};
 inline const SettingKey WorklistPort{QStringLiteral("dicom"), QStringLiteral("WorklistPort")};
 inline const SettingKey SendToPacsAfterSave{QStringLiteral("dicom"), QStringLiteral("SendAfterSave")};
+inline const SettingKey UidRoot{QStringLiteral("dicom"), QStringLiteral("UidRoot")};
 
 // The three name lists: a section each, keys "name 0", "name 1", ... in list order.
 struct NameListKeys {

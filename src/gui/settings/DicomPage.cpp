@@ -2,6 +2,7 @@
 
 #include "common/NonDefaultButton.h"
 #include "dicom/DicomNetwork.h"
+#include "dicom/DicomStudy.h"
 #include "shared/BackgroundJob.h"
 
 #include <QCheckBox>
@@ -67,21 +68,39 @@ void showResult(QLabel* label, const QString& text, bool good)
 
 DicomPage::DicomPage(QWidget* parent)
     : QWidget(parent), m_stationAeTitle(makeAeTitleBox(QStringLiteral("txtStationAE"), this)),
-      m_stationPort(makePortBox(QStringLiteral("txtStationPort"), this)),
+      m_stationPort(makePortBox(QStringLiteral("txtStationPort"), this)), m_uidRoot(new QLineEdit(this)),
       m_sendAfterSave(new QCheckBox(QStringLiteral("保存后自动发送到PACS"), this))
 {
     m_pacs.name = QStringLiteral("PACS");
     m_worklist.name = QStringLiteral("工作列表服务器");
     m_sendAfterSave->setObjectName(QStringLiteral("chkSendAfterSave"));
 
+    m_uidRoot->setObjectName(QStringLiteral("txtUidRoot"));
+    m_uidRoot->setMaxLength(40);
+    m_uidRoot->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), m_uidRoot));
+    m_uidRoot->setPlaceholderText(QStringLiteral("空：使用 DCMTK 的默认根 %1").arg(toolkitUidRoot()));
+
     auto* station = new QGroupBox(QStringLiteral("本机"), this);
-    auto* stationRow = new QHBoxLayout(station);
+    auto* stationRows = new QVBoxLayout(station);
+    auto* stationRow = new QHBoxLayout;
     stationRow->addWidget(new QLabel(QStringLiteral("AE 名称："), station));
     stationRow->addWidget(m_stationAeTitle, 1);
     stationRow->addWidget(new QLabel(QStringLiteral("端口："), station));
     stationRow->addWidget(m_stationPort);
     auto* stationNote = new QLabel(QStringLiteral("（在 PACS 和 RIS 上登记本机时使用）"), station);
     stationRow->addWidget(stationNote);
+    stationRows->addLayout(stationRow);
+    auto* uidRow = new QHBoxLayout;
+    uidRow->addWidget(new QLabel(QStringLiteral("UID 根："), station));
+    uidRow->addWidget(m_uidRoot, 1);
+    stationRows->addLayout(uidRow);
+    auto* uidNote =
+        new QLabel(QStringLiteral("医院应填写自己的 UID 根（数字和点，最多 40 个字符）：本机生成的"
+                                  "检查、序列和图像 UID 都以它开头。"),
+                   station);
+    uidNote->setWordWrap(true);
+    stationRows->addWidget(uidNote);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(station);
@@ -135,6 +154,7 @@ void DicomPage::setValues(const DicomSettings& settings)
         fields->port->setText(portText(peer->port));
     }
     m_sendAfterSave->setChecked(settings.sendAfterSave);
+    m_uidRoot->setText(settings.uidRoot);
 }
 
 Result<DicomSettings> DicomPage::values() const
@@ -157,6 +177,9 @@ Result<DicomSettings> DicomPage::values() const
         peer->port = *port;
     }
     settings.sendAfterSave = m_sendAfterSave->isChecked();
+    settings.uidRoot = m_uidRoot->text().trimmed();
+    if (Result<> root = checkUidRoot(settings.uidRoot); !root)
+        return failure(root.error());
     return settings;
 }
 

@@ -11,7 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Page "DICOM": this station's AE title and port, the PACS and the worklist provider
+// Page "DICOM": this station's AE title, port and UID root, the PACS and the worklist provider
 // with a "测试连接" (C-ECHO) each, and whether every save also sends to the PACS. The
 // test uses what the page shows, stored or not, and runs off the user-interface thread;
 // the values are stored only by the dialog's 确定/应用.
@@ -40,6 +40,7 @@ private:
 
     QLineEdit* m_stationAeTitle;
     QLineEdit* m_stationPort;
+    QLineEdit* m_uidRoot;
     PeerFields m_pacs;
     PeerFields m_worklist;
     QCheckBox* m_sendAfterSave;

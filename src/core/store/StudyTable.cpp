@@ -1,0 +1,161 @@
+#include "store/StudyTable.h"
+
+#include "store/ExamDatabase.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace StudyTable
+{
+
+namespace
+{
+
+// The values of an exam row an identity is made for.
+struct RowOwner {
+    QString name;
+    QString examNo;
+    QDate examDate;
+};
+
+RowOwner ownerOf(const TableCursor& row)
+{
+    const QVariant number = row.value(ExamColumns::ExamNo);
+    const QVariant date = row.value(ExamColumns::ExamDate);
+    return {row.value(ExamColumns::Name).toString(),
+            number.isNull() ? QString() : QString::number(number.toLongLong()),
+            date.typeId() == QMetaType::QDate ? date.toDate() : QDate()};
+}
+
+QString picturesText(const QHash<QString, QString>& pictures)
+{
+    QJsonObject object;
+    for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
+        object.insert(it.key(), it.value());
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QHash<QString, QString> picturesFrom(const QString& text)
+{
+    QHash<QString, QString> pictures;
+    const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        pictures.insert(it.key(), it.value().toString());
+    return pictures;
+}
+
+const QString kColumns = QStringLiteral("examrow, patientname, examno, examdate, studyuid, studytime, "
+                                        "imageseries, reportseries, pictures, reportuid, reports, accession, "
+                                        "patientid, personname");
+
+} // namespace
+
+QString createStatement()
+{
+    return QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS echostudy (examrow BIGINT PRIMARY KEY, patientname TEXT, "
+        "examno TEXT, examdate TEXT, studyuid TEXT NOT NULL, studytime TEXT, "
+        "imageseries TEXT, reportseries TEXT, pictures TEXT, reportuid TEXT, reports INTEGER, "
+        "accession TEXT, patientid TEXT, personname TEXT)");
+}
+
+Result<bool> present(SqlDatabase& database)
+{
+    return database.hasTable(Table);
+}
+
+Result<> ensure(SqlDatabase& database)
+{
+    const Result<bool> there = present(database);
+    if (!there)
+        return failure(there.error());
+    if (*there)
+        return {};
+    return database.exec(createStatement());
+}
+
+Result<std::optional<DicomStudy>> read(SqlDatabase& database, const TableCursor& row)
+{
+    const Result<bool> there = present(database);
+    if (!there)
+        return failure(there.error());
+    if (!*there)
+        return std::nullopt;
+    QSqlQuery query(database.connection());
+    if (Result<> prepared = database.prepare(
+            query, QStringLiteral("SELECT %1 FROM echostudy WHERE examrow = ?").arg(kColumns));
+        !prepared)
+        return failure(prepared.error());
+    query.addBindValue(row.bookmark());
+    if (Result<> run = database.exec(query); !run)
+        return failure(run.error());
+    if (!query.next())
+        return std::nullopt;
+    DicomStudy study;
+    study.examRow = query.value(0).toLongLong();
+    study.patientName = query.value(1).toString();
+    study.examNo = query.value(2).toString();
+    study.examDate = QDate::fromString(query.value(3).toString(), Qt::ISODate);
+    study.studyInstanceUid = query.value(4).toString();
+    study.studyTime = QTime::fromString(query.value(5).toString(), Qt::ISODateWithMs);
+    study.imageSeriesUid = query.value(6).toString();
+    study.reportSeriesUid = query.value(7).toString();
+    study.pictureInstanceUids = picturesFrom(query.value(8).toString());
+    study.reportInstanceUid = query.value(9).toString();
+    study.reportInstances = query.value(10).toInt();
+    study.accessionNumber = query.value(11).toString();
+    study.patientId = query.value(12).toString();
+    study.personName = query.value(13).toString();
+    const RowOwner owner = ownerOf(row);
+    if (!study.madeFor(owner.name, owner.examNo, owner.examDate))
+        return std::nullopt;
+    return study;
+}
+
+Result<> write(SqlDatabase& database, const TableCursor& row, DicomStudy& study)
+{
+    const RowOwner owner = ownerOf(row);
+    study.examRow = row.bookmark();
+    study.patientName = owner.name;
+    study.examNo = owner.examNo;
+    study.examDate = owner.examDate;
+    if (Result<> removed = remove(database, study.examRow); !removed)
+        return removed;
+    QSqlQuery query(database.connection());
+    if (Result<> prepared = database.prepare(
+            query,
+            QStringLiteral("INSERT INTO echostudy (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                .arg(kColumns));
+        !prepared)
+        return prepared;
+    const QVariantList values = {study.examRow,
+                                 study.patientName,
+                                 study.examNo,
+                                 study.examDate.isValid() ? study.examDate.toString(Qt::ISODate) : QString(),
+                                 study.studyInstanceUid,
+                                 study.studyTime.toString(Qt::ISODateWithMs),
+                                 study.imageSeriesUid,
+                                 study.reportSeriesUid,
+                                 picturesText(study.pictureInstanceUids),
+                                 study.reportInstanceUid,
+                                 study.reportInstances,
+                                 study.accessionNumber,
+                                 study.patientId,
+                                 study.personName};
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    return database.exec(query);
+}
+
+Result<> remove(SqlDatabase& database, qint64 examRow)
+{
+    QSqlQuery query(database.connection());
+    if (Result<> prepared =
+            database.prepare(query, QStringLiteral("DELETE FROM echostudy WHERE examrow = ?"));
+        !prepared)
+        return prepared;
+    query.addBindValue(examRow);
+    return database.exec(query);
+}
+
+} // namespace StudyTable

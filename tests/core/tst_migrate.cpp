@@ -4,6 +4,7 @@
 #include "store/ExamDatabase.h"
 #include "store/ExamMigration.h"
 #include "store/PhraseDictionary.h"
+#include "store/StudyTable.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -146,8 +147,12 @@ private slots:
             QVERIFY2(outcome.error().contains(refusal), qPrintable(outcome.error()));
         }
         QCOMPARE(namesOn(uri), namesAfter);
-        // A made table is the one a workstation's "新建" makes: it opens and takes saves.
-        VERIFY_SUCCEEDS(ExamDatabase::open(uri));
+        // A made table is the one a workstation's "新建" makes: it opens and takes saves,
+        // with the identity table beside it.
+        auto opened = ExamDatabase::open(uri);
+        VERIFY_SUCCEEDS(opened);
+        if (refusal.isEmpty() && state == TargetState::NoTable)
+            QCOMPARE(StudyTable::present((*opened)->database()).value_or(false), true);
     }
 
     // Every kind of value reads back from the server as it reads from the file.

@@ -314,15 +314,24 @@ private slots:
         QVERIFY(!exam().hasUnsavedChanges());
         QVERIFY(exam().dicomStudy().studyInstanceUid.isEmpty());
 
-        // IT makes the table as the manual says; the next save stores the identity.
-        const QString made = testServer().run(
-            name, StudyTable::createStatement() +
-                      QStringLiteral("; GRANT SELECT, INSERT, UPDATE, DELETE ON echosysset, echostudy TO %1")
-                          .arg(PostgresTestServer::PasswordUser));
+        // IT makes the table but forgets the grant: still saved, and told why not.
+        const QString made = testServer().run(name, StudyTable::createStatement());
         QVERIFY2(made.isEmpty(), qPrintable(made));
         env->dialogs.answers.enqueue(Answer::No);
         QCOMPARE(save(exam().form()), Outcome::Overwritten);
-        QCOMPARE(env->dialogs.messages.size(), 2); // the duplicate question, no warning
+        QCOMPARE(env->dialogs.messages.size(), 3); // the duplicate question and the warning
+        QVERIFY2(env->dialogs.messages.last().text.contains(QStringLiteral("没有使用表 echostudy 的权限")),
+                 qPrintable(env->dialogs.messages.last().text));
+        QVERIFY(exam().dicomStudy().studyInstanceUid.isEmpty());
+
+        // Granted as the manual says, the next save stores the identity.
+        const QString grantedBoth = testServer().run(
+            name, QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON echosysset, echostudy TO %1")
+                      .arg(PostgresTestServer::PasswordUser));
+        QVERIFY2(grantedBoth.isEmpty(), qPrintable(grantedBoth));
+        env->dialogs.answers.enqueue(Answer::No);
+        QCOMPARE(save(exam().form()), Outcome::Overwritten);
+        QCOMPARE(env->dialogs.messages.size(), 4); // the duplicate question, no warning
         QCOMPARE(exam().dicomStudy().examRow, *exam().storedRow());
         QVERIFY(!exam().dicomStudy().studyInstanceUid.isEmpty());
         qunsetenv("PGPASSWORD");

@@ -209,7 +209,7 @@ Result<> ExamRecordSet::deleteStoredRow(Bookmark bookmark)
     query.addBindValue(bookmark);
     if (Result<> deleted = m_database.exec(query); !deleted)
         return deleted;
-    const Result<bool> identities = StudyTable::present(m_database);
+    const Result<bool> identities = StudyTable::usable(m_database);
     if (!identities)
         return failure(identities.error());
     return *identities ? StudyTable::remove(m_database, bookmark) : Result<>{};

@@ -44,9 +44,27 @@ QHash<QString, QString> picturesFrom(const QString& text)
     return pictures;
 }
 
-const QString kColumns = QStringLiteral("examrow, patientname, examno, examdate, studyuid, studytime, "
-                                        "imageseries, reportseries, pictures, reportuid, reports, accession, "
-                                        "patientid, personname");
+const QString kIdentityColumns =
+    QStringLiteral("examrow, patientname, examno, examdate, studyuid, studytime, "
+                   "imageseries, reportseries, pictures, reportuid, reports, accession, "
+                   "patientid, personname");
+
+// On a server the table may be there without this role being granted it; a file's
+// table is anyone's who may write the file.
+Result<bool> granted(SqlDatabase& database)
+{
+    if (database.engine() == SqlEngine::Sqlite)
+        return true;
+    QSqlQuery query(database.connection());
+    if (Result<> prepared = database.prepare(
+            query, QStringLiteral("SELECT has_table_privilege(?, 'SELECT, INSERT, DELETE')"));
+        !prepared)
+        return failure(prepared.error());
+    query.addBindValue(Table);
+    if (Result<> run = database.exec(query); !run)
+        return failure(run.error());
+    return query.next() && query.value(0).toBool();
+}
 
 } // namespace
 
@@ -64,26 +82,40 @@ Result<bool> present(SqlDatabase& database)
     return database.hasTable(Table);
 }
 
+Result<bool> usable(SqlDatabase& database)
+{
+    const Result<bool> there = present(database);
+    if (!there || !*there)
+        return there;
+    return granted(database);
+}
+
 Result<> ensure(SqlDatabase& database)
 {
     const Result<bool> there = present(database);
     if (!there)
         return failure(there.error());
-    if (*there)
-        return {};
-    return database.exec(createStatement());
+    if (!*there)
+        return database.exec(createStatement());
+    const Result<bool> mayUse = granted(database);
+    if (!mayUse)
+        return failure(mayUse.error());
+    if (!*mayUse)
+        return failure(
+            QStringLiteral("数据库用户没有使用表 echostudy 的权限（需要 SELECT、INSERT、DELETE）"));
+    return {};
 }
 
 Result<std::optional<DicomStudy>> read(SqlDatabase& database, const TableCursor& row)
 {
-    const Result<bool> there = present(database);
+    const Result<bool> there = usable(database);
     if (!there)
         return failure(there.error());
     if (!*there)
         return std::nullopt;
     QSqlQuery query(database.connection());
     if (Result<> prepared = database.prepare(
-            query, QStringLiteral("SELECT %1 FROM echostudy WHERE examrow = ?").arg(kColumns));
+            query, QStringLiteral("SELECT %1 FROM echostudy WHERE examrow = ?").arg(kIdentityColumns));
         !prepared)
         return failure(prepared.error());
     query.addBindValue(row.bookmark());
@@ -125,7 +157,7 @@ Result<> write(SqlDatabase& database, const TableCursor& row, DicomStudy& study)
     if (Result<> prepared = database.prepare(
             query,
             QStringLiteral("INSERT INTO echostudy (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                .arg(kColumns));
+                .arg(kIdentityColumns));
         !prepared)
         return prepared;
     const QVariantList values = {study.examRow,

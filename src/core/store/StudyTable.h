@@ -20,13 +20,17 @@ inline const QString Table = QStringLiteral("echostudy");
 // The statement that makes the table, the same on both engines (IT runs it by hand
 // where workstations may not create tables).
 QString createStatement();
-// Makes the table when the database lacks it; a failure when it cannot be made.
+// Makes the table when the database lacks it; a failure when it cannot be made, or when
+// this server role was not granted it.
 Result<> ensure(SqlDatabase& database);
 // Whether the database holds the table.
 Result<bool> present(SqlDatabase& database);
+// Whether it holds the table and this connection may read and write it (a server role
+// may not have been granted it).
+Result<bool> usable(SqlDatabase& database);
 
 // The identity stored with the cursor's current row; nothing when there is none, when
-// the table is missing, or when it was made for a row with another patient name, exam
+// the table is missing or not granted, or when it was made for a row with another patient name, exam
 // number or exam date (a row deleted by hand whose bookmark came back).
 Result<std::optional<DicomStudy>> read(SqlDatabase& database, const TableCursor& row);
 // Stores `study` with the cursor's current row, replacing what that row had, and takes

@@ -66,6 +66,20 @@ Result<bool> granted(SqlDatabase& database)
     return query.next() && query.value(0).toBool();
 }
 
+Result<> insertRow(SqlDatabase& database, const QVariantList& values)
+{
+    QSqlQuery query(database.connection());
+    if (Result<> prepared = database.prepare(
+            query,
+            QStringLiteral("INSERT INTO echostudy (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                .arg(kIdentityColumns));
+        !prepared)
+        return prepared;
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    return database.exec(query);
+}
+
 } // namespace
 
 QString createStatement()
@@ -153,30 +167,39 @@ Result<> write(SqlDatabase& database, const TableCursor& row, DicomStudy& study)
     study.examDate = owner.examDate;
     if (Result<> removed = remove(database, study.examRow); !removed)
         return removed;
-    QSqlQuery query(database.connection());
-    if (Result<> prepared = database.prepare(
-            query,
-            QStringLiteral("INSERT INTO echostudy (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                .arg(kIdentityColumns));
+    return insertRow(
+        database, {study.examRow, study.patientName, study.examNo,
+                   study.examDate.isValid() ? study.examDate.toString(Qt::ISODate) : QString(),
+                   study.studyInstanceUid, study.studyTime.toString(Qt::ISODateWithMs), study.imageSeriesUid,
+                   study.reportSeriesUid, picturesText(study.pictureInstanceUids), study.reportInstanceUid,
+                   study.reportInstances, study.accessionNumber, study.patientId, study.personName});
+}
+
+Result<> copy(SqlDatabase& from, SqlDatabase& to, const QHash<qint64, qint64>& movedRows)
+{
+    const Result<bool> there = present(from);
+    if (!there || !*there)
+        return there ? Result<>{} : failure(there.error());
+    QSqlQuery rows(from.connection());
+    rows.setForwardOnly(true);
+    if (Result<> prepared = from.prepare(
+            rows, QStringLiteral("SELECT %1 FROM echostudy ORDER BY examrow").arg(kIdentityColumns));
         !prepared)
         return prepared;
-    const QVariantList values = {study.examRow,
-                                 study.patientName,
-                                 study.examNo,
-                                 study.examDate.isValid() ? study.examDate.toString(Qt::ISODate) : QString(),
-                                 study.studyInstanceUid,
-                                 study.studyTime.toString(Qt::ISODateWithMs),
-                                 study.imageSeriesUid,
-                                 study.reportSeriesUid,
-                                 picturesText(study.pictureInstanceUids),
-                                 study.reportInstanceUid,
-                                 study.reportInstances,
-                                 study.accessionNumber,
-                                 study.patientId,
-                                 study.personName};
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    return database.exec(query);
+    if (Result<> run = from.exec(rows); !run)
+        return run;
+    while (rows.next()) {
+        // An identity whose row is gone stays behind.
+        const auto moved = movedRows.constFind(rows.value(0).toLongLong());
+        if (moved == movedRows.cend())
+            continue;
+        QVariantList values{*moved};
+        for (int i = 1; i < 14; ++i)
+            values.append(rows.value(i));
+        if (Result<> inserted = insertRow(to, values); !inserted)
+            return inserted;
+    }
+    return {};
 }
 
 Result<> remove(SqlDatabase& database, qint64 examRow)

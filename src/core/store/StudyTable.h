@@ -3,6 +3,7 @@
 #include "dicom/DicomStudy.h"
 #include "shared/Result.h"
 
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -36,6 +37,9 @@ Result<std::optional<DicomStudy>> read(SqlDatabase& database, const TableCursor&
 // Stores `study` with the cursor's current row, replacing what that row had, and takes
 // the row's values as what it was made for; the caller's transaction holds it.
 Result<> write(SqlDatabase& database, const TableCursor& row, DicomStudy& study);
+// Copies the identities of rows that moved to another database (old bookmark -> new)
+// into its table, inside the caller's transaction; a source without the table has none.
+Result<> copy(SqlDatabase& from, SqlDatabase& to, const QHash<qint64, qint64>& movedRows);
 // Removes the identity of the row with this bookmark (none stored is no failure).
 Result<> remove(SqlDatabase& database, qint64 examRow);
 

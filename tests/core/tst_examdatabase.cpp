@@ -3,6 +3,7 @@
 #include "store/ExamDatabase.h"
 #include "store/PhraseDictionary.h"
 #include "store/SettingsStore.h"
+#include "store/StudyTable.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -56,11 +57,15 @@ private slots:
         QCOMPARE(layout, expected.split(QLatin1Char('|')));
         QCOMPARE(ExamDatabase::open(location).value()->records().rowCount().value_or(-1), qint64(0));
         const QStringList indexed =
-            catalogue(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
+            catalogue(db,
+                      QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                     "AND tbl_name = 'echosysset' ORDER BY name"),
                       QStringLiteral("SELECT indexname FROM pg_indexes WHERE tablename = 'echosysset' "
                                      "AND indexname <> 'echosysset_pkey' ORDER BY indexname"));
         QCOMPARE(indexed, (QStringList{QString::fromUtf8("echosysset_B超号"),
                                        QString::fromUtf8("echosysset_就诊日期")}));
+        // Beside it, the rows' DICOM identity table.
+        QCOMPARE(StudyTable::present(db).value_or(false), true);
     }
 
     // A second "new" over an exam database keeps every row.
@@ -102,27 +107,34 @@ private slots:
         QVERIFY(!wrongKind);
         QVERIFY2(wrongKind.error().contains(QStringLiteral("echosysset")), qPrintable(wrongKind.error()));
 
-        // The right table, but a trigger that would rewrite other rows on every save.
-        const QString triggered = newExamDatabase(dir, QStringLiteral("triggered.mdb"));
-        {
-            SqlDatabase database;
-            VERIFY_SUCCEEDS(database.open(triggered));
-            if (onServer()) {
-                VERIFY_SUCCEEDS(database.exec(
-                    QString::fromUtf8("CREATE FUNCTION rewrite() RETURNS trigger LANGUAGE plpgsql AS "
-                                      "$$BEGIN UPDATE echosysset SET \"姓名\" = 'x'; RETURN NULL; END$$")));
-                VERIFY_SUCCEEDS(database.exec(QStringLiteral(
-                    "CREATE TRIGGER rewrite AFTER INSERT ON echosysset EXECUTE FUNCTION rewrite()")));
-            } else {
-                VERIFY_SUCCEEDS(
-                    database.exec(QString::fromUtf8("CREATE TRIGGER rewrite AFTER INSERT ON echosysset BEGIN "
-                                                    "UPDATE echosysset SET 姓名 = 'x'; END")));
+        // The right tables, but a trigger on one of them that would rewrite other rows on
+        // every save.
+        for (const QString& table : {QStringLiteral("echosysset"), QStringLiteral("echostudy")}) {
+            const QString triggered = newExamDatabase(dir, QStringLiteral("triggered-%1.mdb").arg(table));
+            {
+                SqlDatabase database;
+                VERIFY_SUCCEEDS(database.open(triggered));
+                if (onServer()) {
+                    VERIFY_SUCCEEDS(database.exec(QString::fromUtf8(
+                        "CREATE FUNCTION rewrite() RETURNS trigger LANGUAGE plpgsql AS "
+                        "$$BEGIN UPDATE echosysset SET \"姓名\" = 'x'; RETURN NULL; END$$")));
+                    VERIFY_SUCCEEDS(database.exec(
+                        QStringLiteral("CREATE TRIGGER rewrite AFTER INSERT ON %1 EXECUTE FUNCTION rewrite()")
+                            .arg(table)));
+                } else {
+                    VERIFY_SUCCEEDS(
+                        database.exec(QString::fromUtf8("CREATE TRIGGER rewrite AFTER INSERT ON %1 "
+                                                        "BEGIN UPDATE echosysset SET 姓名 = 'x'; END")
+                                          .arg(table)));
+                }
             }
+            settings.write(SettingsKeys::ExamDatabase, triggered);
+            const auto withTrigger = openExamDatabase(settings);
+            QVERIFY(!withTrigger);
+            QVERIFY2(withTrigger.error().contains(QStringLiteral("触发器")) &&
+                         withTrigger.error().contains(table),
+                     qPrintable(withTrigger.error()));
         }
-        settings.write(SettingsKeys::ExamDatabase, triggered);
-        const auto withTrigger = openExamDatabase(settings);
-        QVERIFY(!withTrigger);
-        QVERIFY2(withTrigger.error().contains(QStringLiteral("触发器")), qPrintable(withTrigger.error()));
 
         const QString location = newExamDatabase(dir, QStringLiteral("settings-exam.mdb"));
         settings.write(SettingsKeys::ExamDatabase, location);

@@ -111,9 +111,14 @@ private slots:
         ExamInHand exam;
         DicomStudy study;
         study.accessionNumber = QStringLiteral("ACC1002");
+        StoredExam row = stored();
+        row.study.studyInstanceUid = QStringLiteral("1.2.156.7.1");
+        row.study.examRow = row.row;
 
-        // A reopened report goes back to its row, and stays in its study.
-        exam.reopen(stored());
+        // A reopened report goes back to its row and the identity stored with it, also
+        // after a worklist entry was chosen for it meanwhile.
+        exam.reopen(row);
+        QCOMPARE(exam.dicomStudy(), row.study);
         QVERIFY(!exam.hasUnsavedChanges());
         exam.setDicomStudy(study);
         ReportForm edited = exam.form();
@@ -125,6 +130,14 @@ private slots:
         QVERIFY(!exam.form().negative);
         QCOMPARE(exam.picture(2), QString());
         QCOMPARE(exam.storedRow(), std::optional<qint64>(42));
+        QCOMPARE(exam.dicomStudy(), row.study);
+
+        // Saved, the identity set for the row is the one it goes back to.
+        exam.setDicomStudy(study);
+        exam.markSaved(42);
+        exam.fillFromEditor(edited);
+        exam.setDicomStudy({});
+        exam.discardChanges();
         QCOMPARE(exam.dicomStudy().accessionNumber, QStringLiteral("ACC1002"));
 
         // A report never stored goes back to the blank it started as, without the

@@ -4,6 +4,7 @@
 #include "store/ExamDatabase.h"
 #include "store/ExamMigration.h"
 #include "store/PhraseDictionary.h"
+#include "store/StudyTable.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -146,8 +147,57 @@ private slots:
             QVERIFY2(outcome.error().contains(refusal), qPrintable(outcome.error()));
         }
         QCOMPARE(namesOn(uri), namesAfter);
-        // A made table is the one a workstation's "新建" makes: it opens and takes saves.
-        VERIFY_SUCCEEDS(ExamDatabase::open(uri));
+        // A made table is the one a workstation's "新建" makes: it opens and takes saves,
+        // with the identity table beside it.
+        auto opened = ExamDatabase::open(uri);
+        VERIFY_SUCCEEDS(opened);
+        if (refusal.isEmpty() && state == TargetState::NoTable)
+            QCOMPARE(StudyTable::present((*opened)->database()).value_or(false), true);
+    }
+
+    // Each copied row keeps the DICOM identity it had in the file, also behind rows the
+    // server held; a row without one gets none.
+    void identitiesGoWithTheirRows()
+    {
+        const QString source = sourceFile(namedRows(
+            {QStringLiteral("丙"), QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丁")}));
+        QHash<QString, QString> studies;
+        {
+            auto exam = ExamDatabase::open(source);
+            VERIFY_SUCCEEDS(exam);
+            SqlDatabase& db = (*exam)->database();
+            TableCursor& rows = (*exam)->records();
+            for (auto step = rows.moveFirst(); step && !rows.atEnd(); step = rows.moveNext()) {
+                const QString name = rows.value(ExamColumns::Name).toString();
+                if (name == QStringLiteral("丙"))
+                    continue;
+                DicomStudy study;
+                study.complete(ReportRecord{}, true, {}, QTime(9, 0));
+                VERIFY_SUCCEEDS(StudyTable::write(db, rows, study));
+                studies.insert(name, study.studyInstanceUid);
+            }
+            // A row deleted by hand: its identity stays behind.
+            VERIFY_SUCCEEDS(db.exec(QStringLiteral("DELETE FROM echosysset WHERE %1 = '丁'")
+                                        .arg(quoteIdentifier(ExamColumns::Name))));
+        }
+        const QString uri = target(TargetState::OneRowHeld);
+        VERIFY_SUCCEEDS(copy(source, uri, true));
+
+        auto exam = ExamDatabase::open(uri);
+        VERIFY_SUCCEEDS(exam);
+        TableCursor& rows = (*exam)->records();
+        QHash<QString, QString> arrived;
+        for (auto step = rows.moveFirst(); step && !rows.atEnd(); step = rows.moveNext()) {
+            const Result<std::optional<DicomStudy>> study = StudyTable::read((*exam)->database(), rows);
+            VERIFY_SUCCEEDS(study);
+            if (*study)
+                arrived.insert(rows.value(ExamColumns::Name).toString(), (*study)->studyInstanceUid);
+        }
+        studies.remove(QStringLiteral("丁"));
+        QCOMPARE(arrived, studies);
+        QSqlQuery count((*exam)->database().connection());
+        QVERIFY(count.exec(QStringLiteral("SELECT count(*) FROM echostudy")) && count.next());
+        QCOMPARE(count.value(0).toInt(), 2);
     }
 
     // Every kind of value reads back from the server as it reads from the file.

@@ -462,8 +462,9 @@ private slots:
         DicomStudy study = DicomStudy::fromWorklist(scheduled);
         const QByteArray pdf = "%PDF-1.4\n% report\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n!"; // odd length
 
+        study.complete(report, true, {}, QTime(10, 0));
         const PacsExport first = preparePacsExport(study, report, pdf, QStringLiteral("第一人民医院"),
-                                                   QDateTime(day, QTime(10, 0)));
+                                                   QStringLiteral("ECHO"), QDateTime(day, QTime(10, 0)));
         QList<std::pair<int, int>> steps;
         const Result<int> sent = sendPacsExport(
             settingsFor(local(QStringLiteral("PACS"), pacs.server.port())), first, [&](int done, int total) {
@@ -538,16 +539,21 @@ private slots:
         QVERIFY(back.open(QIODevice::ReadOnly));
         QCOMPARE(back.readAll(), pdf);
 
-        // Sending the same report again replaces the pictures and adds the new report
-        // document, in the same study.
+        // Sending the same exam again replaces every object it stored, in the same study.
         const PacsExport second = preparePacsExport(study, report, pdf, QStringLiteral("第一人民医院"),
-                                                    QDateTime(day, QTime(10, 5)));
-        QCOMPARE(second.study.studyInstanceUid, first.study.studyInstanceUid);
-        QCOMPARE(second.study.pictureInstanceUids, first.study.pictureInstanceUids);
-        QVERIFY(second.reportInstanceUid != first.reportInstanceUid);
-        QCOMPARE(second.reportInstanceNumber, 2);
-        for (const QString& uid : pictureUids)
-            QVERIFY(first.study.pictureInstanceUids.values().contains(uid));
+                                                    QStringLiteral("ECHO"), QDateTime(day, QTime(10, 5)));
+        VERIFY_SUCCEEDS(
+            sendPacsExport(settingsFor(local(QStringLiteral("PACS"), pacs.server.port())), second));
+        QCOMPARE(pacs.receivedFiles().size(), 4);
+        const Received again = received(pacs);
+        QStringList uidsAgain;
+        for (const QString& file : again.pictures)
+            uidsAgain.append(dumpValue(dcmdump(file), QStringLiteral("0008,0018")));
+        uidsAgain.sort();
+        pictureUids.sort();
+        QCOMPARE(uidsAgain, pictureUids);
+        QCOMPARE(dumpValue(dcmdump(again.reports.first()), QStringLiteral("0008,0018")),
+                 study.reportInstanceUid);
     }
 
     // What is sent passes dicom3tools' validators: each object against its kind, the set
@@ -572,8 +578,9 @@ private slots:
         ReportRecord report = sampleReport(env); // typed in, no worklist
         report.examPart = examPart;
         DicomStudy study;
+        study.complete(report, true, {}, QTime(10, 0));
         const PacsExport data = preparePacsExport(study, report, "%PDF-1.4\n%%EOF\n", QStringLiteral("医院"),
-                                                  QDateTime(day, QTime(10, 0)));
+                                                  QStringLiteral("ECHO"), QDateTime(day, QTime(10, 0)));
         VERIFY_SUCCEEDS(sendPacsExport(settingsFor(local(QStringLiteral("PACS"), pacs.server.port())), data));
         QTRY_COMPARE(pacs.receivedFiles().size(), 4);
         const Received objects = received(pacs);
@@ -633,17 +640,30 @@ private slots:
         ReportRecord report = sampleReport(env);
         ReportRecord missingPicture = report;
         missingPicture.imagePath3 = env.path(QStringLiteral("gone.bmp"));
-        DicomStudy study;
         const auto exportOf = [&](const ReportRecord& r) {
+            DicomStudy study;
+            study.complete(r, true, {}, QTime(10, 0));
             return preparePacsExport(study, r, "%PDF-1.4\n%%EOF\n", QStringLiteral("医院"),
-                                     QDateTime(day, QTime(10, 0)));
+                                     QStringLiteral("ECHO"), QDateTime(day, QTime(10, 0)));
         };
+
+        // A picture path changed behind the program's back after the save made the UIDs.
+        ReportRecord changedBehind = report;
+        changedBehind.imagePath1 = env.path(QStringLiteral("other.bmp"));
+        QVERIFY(QFile::copy(report.imagePath1, changedBehind.imagePath1));
+        DicomStudy savedStudy;
+        savedStudy.complete(report, true, {}, QTime(10, 0));
 
         const struct {
             PacsExport data;
             DicomPeer pacs;
             QString expected;
         } cases[] = {
+            {preparePacsExport(savedStudy, changedBehind, "%PDF-1.4\n%%EOF\n", QStringLiteral("医院"),
+                               QStringLiteral("ECHO"), QDateTime(day, QTime(10, 0))),
+             local(QStringLiteral("PACS"), downPort),
+             QStringLiteral("图1没有保存过的DICOM标识：%1\r请重新采集或清除这张图片后再保存。")
+                 .arg(changedBehind.imagePath1)},
             {exportOf(report), local(QStringLiteral("STORE"), worklist.server.port()),
              QStringLiteral(
                  "PACS拒绝了连接：它不认可被叫 AE 名称“STORE”，或者不接受本机。请核对系统设置中PACS的 AE "

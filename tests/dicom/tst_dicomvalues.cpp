@@ -1,7 +1,9 @@
 #include "ResultChecks.h"
 #include "TestEnvironment.h"
 #include "dicom/DicomSettings.h"
+#include "dicom/DicomStudy.h"
 #include "dicom/DicomText.h"
+#include "dicom/PacsExport.h"
 #include "dicom/ScheduledPatient.h"
 #include "dicom/WorklistFill.h"
 
@@ -180,6 +182,7 @@ private slots:
         chosen.worklist = {QStringLiteral("RIS"), QStringLiteral("10.0.0.5"), 105};
         chosen.sendAfterSave = true;
         chosen.onlyThisStation = true;
+        chosen.uidRoot = QStringLiteral("1.2.156.112604");
         const Result<> written = writeDicomSettings(*env.settings, chosen);
         VERIFY_SUCCEEDS(written);
 
@@ -194,8 +197,145 @@ private slots:
         QCOMPARE(stored.worklist.port, 105);
         QVERIFY(stored.sendAfterSave);
         QVERIFY(stored.onlyThisStation);
+        QCOMPARE(stored.uidRoot, QStringLiteral("1.2.156.112604"));
         QCOMPARE(reopened.readSetting(QStringLiteral("dicom"), QStringLiteral("PacsPort")),
                  QStringLiteral("4242"));
+
+        // A root changed by hand into something unusable falls back to the toolkit's.
+        VERIFY_SUCCEEDS(reopened.write(SettingsKeys::UidRoot, QStringLiteral("1.2.abc")));
+        QVERIFY(readDicomSettings(reopened).uidRoot.isEmpty());
+    }
+
+    void uidRoots_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("empty: the toolkit's") << QString() << true;
+        QTest::newRow("hospital's") << QStringLiteral("1.2.156.112604.1") << true;
+        QTest::newRow("a zero part") << QStringLiteral("1.0.3") << true;
+        QTest::newRow("forty characters") << QStringLiteral("1.2.") + QString(36, QLatin1Char('9')) << true;
+        QTest::newRow("forty-one characters")
+            << QStringLiteral("1.2.") + QString(37, QLatin1Char('9')) << false;
+        QTest::newRow("leading zero") << QStringLiteral("1.2.056") << false;
+        QTest::newRow("empty part") << QStringLiteral("1..2") << false;
+        QTest::newRow("trailing dot") << QStringLiteral("1.2.") << false;
+        QTest::newRow("letters") << QStringLiteral("1.2.a") << false;
+    }
+    void uidRoots()
+    {
+        QFETCH(QString, root);
+        QFETCH(bool, valid);
+        QCOMPARE(bool(checkUidRoot(root)), valid);
+        if (!valid)
+            return;
+        // Every UID made under a root keeps to the UID rules.
+        static const QRegularExpression uidForm(QStringLiteral("^(0|[1-9][0-9]*)(\\.(0|[1-9][0-9]*))+$"));
+        for (int i = 0; i < 3; ++i) {
+            const QString uid = newDicomUid(root);
+            QVERIFY2(uid.size() <= 64 && uidForm.match(uid).hasMatch(), qPrintable(uid));
+            QVERIFY(uid.startsWith((root.isEmpty() ? toolkitUidRoot() : root) + QLatin1Char('.')));
+        }
+    }
+
+    // Save after save, an exam keeps its study, its series and each unchanged picture's
+    // instance; only a changed report makes a new report object.
+    void identityKeptAcrossSaves()
+    {
+        ReportRecord report;
+        report.imagePath1 = QStringLiteral("/images/a.bmp");
+        report.imagePath3 = QStringLiteral("/images/c.bmp");
+        const QString root = QStringLiteral("1.2.156.7");
+        DicomStudy study;
+        study.complete(report, true, root, QTime(9, 30));
+        QVERIFY(study.studyInstanceUid.startsWith(root + QLatin1Char('.')));
+        const QStringList made = {study.studyInstanceUid,
+                                  study.imageSeriesUid,
+                                  study.reportSeriesUid,
+                                  study.pictureInstanceUids.value(report.imagePath1),
+                                  study.pictureInstanceUids.value(report.imagePath3),
+                                  study.reportInstanceUid};
+        QCOMPARE(QSet<QString>(made.cbegin(), made.cend()).size(), 6);
+        QCOMPARE(study.reportInstances, 1);
+
+        const DicomStudy first = study;
+        study.complete(report, false, root, QTime(11, 0));
+        QCOMPARE(study, first);
+
+        report.imagePath3 = QStringLiteral("/images/d.bmp");
+        study.complete(report, true, root, QTime(11, 0));
+        QCOMPARE(study.studyInstanceUid, first.studyInstanceUid);
+        QCOMPARE(study.studyTime, QTime(9, 30));
+        QCOMPARE(study.pictureInstanceUids.value(report.imagePath1),
+                 first.pictureInstanceUids.value(report.imagePath1));
+        QCOMPARE(study.pictureInstanceUids.size(), 2);
+        QVERIFY(
+            !first.pictureInstanceUids.values().contains(study.pictureInstanceUids.value(report.imagePath3)));
+        QVERIFY(study.reportInstanceUid != first.reportInstanceUid);
+        QCOMPARE(study.reportInstances, 2);
+    }
+
+    void identityGoesOnlyWithItsRowAndPatient_data()
+    {
+        QTest::addColumn<qint64>("storedWith");
+        QTest::addColumn<QString>("madeFor");
+        QTest::addColumn<qint64>("row");
+        QTest::addColumn<QString>("patient");
+        QTest::addColumn<bool>("goes");
+        QTest::newRow("never stored, typed in")
+            << qint64(0) << QString() << qint64(7) << QStringLiteral("孙七") << true;
+        QTest::newRow("worklist patient")
+            << qint64(0) << QStringLiteral("赵丽") << qint64(7) << QStringLiteral("赵丽") << true;
+        QTest::newRow("worklist, name typed over")
+            << qint64(0) << QStringLiteral("赵丽") << qint64(7) << QStringLiteral("吴九") << false;
+        QTest::newRow("its own row") << qint64(7) << QStringLiteral("孙七") << qint64(7)
+                                     << QStringLiteral("孙七") << true;
+        QTest::newRow("its own row, another patient")
+            << qint64(7) << QStringLiteral("孙七") << qint64(7) << QStringLiteral("吴九") << false;
+        QTest::newRow("another row") << qint64(7) << QStringLiteral("孙七") << qint64(8)
+                                     << QStringLiteral("孙七") << false;
+    }
+    void identityGoesOnlyWithItsRowAndPatient()
+    {
+        QFETCH(qint64, storedWith);
+        QFETCH(QString, madeFor);
+        QFETCH(qint64, row);
+        QFETCH(QString, patient);
+        QFETCH(bool, goes);
+        DicomStudy study;
+        study.examRow = storedWith;
+        study.patientName = madeFor;
+        QCOMPARE(study.mayGoWith(row, patient), goes);
+    }
+
+    void patientIds()
+    {
+        DicomStudy study;
+        study.studyInstanceUid = QStringLiteral("1.2.156.7.1");
+        ReportRecord report;
+        report.outpatientNo = QStringLiteral(" 1217 ");
+        report.inpatientNo = QStringLiteral("88");
+        const auto idOf = [&](const DicomStudy& s, const ReportRecord& r) {
+            return patientIdentity(s, r, QStringLiteral("US_ROOM1"));
+        };
+        QCOMPARE(idOf(study, report).id, QStringLiteral("1217"));
+        QVERIFY(idOf(study, report).issuer.isEmpty());
+        DicomStudy fromWorklist = study;
+        fromWorklist.patientId = QStringLiteral("P-77");
+        QCOMPARE(idOf(fromWorklist, report).id, QStringLiteral("P-77"));
+        report.outpatientNo.clear();
+        QCOMPARE(idOf(study, report).id, QStringLiteral("88"));
+
+        // Neither number: made here from the exam's own study, the same for the same exam,
+        // another for another exam, and marked as made up.
+        report.inpatientNo = QStringLiteral("  ");
+        const PatientIdentity made = idOf(study, report);
+        QVERIFY2(made.id.startsWith(QStringLiteral("US_ROOM1-")) && made.id.size() <= 64,
+                 qPrintable(made.id));
+        QCOMPARE(made.issuer, QStringLiteral("US_ROOM1"));
+        QCOMPARE(idOf(study, report).id, made.id);
+        DicomStudy other = study;
+        other.studyInstanceUid = QStringLiteral("1.2.156.7.2");
+        QVERIFY(idOf(other, report).id != made.id);
     }
 
     void aeTitles_data()

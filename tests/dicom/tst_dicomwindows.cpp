@@ -4,11 +4,15 @@
 #include "TestEnvironment.h"
 #include "common/PictureBox.h"
 #include "dicom/DicomSettings.h"
+#include "dicom/DicomStudy.h"
+#include "dicom/DicomText.h"
 #include "dicom/WorklistTable.h"
 #include "editor/ReportEditor.h"
 #include "imaging/ImageWindow.h"
+#include "query/QueryWindow.h"
 #include "settings/SettingsDialog.h"
 #include "shared/TextRules.h"
+#include "shell/DateRangeBox.h"
 #include "shell/MainWindow.h"
 #include "store/ExamDatabase.h"
 #include "store/SqlDatabase.h"
@@ -137,6 +141,62 @@ private:
         return result;
     }
 
+    // "发送到PACS" in the editor, waiting for its answer in the status bar.
+    static void sendAndWait(ReportEditor* editor, const QString& answer)
+    {
+        editor->statusBar()->clearMessage();
+        editor->findChild<QAction*>(QStringLiteral("sendPacs"))->trigger();
+        QTRY_COMPARE(editor->statusBar()->currentMessage(), answer);
+    }
+
+    // 打开 in the query window on the patient's row.
+    void reopenRow(const QString& name)
+    {
+        // The range start-up sets: the month up to today.
+        auto* range = mainWindow->findChild<DateRangeBox*>();
+        QVERIFY(range);
+        range->setInitialRange(env->clock.today());
+        mainWindow->findChild<QAction*>(QStringLiteral("query"))->trigger();
+        QueryWindow* query = mainWindow->queryWindow();
+        QVERIFY2(query, qPrintable(env->dialogs.messageTexts().join(QLatin1Char('|'))));
+        const QAbstractItemModel* grid = query->grid()->model();
+        int row = 0;
+        while (row < grid->rowCount() && grid->index(row, 0).data().toString() != name)
+            ++row;
+        QVERIFY2(row < grid->rowCount(), qPrintable(name));
+        query->grid()->setCurrentIndex(grid->index(row, 0));
+        click(child<QPushButton>(query, "oopen"));
+        QTRY_VERIFY(!mainWindow->queryWindow());
+    }
+
+    // Each received object's SOP instance UID with its study and series UIDs.
+    static QMap<QString, QString> objectsByInstance(const TestPacs& pacs)
+    {
+        QMap<QString, QString> objects;
+        for (const QString& listing : listings(pacs))
+            objects.insert(dumpValue(listing, QStringLiteral("0008,0018")),
+                           dumpValue(listing, QStringLiteral("0020,000d")) + QLatin1Char('/') +
+                               dumpValue(listing, QStringLiteral("0020,000e")));
+        return objects;
+    }
+
+    // A dicom3tools validator's findings over the files: its lines naming an error.
+    static QStringList validatorErrors(const QString& program, const QStringList& files)
+    {
+        QProcess validator;
+        validator.setProcessChannelMode(QProcess::MergedChannels);
+        validator.start(program, files);
+        if (!validator.waitForStarted(5000))
+            return {program + QStringLiteral(" could not be started (package dicom3tools)")};
+        validator.waitForFinished(30000);
+        QStringList errors;
+        for (const QString& line : QString::fromUtf8(validator.readAll()).split(QLatin1Char('\n'))) {
+            if (line.startsWith(QStringLiteral("Error")))
+                errors.append(line);
+        }
+        return errors;
+    }
+
 private slots:
     void initTestCase() { initTestApplication(); }
 
@@ -242,6 +302,23 @@ private slots:
                  QStringList{QStringLiteral("设置没有保存：\rPACS的端口必须是 1 到 65535 之间的数。")});
         QVERIFY(dialog);
         QCOMPARE(readDicomSettings(*env->settings).pacs.aeTitle, QStringLiteral("ARCHIVE"));
+
+        // The UID root: the toolkit's while empty, only digits and dots typed, checked on storing.
+        setText(dialog, "txtPacsPort", QString::number(pacs.server.port()));
+        auto* root = child<QLineEdit>(dialog, "txtUidRoot");
+        QVERIFY(root->text().isEmpty());
+        QVERIFY(root->placeholderText().contains(toolkitUidRoot()));
+        typeText(root, QStringLiteral("1.2.x156.05"));
+        QCOMPARE(root->text(), QStringLiteral("1.2.156.05"));
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdApply"), Qt::LeftButton);
+        QCOMPARE(
+            env->dialogs.messageTexts().last(),
+            QStringLiteral("设置没有保存：\rUID 根“1.2.156.05”只能由数字和点组成，点分开的每一段不能为空，"
+                           "也不能以 0 开头（如 1.2.156.112604）。"));
+        QVERIFY(readDicomSettings(*env->settings).uidRoot.isEmpty());
+        setText(dialog, "txtUidRoot", QStringLiteral("1.2.156.112604"));
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdApply"), Qt::LeftButton);
+        QCOMPARE(readDicomSettings(*env->settings).uidRoot, QStringLiteral("1.2.156.112604"));
         delete dialog;
     }
 
@@ -432,10 +509,11 @@ private slots:
 
         // With "保存后自动发送到PACS" every save sends, into the same study.
         storeSettings(local(QStringLiteral("ARCHIVE"), pacs.server.port()), {}, true);
+        typeText(child<QPlainTextEdit>(editor, "Text2"), QStringLiteral("肝胆未见异常"));
         editor->saveAction()->trigger(); // its own row again: no question
         QCOMPARE(storedRows(), 1);
-        // The picture keeps its identity and replaces the stored one; the report is a
-        // new document beside the first.
+        // The picture keeps its identity and replaces the stored one; the changed report
+        // is a new document beside the first.
         QTRY_COMPARE(pacs.receivedFiles().size(), 3);
         QStringList classes;
         for (const QString& listing : listings(pacs)) {
@@ -454,12 +532,10 @@ private slots:
         name->clear();
         typeText(name, QStringLiteral("吴九"));
         env->dialogs.answers.enqueue(Answer::Yes); // a new row for the same exam number
-        env->dialogs.answers.enqueue(Answer::No);  // a new study
         editor->saveAction()->trigger();
-        QCOMPARE(
-            env->dialogs.messages.last().text,
-            QStringLiteral("这份报告（病人“吴九”，B超号 609）与它所属的检查（病人“孙七”，B超号 609）"
-                           "不是同一位病人或同一次检查。\r是：仍归入那次检查发送；\r否：作为新的检查发送。"));
+        QCOMPARE(storedRows(), 2);
+        // The new row is a study of its own: nothing is asked about the previous one.
+        QVERIFY(env->dialogs.messages.last().text.startsWith(QStringLiteral("表中已有B超号相同的记录")));
         QTRY_COMPARE(pacs.receivedFiles().size(), 5);
         QTRY_VERIFY(send->isEnabled());
         QStringList studies;
@@ -470,6 +546,87 @@ private slots:
             studies.append(patient);
         }
         QCOMPARE(studies.count(QStringLiteral("=吴九^")), 2);
+    }
+
+    // Sent, put aside, reopened from 查询 and sent again: the PACS still holds the one study
+    // with the same objects, replaced; nothing is asked.
+    void reopenedExamGoesIntoItsOwnStudy()
+    {
+        TestPacs pacs;
+        const QString started = pacs.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        useExamDatabase();
+        storeSettings(local(QStringLiteral("ARCHIVE"), pacs.server.port()), {});
+
+        ReportEditor* editor = openEditor();
+        env->session->exam().setPicture(1, writePicture(QStringLiteral("capture1.bmp")));
+        env->session->exam().setPicture(3, writePicture(QStringLiteral("capture3.bmp")));
+        typeText(child<QLineEdit>(editor, "name_"), QStringLiteral("孙七"));
+        editor->saveAction()->trigger();
+        sendAndWait(editor, QStringLiteral("已发送到PACS：2 张图片和报告。"));
+        QTRY_COMPARE(pacs.receivedFiles().size(), 3);
+        const QMap<QString, QString> sent = objectsByInstance(pacs);
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(QSet<QString>(sent.cbegin(), sent.cend()).size(), 2); // one study, two series
+
+        openEditor(); // the next patient's report
+        QVERIFY(env->session->exam().dicomStudy().studyInstanceUid.isEmpty());
+        reopenRow(QStringLiteral("孙七"));
+        editor = mainWindow->reportEditor();
+        QVERIFY(editor);
+        QCOMPARE(child<QLineEdit>(editor, "name_")->text(), QStringLiteral("孙七"));
+        sendAndWait(editor, QStringLiteral("已发送到PACS：2 张图片和报告。"));
+        QCOMPARE(pacs.receivedFiles().size(), 3);
+        QCOMPARE(objectsByInstance(pacs), sent);
+        QVERIFY(env->dialogs.messages.isEmpty());
+    }
+
+    // Two patients typed in without worklist, 门诊号 or 住院号: each gets a Patient ID of
+    // its own, made by this station and marked so, and the PACS sees two consistent
+    // patients.
+    void typedPatientsGetTheirOwnPatientIds()
+    {
+        TestPacs pacs;
+        const QString started = pacs.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        useExamDatabase();
+        storeSettings(local(QStringLiteral("ARCHIVE"), pacs.server.port()), {});
+
+        for (const auto& [patient, number] : {std::pair{QStringLiteral("孙七"), QStringLiteral("1")},
+                                              std::pair{QStringLiteral("吴九"), QStringLiteral("2")}}) {
+            ReportEditor* editor = openEditor();
+            env->session->exam().setPicture(1, writePicture(patient + QStringLiteral(".bmp")));
+            typeText(child<QLineEdit>(editor, "name_"), patient);
+            setText(editor, "index_", number);
+            child<QLineEdit>(editor, "inold_")->clear();
+            child<QLineEdit>(editor, "zhuyuan")->clear();
+            editor->saveAction()->trigger();
+            sendAndWait(editor, QStringLiteral("已发送到PACS：1 张图片和报告。"));
+        }
+        QVERIFY(env->dialogs.messages.isEmpty());
+        QTRY_COMPARE(pacs.receivedFiles().size(), 4);
+        QMap<QString, QSet<QString>> idsOf;
+        for (const QString& listing : listings(pacs)) {
+            const QString id = dumpValue(listing, QStringLiteral("0010,0020"));
+            QVERIFY2(id.startsWith(QStringLiteral("ECHO-")), qPrintable(id));
+            QCOMPARE(dumpValue(listing, QStringLiteral("0010,0021")), QStringLiteral("ECHO"));
+            QVERIFY(dumpValue(listing, QStringLiteral("0010,4000")).contains(QStringLiteral("ECHO")));
+            idsOf[DicomText::displayName(dumpValue(listing, QStringLiteral("0010,0010")))].insert(id);
+        }
+        QCOMPARE(idsOf.size(), 2);
+        QCOMPARE(idsOf.value(QStringLiteral("孙七")).size(), 1);
+        QCOMPARE(idsOf.value(QStringLiteral("吴九")).size(), 1);
+        QVERIFY(idsOf.value(QStringLiteral("孙七")) != idsOf.value(QStringLiteral("吴九")));
+
+        const QStringList entities = validatorErrors(QStringLiteral("dcentvfy"), pacs.receivedFiles());
+        QVERIFY2(entities.isEmpty(), qPrintable(entities.join(QLatin1Char('\n'))));
+        // The patient's identification in each object keeps to its module (the objects'
+        // other attributes are checked where they are made).
+        for (const QString& file : pacs.receivedFiles()) {
+            const QStringList errors =
+                validatorErrors(QStringLiteral("dciodvfy"), {file}).filter(QStringLiteral("Patient"));
+            QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+        }
     }
 
     void failedSendingKeepsTheReport()

@@ -6,6 +6,7 @@
 #include "store/ExamDatabase.h"
 #include "store/FirstRunProfile.h"
 #include "store/PhraseDictionary.h"
+#include "store/StudyTable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,6 +55,7 @@ private slots:
         auto records = ExamDatabase::open(exam);
         VERIFY_SUCCEEDS(records);
         QCOMPARE((*records)->records().rowCount().value_or(-1), qint64(0));
+        QCOMPARE(StudyTable::present((*records)->database()).value_or(false), true);
         // The doctor's copy of the dictionary takes changes; the installed one stays as it was.
         auto phrases = PhraseDictionary::open(dictionary);
         VERIFY_SUCCEEDS(phrases);

@@ -2,6 +2,8 @@
 
 #include "store/SettingsStore.h"
 
+#include <QRegularExpression>
+
 namespace
 {
 
@@ -32,6 +34,11 @@ DicomSettings readDicomSettings(const SettingsStore& store)
                   readPort(store, SettingsKeys::WorklistPort)};
     s.sendAfterSave = store.read(SettingsKeys::SendToPacsAfterSave) == QLatin1String("1");
     s.onlyThisStation = store.read(SettingsKeys::WorklistOnlyThisStation) == QLatin1String("1");
+    // A root changed by hand into something unusable is not used: UIDs outside the rules
+    // would be refused by the PACS.
+    s.uidRoot = store.read(SettingsKeys::UidRoot).trimmed();
+    if (!checkUidRoot(s.uidRoot))
+        s.uidRoot.clear();
     return s;
 }
 
@@ -49,6 +56,7 @@ Result<> writeDicomSettings(SettingsStore& store, const DicomSettings& s)
         {&SettingsKeys::SendToPacsAfterSave, s.sendAfterSave ? QStringLiteral("1") : QStringLiteral("0")},
         {&SettingsKeys::WorklistOnlyThisStation,
          s.onlyThisStation ? QStringLiteral("1") : QStringLiteral("0")},
+        {&SettingsKeys::UidRoot, s.uidRoot.trimmed()},
     };
     // One atomic write; inside the batch the writes only change the store in memory.
     SettingsBatch batch(store);
@@ -71,6 +79,22 @@ Result<> checkAeTitle(const QString& title, const QString& whose)
             return failure(QStringLiteral("%1的 AE 名称“%2”只能用英文字母、数字和常用符号（不能用反斜杠）。")
                                .arg(whose, trimmed));
     }
+    return {};
+}
+
+Result<> checkUidRoot(const QString& root)
+{
+    static constexpr int kLongest = 40;
+    const QString trimmed = root.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    if (trimmed.size() > kLongest)
+        return failure(QStringLiteral("UID 根“%1”太长：最多 %2 个字符。").arg(trimmed).arg(kLongest));
+    static const QRegularExpression form(QStringLiteral("^(0|[1-9][0-9]*)(\\.(0|[1-9][0-9]*))*$"));
+    if (!form.match(trimmed).hasMatch())
+        return failure(QStringLiteral("UID 根“%1”只能由数字和点组成，点分开的每一段不能为空，"
+                                      "也不能以 0 开头（如 1.2.156.112604）。")
+                           .arg(trimmed));
     return {};
 }
 

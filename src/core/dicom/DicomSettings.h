@@ -28,6 +28,7 @@ struct DicomSettings {
     DicomPeer worklist;
     bool sendAfterSave = false;   // every successful save also sends the report to the PACS
     bool onlyThisStation = false; // the worklist lists only steps scheduled for this station's AE title
+    QString uidRoot;              // begins every UID this station makes; empty: the toolkit's
 
     DicomStation station() const { return {stationAeTitle, stationPort}; }
 };
@@ -40,5 +41,9 @@ Result<> writeDicomSettings(SettingsStore& store, const DicomSettings& settings)
 // An AE title holds 1 to 16 characters of plain ASCII without a backslash; spaces at
 // either end do not count. `whose` names the owner in the message ("本机", "PACS").
 Result<> checkAeTitle(const QString& title, const QString& whose);
+// Whether `root` may begin this station's UIDs: digits in dot-separated parts without
+// leading zeros, at most 40 characters, so that every UID made from it stays within 64.
+// Empty is the toolkit's root.
+Result<> checkUidRoot(const QString& root);
 // Everything needed to reach `peer`, or what is missing; `name` is how the message names it.
 Result<> checkPeer(const DicomPeer& peer, const QString& name);

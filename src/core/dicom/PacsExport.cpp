@@ -10,6 +10,7 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -50,9 +51,6 @@ void addCommon(DcmDataset& dataset, const PacsExport& data, const char* sopClass
     const QString personName = !study.personName.isEmpty() && study.patientName == report.patientName
                                    ? study.personName
                                    : DicomText::personName(report.patientName);
-    QString patientId = study.patientId;
-    if (patientId.isEmpty())
-        patientId = !report.outpatientNo.trimmed().isEmpty() ? report.outpatientNo : report.inpatientNo;
 
     put(dataset, DCM_SpecificCharacterSet, QStringLiteral("ISO_IR 192"));
     put(dataset, DCM_SOPClassUID, QString::fromLatin1(sopClass));
@@ -61,7 +59,13 @@ void addCommon(DcmDataset& dataset, const PacsExport& data, const char* sopClass
     put(dataset, DCM_InstanceCreationTime, DicomText::timeValue(data.createdAt.time()));
 
     put(dataset, DCM_PatientName, personName);
-    put(dataset, DCM_PatientID, DicomText::limited(patientId.trimmed(), 64));
+    put(dataset, DCM_PatientID, data.patient.id);
+    if (!data.patient.issuer.isEmpty()) {
+        put(dataset, DCM_IssuerOfPatientID, data.patient.issuer);
+        put(dataset, DCM_PatientComments,
+            QStringLiteral("病人ID由超声工作站 %1 生成：检查时没有门诊号、住院号。")
+                .arg(data.patient.issuer));
+    }
     put(dataset, DCM_PatientBirthDate, DicomText::dateValue(report.birthDate));
     put(dataset, DCM_PatientSex, DicomText::dicomSex(report.sex));
 
@@ -111,9 +115,14 @@ Result<PacsObject> pictureObject(const PacsExport& data, int slot)
     for (int y = 0; y < picture.height(); ++y)
         std::memcpy(pixels.data() + y * rowBytes, picture.constScanLine(y), size_t(rowBytes));
 
+    // Every picture of a saved report got its identifier with the save; a path changed
+    // behind the program's back has none.
+    const QString instanceUid = data.study.pictureInstanceUids.value(path);
+    if (instanceUid.isEmpty())
+        return failure(QStringLiteral("%1没有保存过的DICOM标识：%2").arg(what, path));
     auto dataset = std::make_unique<DcmDataset>();
-    addCommon(*dataset, data, UID_SecondaryCaptureImageStorage, data.study.pictureInstanceUids.value(path),
-              QStringLiteral("US"), data.study.imageSeriesUid, kImageSeriesNumber, slot);
+    addCommon(*dataset, data, UID_SecondaryCaptureImageStorage, instanceUid, QStringLiteral("US"),
+              data.study.imageSeriesUid, kImageSeriesNumber, slot);
     // The series' own attributes, which the document's series does not have.
     put(*dataset, DCM_Laterality, DicomText::laterality(data.report.examPart));
     put(*dataset, DCM_PerformingPhysicianName, DicomText::personName(data.report.examDoctor));
@@ -143,8 +152,8 @@ Result<PacsObject> pictureObject(const PacsExport& data, int slot)
 PacsObject reportObject(const PacsExport& data)
 {
     auto dataset = std::make_unique<DcmDataset>();
-    addCommon(*dataset, data, UID_EncapsulatedPDFStorage, data.reportInstanceUid, QStringLiteral("DOC"),
-              data.study.reportSeriesUid, kReportSeriesNumber, data.reportInstanceNumber);
+    addCommon(*dataset, data, UID_EncapsulatedPDFStorage, data.study.reportInstanceUid, QStringLiteral("DOC"),
+              data.study.reportSeriesUid, kReportSeriesNumber, data.study.reportInstances);
     // Made by this workstation; the page names the patient.
     put(*dataset, DCM_ConversionType, QStringLiteral("WSD"));
     put(*dataset, DCM_BurnedInAnnotation, QStringLiteral("YES"));
@@ -169,42 +178,31 @@ QList<int> pictureSlots(const ReportRecord& report)
 
 } // namespace
 
-QString newDicomUid()
+PatientIdentity patientIdentity(const DicomStudy& study, const ReportRecord& report,
+                                const QString& stationAeTitle)
 {
-    char uid[100];
-    return QString::fromLatin1(dcmGenerateUniqueIdentifier(uid));
+    for (const QString& given : {study.patientId, report.outpatientNo, report.inpatientNo}) {
+        if (!given.trimmed().isEmpty())
+            return {DicomText::limited(given.trimmed(), 64), {}};
+    }
+    // A digest of the study's UID: the same exam keeps it, another exam's differs.
+    const QByteArray digest =
+        QCryptographicHash::hash(study.studyInstanceUid.toLatin1(), QCryptographicHash::Sha1)
+            .toHex()
+            .toUpper();
+    const QString station = stationAeTitle.trimmed();
+    return {station + QLatin1Char('-') + QString::fromLatin1(digest.left(16)), station};
 }
 
-PacsExport preparePacsExport(DicomStudy& study, const ReportRecord& report, const QByteArray& reportPdf,
-                             const QString& institution, const QDateTime& now)
+PacsExport preparePacsExport(const DicomStudy& study, const ReportRecord& report, const QByteArray& reportPdf,
+                             const QString& institution, const QString& stationAeTitle, const QDateTime& now)
 {
-    if (study.patientName.isEmpty())
-        study.patientName = report.patientName;
-    if (study.examNo.isEmpty())
-        study.examNo = report.examNo;
-    if (!study.examDate.isValid())
-        study.examDate = report.examDate;
-    if (study.studyInstanceUid.isEmpty())
-        study.studyInstanceUid = newDicomUid();
-    if (!study.studyTime.isValid())
-        study.studyTime = now.time();
-    if (study.imageSeriesUid.isEmpty())
-        study.imageSeriesUid = newDicomUid();
-    if (study.reportSeriesUid.isEmpty())
-        study.reportSeriesUid = newDicomUid();
-    for (int slot : pictureSlots(report)) {
-        if (!study.pictureInstanceUids.contains(report.imagePath(slot)))
-            study.pictureInstanceUids.insert(report.imagePath(slot), newDicomUid());
-    }
-    ++study.reportsSent;
-
     PacsExport data;
     data.report = report;
     data.reportPdf = reportPdf;
     data.institution = institution;
     data.study = study;
-    data.reportInstanceUid = newDicomUid();
-    data.reportInstanceNumber = study.reportsSent;
+    data.patient = patientIdentity(study, report, stationAeTitle);
     data.createdAt = now;
     return data;
 }

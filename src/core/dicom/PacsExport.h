@@ -9,6 +9,17 @@
 #include <QDateTime>
 #include <functional>
 
+// The Patient ID the objects carry: the worklist's, else the 门诊号, else the 住院号;
+// with none of them one made from this station and the exam's study, the same for
+// every sending of the exam and never shared with another exam. A made-up ID names its
+// issuer, this station, so the PACS shows where it came from.
+struct PatientIdentity {
+    QString id;
+    QString issuer; // empty unless the ID was made up here
+};
+PatientIdentity patientIdentity(const DicomStudy& study, const ReportRecord& report,
+                                const QString& stationAeTitle);
+
 // One sending of a saved report to the PACS: its pictures as Secondary Capture images
 // (modality US, digitized video, RGB) and the printed report as an Encapsulated PDF, all
 // in one study with the patient's data, the exam date and the unit as institution,
@@ -17,18 +28,15 @@ struct PacsExport {
     ReportRecord report;
     QByteArray reportPdf;
     QString institution;
-    DicomStudy study;          // every identifier set
-    QString reportInstanceUid; // new for each sending: the document may have changed
-    int reportInstanceNumber = 1;
+    DicomStudy study; // every identifier set (see DicomStudy::complete)
+    PatientIdentity patient;
     QDateTime createdAt;
 };
 
-// Gives the report's objects their identifiers. The study keeps them for the next
-// sending of the same report: the study, its two series and each picture file keep
-// theirs, so a second sending replaces what a first one stored. A study made for
-// another patient (see DicomStudy::isFor) is the caller's to replace first.
-PacsExport preparePacsExport(DicomStudy& study, const ReportRecord& report, const QByteArray& reportPdf,
-                             const QString& institution, const QDateTime& now);
+// Builds one sending of the report with the identifiers its exam stored: a second sending
+// replaces what a first one stored, in the same study.
+PacsExport preparePacsExport(const DicomStudy& study, const ReportRecord& report, const QByteArray& reportPdf,
+                             const QString& institution, const QString& stationAeTitle, const QDateTime& now);
 
 // Reads the pictures, builds the objects and stores them on the settings' PACS in one
 // association; `progress(done, total)` after connecting and after each object. Nothing
@@ -36,6 +44,3 @@ PacsExport preparePacsExport(DicomStudy& study, const ReportRecord& report, cons
 // The number of objects stored, or why the sending failed.
 Result<int> sendPacsExport(const DicomSettings& settings, const PacsExport& exportData,
                            const std::function<void(int done, int total)>& progress = {});
-
-// A new DICOM unique identifier.
-QString newDicomUid();

@@ -1,10 +1,13 @@
 #include "editor/ReportSaver.h"
 
+#include "dicom/DicomSettings.h"
+#include "shared/Clock.h"
 #include "shared/Session.h"
 #include "shared/TextRules.h"
 #include "shared/UserDialogs.h"
 #include "store/ExamDatabase.h"
 #include "store/SettingsStore.h"
+#include "store/StudyTable.h"
 
 #include <QDir>
 #include <cmath>
@@ -195,6 +198,35 @@ Result<> writeRow(TableCursor& rows, Placement placement, const QList<Fill>& fil
     return rows.update();
 }
 
+// Where workstations may not create tables the report is saved without its DICOM
+// identity; the doctor learns why sending will not work yet.
+QString identityTableMissing(const QString& cause)
+{
+    return QStringLiteral("报告已经保存，但数据库中没有检查标识表 echostudy，本工作站也无法建立它：%1\r"
+                          "在信息科按说明书（“科室共用的数据库服务器”一节）建立这张表之前，"
+                          "报告不能发送到PACS。")
+        .arg(cause);
+}
+
+// The DICOM identity the written row keeps: the exam's own when it belongs to that row
+// (or to no row yet) and to this patient, otherwise a new one; every identifier the
+// report's objects need is made now, so every later sending uses the same ones.
+Result<DicomStudy> storeIdentity(Session& session, SqlDatabase& database, TableCursor& rows)
+{
+    const ExamInHand& inHand = session.exam();
+    const TableCursor::Bookmark row = rows.lastModified();
+    if (Result<> reread = rows.setBookmark(row); !reread)
+        return failure(reread.error());
+    DicomStudy study = inHand.dicomStudy();
+    if (!study.mayGoWith(row, rows.value(ExamColumns::Name).toString()))
+        study = {};
+    study.complete(inHand.report(), inHand.hasUnsavedChanges(), readDicomSettings(session.settings()).uidRoot,
+                   session.clock().now().time());
+    if (Result<> written = StudyTable::write(database, rows, study); !written)
+        return failure(written.error());
+    return study;
+}
+
 } // namespace
 
 QString duplicateQuestion(const QString& storedName, const QVariant& storedVisitDate)
@@ -239,6 +271,14 @@ Outcome save(Session& session)
     SqlDatabase& database = (*exam)->database();
     const QList<Fill> fills = rowValues(form, record, *dates);
 
+    // A database made before the identity table existed gets it now. A server may not
+    // let this workstation create tables: the report is saved all the same.
+    const Result<> identityTable = StudyTable::ensure(database);
+    if (!identityTable && database.engine() == SqlEngine::Sqlite) {
+        tellNotSaved(dialogs, identityTable.error());
+        return Outcome::NotSaved;
+    }
+
     // The duplicate look-up and the write share one write-locked transaction, so two
     // copies saving the same number at once cannot both find none. The question is asked
     // with the lock released; when another copy changed the answer meanwhile it is asked
@@ -281,6 +321,14 @@ Outcome save(Session& session)
     }
 
     Result<> written = writeRow(rows, placement, fills);
+    std::optional<DicomStudy> identity;
+    if (written && identityTable) {
+        Result<DicomStudy> stored = storeIdentity(session, database, rows);
+        if (stored)
+            identity = std::move(*stored);
+        else
+            written = failure(stored.error());
+    }
     if (written)
         written = database.commit();
     if (!written) {
@@ -288,7 +336,11 @@ Outcome save(Session& session)
         tellNotSaved(dialogs, written.error());
         return Outcome::NotSaved;
     }
+    if (identity)
+        inHand.setDicomStudy(*identity);
     inHand.markSaved(rows.lastModified());
+    if (!identity)
+        dialogs.warn(identityTableMissing(identityTable.error()));
     return placement == Placement::Overwrite ? Outcome::Overwritten : Outcome::Added;
 }
 

@@ -3,6 +3,7 @@
 #include "query/FigureTexts.h"
 #include "shared/TextRules.h"
 #include "store/ExamDatabase.h"
+#include "store/StudyTable.h"
 
 #include <QSqlError>
 #include <algorithm>
@@ -198,6 +199,22 @@ Result<int> ExamRecordSet::findFirst(const QString& column, const QString& text)
     return match == 0 ? -1 : int(m_bookmarks.indexOf(match));
 }
 
+Result<> ExamRecordSet::deleteStoredRow(Bookmark bookmark)
+{
+    QSqlQuery query(m_database.connection());
+    if (Result<> prepared = m_database.prepare(
+            query, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(ExamColumns::Table)));
+        !prepared)
+        return prepared;
+    query.addBindValue(bookmark);
+    if (Result<> deleted = m_database.exec(query); !deleted)
+        return deleted;
+    const Result<bool> identities = StudyTable::usable(m_database);
+    if (!identities)
+        return failure(identities.error());
+    return *identities ? StudyTable::remove(m_database, bookmark) : Result<>{};
+}
+
 Result<> ExamRecordSet::deleteRow(int row)
 {
     if (row < 0 || row >= m_bookmarks.size())
@@ -206,15 +223,17 @@ Result<> ExamRecordSet::deleteRow(int row)
     // never repeated.
     if (Result<> connected = m_database.reconnectIfLost(); !connected)
         return connected;
-    QSqlQuery query(m_database.connection());
-    if (Result<> prepared = m_database.prepare(
-            query, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(ExamColumns::Table)));
-        !prepared)
-        return prepared;
     const Bookmark bookmark = m_bookmarks.at(row);
-    query.addBindValue(bookmark);
-    if (Result<> deleted = m_database.exec(query); !deleted)
+    // The row's DICOM identity goes with it, in one transaction.
+    if (Result<> begun = m_database.transaction(); !begun)
+        return begun;
+    Result<> deleted = deleteStoredRow(bookmark);
+    if (deleted)
+        deleted = m_database.commit();
+    if (!deleted) {
+        (void)m_database.rollback();
         return deleted;
+    }
     // A row someone else deleted first is gone all the same.
     beginRemoveRows({}, row, row);
     m_bookmarks.removeAt(row);

@@ -62,8 +62,8 @@ public:
     // The first held row in grid order whose column holds exactly this text; -1 when none.
     Result<int> findFirst(const QString& column, const QString& text) const;
 
-    // Deletes the row from the table at once and stops holding it. On failure the row
-    // stays, in the table and in the grid.
+    // Deletes the row (and its DICOM identity) from the table at once and stops holding
+    // it. On failure the row stays, in the table and in the grid.
     Result<> deleteRow(int row);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -77,6 +77,8 @@ signals:
     void rowsUnreadable(const QString& reason);
 
 private:
+    // Inside the caller's transaction.
+    Result<> deleteStoredRow(Bookmark bookmark);
     using Block = QHash<Bookmark, QList<QVariant>>; // stored values by bookmark
     const Block* block(int row) const;
     Result<Block> readBlock(const QList<Bookmark>& wanted) const;

@@ -50,10 +50,9 @@ bool ExamInHand::awaitsPatient() const
 void ExamInHand::startNew(const ReportForm& blank)
 {
     const ExamPictures kept = awaitsPatient() ? m_now.pictures : ExamPictures{};
-    m_stored = Contents{blank, {}};
-    m_now = Contents{blank, kept};
+    m_stored = Contents{blank, {}, {}};
+    m_now = Contents{blank, kept, {}};
     m_storedRow.reset();
-    m_study = {};
     emit replaced();
 }
 
@@ -69,10 +68,9 @@ void ExamInHand::assignExamNumber(const QString& number)
 
 void ExamInHand::reopen(const StoredExam& stored)
 {
-    m_stored = Contents{stored.form, stored.pictures};
+    m_stored = Contents{stored.form, stored.pictures, stored.study};
     m_now = m_stored;
     m_storedRow = stored.row;
-    m_study = {};
     emit replaced();
 }
 
@@ -96,13 +94,10 @@ void ExamInHand::markSaved(qint64 row)
 void ExamInHand::discardChanges()
 {
     m_now = m_stored;
-    // A report never stored goes back to a blank one, which belongs to no study yet.
-    if (!m_storedRow)
-        m_study = {};
     emit replaced();
 }
 
 void ExamInHand::setDicomStudy(const DicomStudy& study)
 {
-    m_study = study;
+    m_now.study = study;
 }

@@ -15,7 +15,8 @@ using ExamPictures = std::array<QString, 4>;
 struct StoredExam {
     ReportForm form;
     ExamPictures pictures;
-    qint64 row = 0; // the row's bookmark
+    qint64 row = 0;   // the row's bookmark
+    DicomStudy study; // stored with the row; empty when it has none
 };
 
 // The examination in hand: every field the report editor shows (the report's texts, the
@@ -42,7 +43,7 @@ public:
     std::optional<ReportRecord> storedReport() const;
     // The bookmark of the row the exam was reopened from or last saved to.
     std::optional<qint64> storedRow() const { return m_storedRow; }
-    const DicomStudy& dicomStudy() const { return m_study; }
+    const DicomStudy& dicomStudy() const { return m_now.study; }
 
     // Something the exam table has not received: a text, a date, the fee, the result or a
     // picture differs from the stored row, or, for an exam never stored, from the blank
@@ -58,17 +59,18 @@ public:
     // The exam number found free for a new report (see ExamNumbering), taken while nobody
     // has written the report yet and its number is still the blank one.
     void assignExamNumber(const QString& number);
-    // A stored row becomes the exam in hand, without DICOM identity.
+    // A stored row becomes the exam in hand, with the DICOM identity stored with it.
     void reopen(const StoredExam& stored);
     // What the editor shows now.
     void fillFromEditor(const ReportForm& form);
     // A captured or loaded picture in slot 1..4; an empty path empties the slot.
     void setPicture(int slot, const QString& path);
-    // The exam as it is now was written to this row.
+    // The exam as it is now (with the identity set for the row) was written to this row.
     void markSaved(qint64 row);
-    // The changes are let go: back to the stored row, or, for an exam never stored, to
-    // the blank report it started as, without pictures or DICOM identity.
+    // The changes are let go: back to the stored row and its identity, or, for an exam
+    // never stored, to the blank report it started as, without pictures or DICOM identity.
     void discardChanges();
+    // The worklist's study, or the identity a save stored with the row.
     void setDicomStudy(const DicomStudy& study);
 
 signals:
@@ -82,6 +84,7 @@ private:
     struct Contents {
         ReportForm form;
         ExamPictures pictures;
+        DicomStudy study;
     };
     // What a save would write of the contents; the pictures left out when not wanted.
     static ReportRecord recordOf(const Contents& contents, bool withPictures = true);
@@ -91,5 +94,4 @@ private:
     // The exam as stored last, or, never stored, the blank report it started as.
     Contents m_stored;
     std::optional<qint64> m_storedRow;
-    DicomStudy m_study;
 };

@@ -2,6 +2,7 @@
 
 #include "store/ServerAddress.h"
 #include "store/SettingsStore.h"
+#include "store/StudyTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +47,8 @@ Result<> createExamTable(SqlDatabase& database)
         made = database.createIndex(ExamColumns::Table, ExamColumns::ExamNo);
     if (made)
         made = database.createIndex(ExamColumns::Table, ExamColumns::ExamDate);
+    if (made)
+        made = StudyTable::ensure(database);
     return made;
 }
 
@@ -96,13 +99,15 @@ Result<std::unique_ptr<ExamDatabase>> ExamDatabase::open(const QString& location
             QStringLiteral("文件不是检查记录数据库（缺少表 echosysset 或其中的列）：%1").arg(shown));
     }
     // Our tables carry no triggers; a foreign one would run on every save and could
-    // rewrite other rows.
-    const Result<int> triggers = exam->m_database.triggerCount(ExamColumns::Table);
-    if (!triggers)
-        return failure(triggers.error());
-    if (*triggers > 0)
-        return failure(
-            QStringLiteral("检查记录表 echosysset 带有触发器，不是本系统建立的，不能使用：%1").arg(shown));
+    // rewrite other rows. (A database without the identity table counts none on it.)
+    for (const QString& table : {ExamColumns::Table, StudyTable::Table}) {
+        const Result<int> triggers = exam->m_database.triggerCount(table);
+        if (!triggers)
+            return failure(triggers.error());
+        if (*triggers > 0)
+            return failure(
+                QStringLiteral("表 %1 带有触发器，不是本系统建立的，不能使用：%2").arg(table, shown));
+    }
     exam->m_records = std::move(*records);
     return exam;
 }

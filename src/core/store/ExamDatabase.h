@@ -40,11 +40,11 @@ inline const QString Fee = QStringLiteral("收费");
 const QList<ColumnSpec>& examTableColumns();
 
 // Makes a new exam database holding an empty `echosysset` (plus indexes on the exam
-// number and the exam date for quick lookups): a new file, or on a server (a
-// postgresql:// location) the table in a database that does not hold one yet. An
-// existing file or table is refused and left untouched; nothing half made stays.
+// number and the exam date for quick lookups) and the rows' DICOM identity table: a new file, or on a server
+// (a postgresql:// location) the table in a database that does not hold one yet. An existing file or table is
+// refused and left untouched; nothing half made stays.
 Result<> createExamDatabase(const QString& location);
-// Makes `echosysset` and its indexes in an open database, inside the caller's
+// Makes `echosysset`, its indexes and the identity table in an open database, inside the caller's
 // transaction (both engines roll the table back with it).
 Result<> createExamTable(SqlDatabase& database);
 

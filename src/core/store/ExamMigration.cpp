@@ -2,11 +2,13 @@
 
 #include "store/ExamDatabase.h"
 #include "store/ServerAddress.h"
+#include "store/StudyTable.h"
 
 #include <QDir>
 #include <QHash>
 #include <QSqlQuery>
 #include <QStringList>
+#include <limits>
 #include <memory>
 
 namespace ExamMigration
@@ -168,6 +170,45 @@ std::unexpected<QString> rowRefused(qint64 position, const QVariant& examNumber,
                        .arg(examNumber.toString(), name.toString(), reason));
 }
 
+// The bookmarks of the table's rows after `after`, in stored order.
+Result<QList<qint64>> bookmarksAfter(SqlDatabase& database, qint64 after)
+{
+    QSqlQuery query(database.connection());
+    query.setForwardOnly(true);
+    if (Result<> prepared =
+            database.prepare(query, QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ? ORDER BY rowid")
+                                        .arg(quoteIdentifier(ExamColumns::Table)));
+        !prepared)
+        return failure(prepared.error());
+    query.addBindValue(after);
+    if (Result<> run = database.exec(query); !run)
+        return failure(run.error());
+    QList<qint64> rows;
+    while (query.next())
+        rows.append(query.value(0).toLongLong());
+    return rows;
+}
+
+// The copied rows keep their DICOM identities: the n-th row copied is the n-th row the
+// server numbered after those it held (the table is locked or new during the copy).
+Result<> carryIdentities(SqlDatabase& from, SqlDatabase& to, qint64 heldBefore)
+{
+    const Result<QList<qint64>> sourceRows = bookmarksAfter(from, std::numeric_limits<qint64>::min());
+    if (!sourceRows)
+        return failure(sourceRows.error());
+    const Result<QList<qint64>> copiedRows = bookmarksAfter(to, heldBefore);
+    if (!copiedRows)
+        return failure(copiedRows.error());
+    if (copiedRows->size() != sourceRows->size())
+        return failure(QStringLiteral("服务器上复制后的记录数与源文件不一致，没有复制任何记录。"));
+    QHash<qint64, qint64> moved;
+    for (qsizetype i = 0; i < sourceRows->size(); ++i)
+        moved.insert(sourceRows->at(i), copiedRows->at(i));
+    if (Result<> table = StudyTable::ensure(to); !table)
+        return failure(table.error());
+    return StudyTable::copy(from, to, moved);
+}
+
 } // namespace
 
 Result<Outcome> copyExamFile(const Request& request)
@@ -207,6 +248,14 @@ Result<Outcome> copyExamFile(const Request& request)
         return failure(opened.error());
     SqlDatabase& to = target.database();
     const QList<ColumnSpec>& columns = target.columns();
+    QSqlQuery held(to.connection());
+    if (!held.exec(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM %1")
+                       .arg(quoteIdentifier(ExamColumns::Table))) ||
+        !held.next()) {
+        (void)to.rollback();
+        return failure(describeSqlError(held.lastError(), request.target));
+    }
+    const qint64 heldBefore = held.value(0).toLongLong();
     const int examNumberColumn = columnPosition(ExamColumns::ExamNo);
     const int nameColumn = columnPosition(ExamColumns::Name);
 
@@ -250,6 +299,8 @@ Result<Outcome> copyExamFile(const Request& request)
         copied = failure(describeSqlError(rows.lastError(), request.source));
     if (copied)
         copied = flush();
+    if (copied)
+        copied = carryIdentities(from, to, heldBefore);
     if (copied)
         copied = to.commit();
     if (!copied) {

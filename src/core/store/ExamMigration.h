@@ -9,7 +9,8 @@
 // `echosysset` is copied into the server's `echosysset` in stored order (so the register
 // book keeps its order), in one transaction. Each value passes the same rules a save
 // writes by (text widths, 32-bit numbers, single precision, dates); the first row the
-// server cannot take stops the copy and the server keeps what it held before.
+// server cannot take stops the copy and the server keeps what it held before. The rows'
+// DICOM identities (`echostudy`) go with them.
 namespace ExamMigration
 {
 

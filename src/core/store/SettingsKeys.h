@@ -37,6 +37,7 @@ inline const SettingKey WorklistPort{QStringLiteral("dicom"), QStringLiteral("Wo
 inline const SettingKey SendToPacsAfterSave{QStringLiteral("dicom"), QStringLiteral("SendAfterSave")};
 inline const SettingKey WorklistOnlyThisStation{QStringLiteral("dicom"),
                                                 QStringLiteral("WorklistOnlyThisStation")};
+inline const SettingKey UidRoot{QStringLiteral("dicom"), QStringLiteral("UidRoot")};
 
 // The three name lists: a section each, keys "name 0", "name 1", ... in list order.
 struct NameListKeys {

@@ -19,14 +19,6 @@
 namespace
 {
 const QString kSettingsHint = QStringLiteral("\r请在“设置”的 DICOM 页填写并测试连接。");
-
-QString describeReport(const QString& patientName, const QString& examNo)
-{
-    QString text = QStringLiteral("病人“%1”").arg(patientName);
-    if (!examNo.isEmpty())
-        text += QStringLiteral("，B超号 %1").arg(examNo);
-    return text;
-}
 } // namespace
 
 EditorDicomCommands::EditorDicomCommands(Session& session, ReportEditor& editor)
@@ -95,31 +87,22 @@ void EditorDicomCommands::send()
         m_session.dialogs().warn(QStringLiteral("无法发送到PACS：") + ready.error() + kSettingsHint);
         return;
     }
-    DicomStudy study = exam.dicomStudy();
-    if (!study.isFor(*saved)) {
-        QString studyText = describeReport(study.patientName, study.examNo);
-        if (!study.accessionNumber.isEmpty())
-            studyText += QStringLiteral("，检查单号 %1").arg(study.accessionNumber);
-        const auto answer = m_session.dialogs().ask(
-            QStringLiteral("这份报告（%1）与它所属的检查（%2）不是同一位病人或同一次检查。\r"
-                           "是：仍归入那次检查发送；\r否：作为新的检查发送。")
-                .arg(describeReport(saved->patientName, saved->examNo), studyText),
-            UserDialogs::Buttons::YesNoCancel, UserDialogs::Answer::No);
-        if (answer == UserDialogs::Answer::Cancel)
-            return;
-        if (answer == UserDialogs::Answer::No)
-            study = {};
+    // The identity stored with the row: every sending of the exam goes into its study.
+    const DicomStudy& study = exam.dicomStudy();
+    if (study.studyInstanceUid.isEmpty() || study.examRow != *exam.storedRow()) {
+        m_session.dialogs().warn(
+            QStringLiteral("这份报告在数据库中没有DICOM检查标识（表 echostudy），不能发送到PACS。\r"
+                           "若这份报告是在程序升级之前保存的，请先“保存”一次（覆盖原记录）再发送；"
+                           "若数据库服务器上没有表 echostudy，请信息科按说明书建立后再保存、发送。"));
+        return;
     }
     const Result<QByteArray> pdf = renderReportPdf(*saved, m_session.settings());
     if (!pdf) {
         m_session.dialogs().warn(QStringLiteral("报告没有发送到PACS：\r") + pdf.error());
         return;
     }
-    // The identifiers made for this sending stay with the exam, so that a later sending
-    // replaces the same objects.
     PacsExport data = preparePacsExport(study, *saved, *pdf, m_session.settings().read(SettingsKeys::Unit),
-                                        m_session.clock().now());
-    exam.setDicomStudy(study);
+                                        settings.stationAeTitle, m_session.clock().now());
     auto* job = new PacsSendJob(m_session, settings, std::move(data));
     connect(job, &PacsSendJob::progressed, this, &EditorDicomCommands::showProgress);
     connect(job, &PacsSendJob::finished, this, [this](bool, const QString& text) { sendFinished(text); });

@@ -10,6 +10,7 @@
 #include "store/ExamDatabase.h"
 #include "store/ServerAddress.h"
 #include "store/SettingsStore.h"
+#include "store/StudyTable.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -394,5 +395,13 @@ std::optional<StoredExam> QueryWindow::currentRowExam()
         m_session.dialogs().critical(QStringLiteral("记录无法打开。") + QChar(13) + found.error());
         return std::nullopt;
     }
-    return ReportReopening::storedExam(cursor);
+    StoredExam stored = ReportReopening::storedExam(cursor);
+    // Without its identity a sending would open a second study for the same exam.
+    const Result<std::optional<DicomStudy>> study = StudyTable::read(m_exam->database(), cursor);
+    if (!study) {
+        m_session.dialogs().critical(QStringLiteral("记录无法打开。") + QChar(13) + study.error());
+        return std::nullopt;
+    }
+    stored.study = study->value_or(DicomStudy{});
+    return stored;
 }

@@ -2,6 +2,7 @@
 
 #include "common/NonDefaultButton.h"
 #include "dicom/DicomNetwork.h"
+#include "dicom/DicomStudy.h"
 #include "shared/BackgroundJob.h"
 #include "shared/Clock.h"
 
@@ -68,7 +69,7 @@ void showResult(QLabel* label, const QString& text, bool good)
 
 DicomPage::DicomPage(const Clock& clock, QWidget* parent)
     : QWidget(parent), m_clock(clock), m_stationAeTitle(makeAeTitleBox(QStringLiteral("txtStationAE"), this)),
-      m_stationPort(makePortBox(QStringLiteral("txtStationPort"), this)),
+      m_stationPort(makePortBox(QStringLiteral("txtStationPort"), this)), m_uidRoot(new QLineEdit(this)),
       m_sendAfterSave(new QCheckBox(QStringLiteral("保存后自动发送到PACS"), this)),
       m_onlyThisStation(new QCheckBox(QStringLiteral("只列出本机的预约"), this))
 {
@@ -79,14 +80,32 @@ DicomPage::DicomPage(const Clock& clock, QWidget* parent)
     m_onlyThisStation->setToolTip(
         QStringLiteral("只查询预约给本机 AE 名称（预约检查的“设备 AE 名称”）的检查，不列出其他检查室的病人"));
 
+    m_uidRoot->setObjectName(QStringLiteral("txtUidRoot"));
+    m_uidRoot->setMaxLength(40);
+    m_uidRoot->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), m_uidRoot));
+    m_uidRoot->setPlaceholderText(QStringLiteral("空：使用 DCMTK 的默认根 %1").arg(toolkitUidRoot()));
+
     auto* station = new QGroupBox(QStringLiteral("本机"), this);
-    auto* stationRow = new QHBoxLayout(station);
+    auto* stationRows = new QVBoxLayout(station);
+    auto* stationRow = new QHBoxLayout;
     stationRow->addWidget(new QLabel(QStringLiteral("AE 名称："), station));
     stationRow->addWidget(m_stationAeTitle, 1);
     stationRow->addWidget(new QLabel(QStringLiteral("端口："), station));
     stationRow->addWidget(m_stationPort);
     auto* stationNote = new QLabel(QStringLiteral("（在 PACS 和 RIS 上登记本机时使用）"), station);
     stationRow->addWidget(stationNote);
+    stationRows->addLayout(stationRow);
+    auto* uidRow = new QHBoxLayout;
+    uidRow->addWidget(new QLabel(QStringLiteral("UID 根："), station));
+    uidRow->addWidget(m_uidRoot, 1);
+    stationRows->addLayout(uidRow);
+    auto* uidNote =
+        new QLabel(QStringLiteral("医院应填写自己的 UID 根（数字和点，最多 40 个字符）：本机生成的"
+                                  "检查、序列和图像 UID 都以它开头。"),
+                   station);
+    uidNote->setWordWrap(true);
+    stationRows->addWidget(uidNote);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(station);
@@ -143,6 +162,7 @@ void DicomPage::setValues(const DicomSettings& settings)
     }
     m_sendAfterSave->setChecked(settings.sendAfterSave);
     m_onlyThisStation->setChecked(settings.onlyThisStation);
+    m_uidRoot->setText(settings.uidRoot);
 }
 
 Result<DicomSettings> DicomPage::values() const
@@ -166,6 +186,9 @@ Result<DicomSettings> DicomPage::values() const
     }
     settings.sendAfterSave = m_sendAfterSave->isChecked();
     settings.onlyThisStation = m_onlyThisStation->isChecked();
+    settings.uidRoot = m_uidRoot->text().trimmed();
+    if (Result<> root = checkUidRoot(settings.uidRoot); !root)
+        return failure(root.error());
     return settings;
 }
 

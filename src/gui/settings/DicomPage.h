@@ -12,10 +12,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Page "DICOM": this station's AE title and port, the PACS and the worklist provider
-// with a "测试连接" each (C-ECHO; for the worklist also a query for today, which tells
-// how many steps it lists), whether every save also sends to the PACS and whether the
-// worklist lists only this station's steps. The test uses what the page shows, stored
+// Page "DICOM": this station's AE title, port and UID root, the PACS and the worklist
+// provider with a "测试连接" each (C-ECHO; for the worklist also a query for today, which
+// tells how many steps it lists), whether every save also sends to the PACS and whether
+// the worklist lists only this station's steps. The test uses what the page shows, stored
 // or not, and runs off the user-interface thread; the values are stored only by the
 // dialog's 确定/应用.
 class DicomPage final : public QWidget
@@ -44,6 +44,7 @@ private:
     const Clock& m_clock;
     QLineEdit* m_stationAeTitle;
     QLineEdit* m_stationPort;
+    QLineEdit* m_uidRoot;
     PeerFields m_pacs;
     PeerFields m_worklist;
     QCheckBox* m_sendAfterSave;

@@ -1,0 +1,216 @@
+#include "store/StudyTable.h"
+
+#include "store/ExamDatabase.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace StudyTable
+{
+
+namespace
+{
+
+// The values of an exam row an identity is made for.
+struct RowOwner {
+    QString name;
+    QString examNo;
+    QDate examDate;
+};
+
+RowOwner ownerOf(const TableCursor& row)
+{
+    const QVariant number = row.value(ExamColumns::ExamNo);
+    const QVariant date = row.value(ExamColumns::ExamDate);
+    return {row.value(ExamColumns::Name).toString(),
+            number.isNull() ? QString() : QString::number(number.toLongLong()),
+            date.typeId() == QMetaType::QDate ? date.toDate() : QDate()};
+}
+
+QString picturesText(const QHash<QString, QString>& pictures)
+{
+    QJsonObject object;
+    for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
+        object.insert(it.key(), it.value());
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QHash<QString, QString> picturesFrom(const QString& text)
+{
+    QHash<QString, QString> pictures;
+    const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        pictures.insert(it.key(), it.value().toString());
+    return pictures;
+}
+
+const QString kIdentityColumns =
+    QStringLiteral("examrow, patientname, examno, examdate, studyuid, studytime, "
+                   "imageseries, reportseries, pictures, reportuid, reports, accession, "
+                   "patientid, personname");
+
+// On a server the table may be there without this role being granted it; a file's
+// table is anyone's who may write the file.
+Result<bool> granted(SqlDatabase& database)
+{
+    if (database.engine() == SqlEngine::Sqlite)
+        return true;
+    QSqlQuery query(database.connection());
+    if (Result<> prepared = database.prepare(
+            query, QStringLiteral("SELECT has_table_privilege(?, 'SELECT, INSERT, DELETE')"));
+        !prepared)
+        return failure(prepared.error());
+    query.addBindValue(Table);
+    if (Result<> run = database.exec(query); !run)
+        return failure(run.error());
+    return query.next() && query.value(0).toBool();
+}
+
+Result<> insertRow(SqlDatabase& database, const QVariantList& values)
+{
+    QSqlQuery query(database.connection());
+    if (Result<> prepared = database.prepare(
+            query,
+            QStringLiteral("INSERT INTO echostudy (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                .arg(kIdentityColumns));
+        !prepared)
+        return prepared;
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    return database.exec(query);
+}
+
+} // namespace
+
+QString createStatement()
+{
+    return QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS echostudy (examrow BIGINT PRIMARY KEY, patientname TEXT, "
+        "examno TEXT, examdate TEXT, studyuid TEXT NOT NULL, studytime TEXT, "
+        "imageseries TEXT, reportseries TEXT, pictures TEXT, reportuid TEXT, reports INTEGER, "
+        "accession TEXT, patientid TEXT, personname TEXT)");
+}
+
+Result<bool> present(SqlDatabase& database)
+{
+    return database.hasTable(Table);
+}
+
+Result<bool> usable(SqlDatabase& database)
+{
+    const Result<bool> there = present(database);
+    if (!there || !*there)
+        return there;
+    return granted(database);
+}
+
+Result<> ensure(SqlDatabase& database)
+{
+    const Result<bool> there = present(database);
+    if (!there)
+        return failure(there.error());
+    if (!*there)
+        return database.exec(createStatement());
+    const Result<bool> mayUse = granted(database);
+    if (!mayUse)
+        return failure(mayUse.error());
+    if (!*mayUse)
+        return failure(
+            QStringLiteral("数据库用户没有使用表 echostudy 的权限（需要 SELECT、INSERT、DELETE）"));
+    return {};
+}
+
+Result<std::optional<DicomStudy>> read(SqlDatabase& database, const TableCursor& row)
+{
+    const Result<bool> there = usable(database);
+    if (!there)
+        return failure(there.error());
+    if (!*there)
+        return std::nullopt;
+    QSqlQuery query(database.connection());
+    if (Result<> prepared = database.prepare(
+            query, QStringLiteral("SELECT %1 FROM echostudy WHERE examrow = ?").arg(kIdentityColumns));
+        !prepared)
+        return failure(prepared.error());
+    query.addBindValue(row.bookmark());
+    if (Result<> run = database.exec(query); !run)
+        return failure(run.error());
+    if (!query.next())
+        return std::nullopt;
+    DicomStudy study;
+    study.examRow = query.value(0).toLongLong();
+    study.patientName = query.value(1).toString();
+    study.examNo = query.value(2).toString();
+    study.examDate = QDate::fromString(query.value(3).toString(), Qt::ISODate);
+    study.studyInstanceUid = query.value(4).toString();
+    study.studyTime = QTime::fromString(query.value(5).toString(), Qt::ISODateWithMs);
+    study.imageSeriesUid = query.value(6).toString();
+    study.reportSeriesUid = query.value(7).toString();
+    study.pictureInstanceUids = picturesFrom(query.value(8).toString());
+    study.reportInstanceUid = query.value(9).toString();
+    study.reportInstances = query.value(10).toInt();
+    study.accessionNumber = query.value(11).toString();
+    study.patientId = query.value(12).toString();
+    study.personName = query.value(13).toString();
+    const RowOwner owner = ownerOf(row);
+    if (!study.madeFor(owner.name, owner.examNo, owner.examDate))
+        return std::nullopt;
+    return study;
+}
+
+Result<> write(SqlDatabase& database, const TableCursor& row, DicomStudy& study)
+{
+    const RowOwner owner = ownerOf(row);
+    study.examRow = row.bookmark();
+    study.patientName = owner.name;
+    study.examNo = owner.examNo;
+    study.examDate = owner.examDate;
+    if (Result<> removed = remove(database, study.examRow); !removed)
+        return removed;
+    return insertRow(
+        database, {study.examRow, study.patientName, study.examNo,
+                   study.examDate.isValid() ? study.examDate.toString(Qt::ISODate) : QString(),
+                   study.studyInstanceUid, study.studyTime.toString(Qt::ISODateWithMs), study.imageSeriesUid,
+                   study.reportSeriesUid, picturesText(study.pictureInstanceUids), study.reportInstanceUid,
+                   study.reportInstances, study.accessionNumber, study.patientId, study.personName});
+}
+
+Result<> copy(SqlDatabase& from, SqlDatabase& to, const QHash<qint64, qint64>& movedRows)
+{
+    const Result<bool> there = present(from);
+    if (!there || !*there)
+        return there ? Result<>{} : failure(there.error());
+    QSqlQuery rows(from.connection());
+    rows.setForwardOnly(true);
+    if (Result<> prepared = from.prepare(
+            rows, QStringLiteral("SELECT %1 FROM echostudy ORDER BY examrow").arg(kIdentityColumns));
+        !prepared)
+        return prepared;
+    if (Result<> run = from.exec(rows); !run)
+        return run;
+    while (rows.next()) {
+        // An identity whose row is gone stays behind.
+        const auto moved = movedRows.constFind(rows.value(0).toLongLong());
+        if (moved == movedRows.cend())
+            continue;
+        QVariantList values{*moved};
+        for (int i = 1; i < 14; ++i)
+            values.append(rows.value(i));
+        if (Result<> inserted = insertRow(to, values); !inserted)
+            return inserted;
+    }
+    return {};
+}
+
+Result<> remove(SqlDatabase& database, qint64 examRow)
+{
+    QSqlQuery query(database.connection());
+    if (Result<> prepared =
+            database.prepare(query, QStringLiteral("DELETE FROM echostudy WHERE examrow = ?"));
+        !prepared)
+        return prepared;
+    query.addBindValue(examRow);
+    return database.exec(query);
+}
+
+} // namespace StudyTable

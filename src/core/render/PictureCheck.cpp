@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QtEndian>
 
@@ -46,11 +45,8 @@ bool pngIsWhole(QFile& file)
     return file.readAll().contains("IEND");
 }
 
-bool isWhole(const QString& path, const QByteArray& format)
+bool isWhole(QFile& file, const QByteArray& format)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     if (format == "bmp")
         return bmpIsWhole(file);
     if (format == "jpeg" || format == "jpg")
@@ -70,13 +66,13 @@ QString pictureProblem(const QString& path)
 
 Result<QImage> loadWholePicture(const QString& path, const QSize& targetPixels)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return failure(QStringLiteral("文件不存在"));
-    const QByteArray format = QImageReader(path).format();
-    if (!info.isFile() || format.isEmpty())
+    const Result<std::unique_ptr<QFile>> file = openPictureFile(path);
+    if (!file)
+        return failure(file.error());
+    const QByteArray format = QImageReader(file->get()).format();
+    if (format.isEmpty())
         return failure(QStringLiteral("文件不是可用的图片"));
-    if (!isWhole(path, format))
+    if (!(*file)->seek(0) || !isWhole(**file, format))
         return failure(QStringLiteral("图片文件不完整，可能没有写完或已经损坏"));
     QImage picture = loadPicture(path, targetPixels);
     if (picture.isNull())

@@ -399,11 +399,17 @@ private slots:
         const QString down = env->dialogs.messages.first().text;
         QVERIFY2(down.contains(u"数据库服务器"_qs), qPrintable(down));
         QCOMPARE(query->grid()->model()->rowCount(), before.size());
+        // Again while it is still away: the server is named, not the closed connection.
+        click(query, "ComRefresh");
+        QVERIFY2(env->dialogs.messages.size() == 2, qPrintable(env->dialogs.messageTexts().join(u" | "_qs)));
+        const QString stillDown = env->dialogs.messages.last().text;
+        QVERIFY2(stillDown.contains(u"无法连接数据库服务器"_qs), qPrintable(stillDown));
+        QCOMPARE(query->grid()->model()->rowCount(), before.size());
 
         QVERIFY(testServer().start().isEmpty());
         writeExamRows(examPath, {{{Col::Name, u"隔壁"_qs}, {Col::ExamDate, QDate(2002, 6, 9)}}});
         click(query, "ComRefresh");
-        QVERIFY2(env->dialogs.messages.size() == 1, qPrintable(env->dialogs.messageTexts().join(u" | "_qs)));
+        QVERIFY2(env->dialogs.messages.size() == 2, qPrintable(env->dialogs.messageTexts().join(u" | "_qs)));
         // 刷新 orders by visit date.
         QCOMPARE(gridNames(query), (QStringList{u"张三"_qs, u"陈六"_qs, u"张三"_qs, u"李四"_qs, u"隔壁"_qs}));
     }

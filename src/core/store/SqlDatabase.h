@@ -108,9 +108,12 @@ public:
     template <typename Read> auto readWithReconnect(Read read) -> decltype(read())
     {
         auto result = read();
-        if (!result && m_engine == SqlEngine::PostgreSql && !isOpen() && reconnectIfLost())
-            result = read();
-        return result;
+        if (result || m_engine != SqlEngine::PostgreSql || isOpen())
+            return result;
+        // A server still away is named as such, not by the closed connection's symptom.
+        if (Result<> reconnected = reconnectIfLost(); !reconnected)
+            return std::unexpected(reconnected.error());
+        return read();
     }
 
     // Runs a statement of ours (no user values in it).

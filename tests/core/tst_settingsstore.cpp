@@ -1,5 +1,6 @@
 #include "ResultChecks.h"
 #include "SmallFileSystem.h"
+#include "shared/FileReplacement.h"
 #include "store/SettingsStore.h"
 
 #include <QDir>
@@ -302,6 +303,34 @@ private slots:
         const Result<> committed = blockedBatch.commit();
         QVERIFY(!committed);
         QVERIFY(committed.error().contains(QStringLiteral("blocker")));
+    }
+
+    // Part files an interrupted write left behind go at start-up and before each write to
+    // their folder; the part file another copy is writing at that moment stays.
+    void leftPartFilesAreRemoved()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("s.json"));
+        const auto plantLeftPart = [&dir](const char* name) {
+            QFile part(dir.filePath(QLatin1String(name)));
+            return part.open(QIODevice::WriteOnly) && part.write("{ half") == 6;
+        };
+        const auto parts = [&dir] {
+            return QDir(dir.path()).entryList({QStringLiteral(".echo-*.part")}, QDir::Files | QDir::Hidden);
+        };
+        QVERIFY(plantLeftPart(".echo-00000000000000a1.part"));
+        FileReplacement writing(dir.filePath(QStringLiteral("other.pdf")));
+        VERIFY_SUCCEEDS(writing.create());
+        const QString live = QFileInfo(writing.partPath()).fileName();
+
+        SettingsStore store(file);
+        QCOMPARE(parts(), QStringList{live});
+        QVERIFY(plantLeftPart(".echo-00000000000000b2.part"));
+        VERIFY_SUCCEEDS(store.write(SettingsKeys::Unit, QStringLiteral("人民医院")));
+        QCOMPARE(parts(), QStringList{live});
+        VERIFY_SUCCEEDS(writing.write("%PDF"));
+        VERIFY_SUCCEEDS(writing.commit());
+        QVERIFY(parts().isEmpty());
     }
 
     // All or nothing: a batch with a refused value, or one that ends without commit()

@@ -26,6 +26,8 @@ bool sameName(const QString& a, const QString& b)
 
 SettingsStore::SettingsStore(QString filePath) : m_filePath(std::move(filePath))
 {
+    // At start-up: what an interrupted write of an earlier run left beside the file goes.
+    FileReplacement::removeStaleParts(QFileInfo(m_filePath).absolutePath());
     m_stamp = stampOnDisk();
     load();
 }

@@ -1,3 +1,4 @@
+#include "DatabaseDamage.h"
 #include "PostgresTestServer.h"
 #include "ResultChecks.h"
 #include "SampleReport.h"
@@ -353,6 +354,40 @@ private slots:
         QVERIFY2(outcome.error().contains(reason), qPrintable(outcome.error()));
         QCOMPARE(namesOn(uri), NoTable);
         QVERIFY(!QFile::exists(fileTarget));
+    }
+
+    // A file that fails the engine's integrity check is refused with the findings, in the
+    // library and by the command (exit code 1); the server is left as it was.
+    void refusesADamagedFile_data()
+    {
+        QTest::addColumn<bool>("tableDamaged");
+        QTest::addColumn<QString>("finding");
+        QTest::newRow("exam number index") << false << QStringLiteral("index");
+        QTest::newRow("exam table") << true << QStringLiteral("Page");
+    }
+    void refusesADamagedFile()
+    {
+        QFETCH(bool, tableDamaged);
+        QFETCH(QString, finding);
+        const QString source = sourceFile(namedRows({QStringLiteral("甲")}));
+        QVERIFY(DatabaseDamage::addMarkedRows(source));
+        QVERIFY(tableDamaged ? DatabaseDamage::damageExamTable(source)
+                             : DatabaseDamage::damageExamNumberIndex(source));
+        const QString uri = target(TargetState::NoTable);
+
+        const Result<ExamMigration::Outcome> outcome = copy(source, uri, false);
+        QVERIFY(!outcome);
+        for (const QString& part : {QStringLiteral("数据库文件已经损坏，没有复制"), source, finding})
+            QVERIFY2(outcome.error().contains(part), qPrintable(outcome.error()));
+        QCOMPARE(namesOn(uri), NoTable);
+
+        QProcess command;
+        command.start(QCoreApplication::applicationDirPath() + QStringLiteral("/echo-migrate"),
+                      {source, uri});
+        QVERIFY2(command.waitForFinished(60000), qPrintable(command.errorString()));
+        QCOMPARE(command.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(command.readAllStandardError()).contains(QStringLiteral("已经损坏")));
+        QCOMPARE(namesOn(uri), NoTable);
     }
 
     // The installed command: its result on stdout, its refusals in Chinese with exit codes.

@@ -1,5 +1,6 @@
 #include "ResultChecks.h"
 #include "SmallFileSystem.h"
+#include "shared/FileReplacement.h"
 #include "store/SettingsStore.h"
 
 #include <QDir>
@@ -279,14 +280,16 @@ private slots:
         QVERIFY(batch.commit());
         QCOMPARE(SettingsStore(file).readSection(SettingsKeys::ExaminingDoctors.section).size(), 1);
 
-        // Batches nest and the outermost one writes; one that ends without commit() writes too.
+        // Batches nest and the outermost one writes.
         {
             SettingsBatch outer(store);
             {
                 SettingsBatch inner(store);
                 QVERIFY(store.write(SettingsKeys::SubTitle, QStringLiteral("超声报告")));
+                QVERIFY(inner.commit());
             }
             QCOMPARE(SettingsStore(file).read(SettingsKeys::SubTitle), QString());
+            QVERIFY(outer.commit());
         }
         QCOMPARE(SettingsStore(file).read(SettingsKeys::SubTitle), QStringLiteral("超声报告"));
 
@@ -300,6 +303,113 @@ private slots:
         const Result<> committed = blockedBatch.commit();
         QVERIFY(!committed);
         QVERIFY(committed.error().contains(QStringLiteral("blocker")));
+    }
+
+    // Part files an interrupted write left behind go at start-up and before each write to
+    // their folder; the part file another copy is writing at that moment stays.
+    void leftPartFilesAreRemoved()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("s.json"));
+        const auto plantLeftPart = [&dir](const char* name) {
+            QFile part(dir.filePath(QLatin1String(name)));
+            return part.open(QIODevice::WriteOnly) && part.write("{ half") == 6;
+        };
+        const auto parts = [&dir] {
+            return QDir(dir.path()).entryList({QStringLiteral(".echo-*.part")}, QDir::Files | QDir::Hidden);
+        };
+        QVERIFY(plantLeftPart(".echo-00000000000000a1.part"));
+        FileReplacement writing(dir.filePath(QStringLiteral("other.pdf")));
+        VERIFY_SUCCEEDS(writing.create());
+        const QString live = QFileInfo(writing.partPath()).fileName();
+
+        SettingsStore store(file);
+        QCOMPARE(parts(), QStringList{live});
+        QVERIFY(plantLeftPart(".echo-00000000000000b2.part"));
+        VERIFY_SUCCEEDS(store.write(SettingsKeys::Unit, QStringLiteral("人民医院")));
+        QCOMPARE(parts(), QStringList{live});
+        VERIFY_SUCCEEDS(writing.write("%PDF"));
+        VERIFY_SUCCEEDS(writing.commit());
+        QVERIFY(parts().isEmpty());
+    }
+
+    // All or nothing: a batch with a refused value, or one that ends without commit()
+    // (also an inner one), writes nothing, and the store reads as the file again.
+    void refusedOrAbandonedBatchWritesNothing_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("value too long") << QStringLiteral("refused");
+        QTest::newRow("no commit") << QStringLiteral("abandoned");
+        QTest::newRow("inner batch without commit") << QStringLiteral("inner abandoned");
+    }
+    void refusedOrAbandonedBatchWritesNothing()
+    {
+        QFETCH(QString, ending);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("s.json"));
+        SettingsStore store(file);
+        VERIFY_SUCCEEDS(store.write(SettingsKeys::Unit, QStringLiteral("人民医院")));
+        QFile original(file);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray before = original.readAll();
+        original.close();
+        {
+            SettingsBatch batch(store);
+            QVERIFY(store.write(SettingsKeys::Unit, QStringLiteral("第二人民医院")));
+            QVERIFY(store.write(SettingsKeys::MainTitleSize, QStringLiteral("20")));
+            if (ending == QLatin1String("refused")) {
+                const Result<> refused =
+                    store.write(SettingsKeys::SubTitle, QString(SettingsStore::MaxValueLength + 1, u'a'));
+                QVERIFY(!refused);
+                const Result<> committed = batch.commit();
+                QVERIFY(!committed);
+                QCOMPARE(committed.error(), refused.error());
+            } else if (ending == QLatin1String("inner abandoned")) {
+                {
+                    SettingsBatch inner(store);
+                    QVERIFY(store.write(SettingsKeys::SubTitle, QStringLiteral("超声报告")));
+                }
+                QVERIFY(!batch.commit());
+            }
+        }
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(original.readAll(), before);
+        QCOMPARE(store.read(SettingsKeys::Unit), QStringLiteral("人民医院"));
+        QCOMPARE(store.read(SettingsKeys::MainTitleSize), QString());
+        QCOMPARE(store.read(SettingsKeys::SubTitle), QString());
+    }
+
+    // A batch begun with what a window showed writes only what differs from it: a copy
+    // that changed the unit and a copy that changed the subtitle, both shown the same
+    // file, keep both changes.
+    void batchWithWhatWasShownWritesOnlyChanges()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("s.json"));
+        SettingsStore first(file);
+        VERIFY_SUCCEEDS(first.write(SettingsKeys::Unit, QStringLiteral("人民医院")));
+        VERIFY_SUCCEEDS(first.write(SettingsKeys::SubTitle, QStringLiteral("超声检查报告")));
+        SettingsStore second(file);
+        const SettingsStore::Snapshot firstShown = first.snapshot();
+        const SettingsStore::Snapshot secondShown = second.snapshot();
+        const auto storeAll = [](SettingsStore& store, const SettingsStore::Snapshot& shown,
+                                 const QString& unit, const QString& subTitle) {
+            SettingsBatch batch(store, shown);
+            (void)store.write(SettingsKeys::Unit, unit);
+            (void)store.write(SettingsKeys::SubTitle, subTitle);
+            (void)store.write(SettingsKeys::NumberLabel, QString()); // shown missing: left alone
+            return batch.commit();
+        };
+        VERIFY_SUCCEEDS(
+            storeAll(first, firstShown, QStringLiteral("第二人民医院"), QStringLiteral("超声检查报告")));
+        VERIFY_SUCCEEDS(
+            storeAll(second, secondShown, QStringLiteral("人民医院"), QStringLiteral("彩色超声报告")));
+        const SettingsStore onDisk(file);
+        QCOMPARE(onDisk.read(SettingsKeys::Unit), QStringLiteral("第二人民医院"));
+        QCOMPARE(onDisk.read(SettingsKeys::SubTitle), QStringLiteral("彩色超声报告"));
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(!written.readAll().contains("TXThao"));
     }
 };
 

@@ -51,6 +51,8 @@ private slots:
         QCOMPARE(TextRules::reportDateText(date), QStringLiteral("2002年3月1日"));
         QCOMPARE(TextRules::reportDateText(QDate(1899, 12, 30)), QStringLiteral("1899年12月30日"));
         QCOMPARE(TextRules::parseDateBoxText(QStringLiteral("2002年03月01日")), date);
+        QCOMPARE(TextRules::parseDateBoxText(QStringLiteral("１９８０年０２月０３日")), QDate(1980, 2, 3));
+        QVERIFY(!TextRules::parseDateBoxText(QStringLiteral("１９８０年０２月３０日")).isValid());
         QVERIFY(!TextRules::parseDateBoxText(QStringLiteral("2002年02月30日")).isValid());
         QVERIFY(!TextRules::parseDateBoxText(QStringLiteral("2002年0_月01日")).isValid());
         QVERIFY(!TextRules::parseDateBoxText(QStringLiteral("2002年0月01日")).isValid());

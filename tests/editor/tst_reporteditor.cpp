@@ -1,3 +1,4 @@
+#include "DatabaseDamage.h"
 #include "ResultChecks.h"
 #include "TestEnvironment.h"
 #include "common/PictureBox.h"
@@ -406,20 +407,31 @@ private slots:
     // empty one.
     void unusableDictionaryIsNamed_data()
     {
-        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("damaged") << false << QStringLiteral("不是本系统的数据库");
-        QTest::newRow("locked by another program") << true << QStringLiteral("正被其他程序使用");
+        QTest::newRow("no database") << QStringLiteral("foreign") << QStringLiteral("不是本系统的数据库");
+        QTest::newRow("locked by another program")
+            << QStringLiteral("locked") << QStringLiteral("正被其他程序使用");
+        // 检查数据库 checks the exam database: the advice is the dictionary's own.
+        QTest::newRow("part table damaged")
+            << QStringLiteral("damaged") << QStringLiteral("用户辞典文件已经损坏");
     }
     void unusableDictionaryIsNamed()
     {
-        QFETCH(bool, locked);
+        QFETCH(QString, kind);
         QFETCH(QString, reason);
+        const QString path = env->path(QStringLiteral("Systemdoc.mdb"));
         SqlDatabase holder;
-        if (locked) {
+        if (kind == QLatin1String("locked")) {
             writeLiverDictionary();
-            VERIFY_SUCCEEDS(holder.open(env->path(QStringLiteral("Systemdoc.mdb"))));
+            VERIFY_SUCCEEDS(holder.open(path));
             VERIFY_SUCCEEDS(holder.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        } else if (kind == QLatin1String("damaged")) {
+            writeLiverDictionary();
+            const qint64 offset = DatabaseDamage::pageOf(path, PartColumns::Table).first;
+            QFile file(path);
+            QVERIFY(offset >= 0 && file.open(QIODevice::ReadWrite) && file.seek(offset));
+            QCOMPARE(file.write(QByteArray(1, '\0')), 1); // no valid page type
         } else {
             env->settings->write(SettingsKeys::Dictionary,
                                  env->touch(QStringLiteral("Systemdoc.mdb"), QByteArray(4096, '\x5a')));
@@ -430,7 +442,8 @@ private slots:
         const QString text = env->dialogs.messages.first().text;
         QVERIFY2(text.startsWith(QStringLiteral("常用语词典无法使用")) && text.contains(reason),
                  qPrintable(text));
-        QVERIFY2(text.contains(env->path(QStringLiteral("Systemdoc.mdb"))), qPrintable(text));
+        QVERIFY2(text.contains(path), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("检查数据库")), qPrintable(text));
     }
 
     void choosingParts()

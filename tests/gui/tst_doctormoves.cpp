@@ -1,5 +1,6 @@
 #include "ResultChecks.h"
 #include "TestEnvironment.h"
+#include "Watchdog.h"
 #include "common/PictureBox.h"
 #include "editor/ReportEditor.h"
 #include "imaging/ImageWindow.h"
@@ -21,6 +22,8 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
+
+#include <sys/stat.h>
 
 // The report in hand as a doctor moves it between the main window, the editor, the image
 // window and the query window: what each sequence of moves stores in the exam table, the
@@ -454,6 +457,27 @@ private slots:
         QTEST(env->dialogs.messageTexts(), "questions");
         QTEST(outputs, "produced");
         QVERIFY(env->dialogs.answers.isEmpty()); // every scripted answer was asked for
+    }
+
+    // A stored row whose 图1 now names a FIFO (the file was replaced after saving): the
+    // reopened report names the file at once, and 预览 draws the page with its place empty
+    // instead of waiting for ever on the FIFO.
+    void aStoredFifoPictureDoesNotBlock()
+    {
+        for (const Move& move : {step(Do::New), write(kFirst), pictures(QStringLiteral("甲"), {1}),
+                                 step(Do::Save), step(Do::Close)})
+            perform(move);
+        const QString picture = env->path(QStringLiteral("甲-1.bmp"));
+        QVERIFY(QFile::remove(picture));
+        QCOMPARE(::mkfifo(QFile::encodeName(picture).constData(), 0600), 0);
+
+        const Watchdog watchdog("a reopened report whose picture is a FIFO", std::chrono::seconds(60));
+        reopenRow(kFirst);
+        QCOMPARE(env->dialogs.messageTexts(),
+                 QStringList{picture + QChar(13) +
+                             QStringLiteral("不是普通文件（可能是管道或设备），不能读取！")});
+        perform(step(Do::Preview));
+        QCOMPARE(outputs, QStringList{QStringLiteral("预览 纵向")});
     }
 };
 

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -556,6 +557,62 @@ private slots:
         QVERIFY(env.dialogs.messages.first().text.contains(QStringLiteral("blocker")));
         QCOMPARE(child<QLineEdit>(window, "Text2")->text(), QStringLiteral("人民医院"));
         delete window;
+    }
+
+    // A refused value (a subtitle one character too long) keeps every setting as it was,
+    // the unit changed with it too, and the dialog keeps every edit.
+    void refusedValueStoresNothing()
+    {
+        TestEnvironment env;
+        write(env, u"unit", u"unit", QStringLiteral("人民医院"));
+        const QByteArray before = fileBytes(settingsFile(env));
+        Dialog dialog(env);
+        auto* unit = dialog.find<QLineEdit>("Text2");
+        unit->clear();
+        typeText(unit, QStringLiteral("第二人民医院"));
+        const QString tooLong(SettingsStore::MaxValueLength + 1, QLatin1Char('a'));
+        dialog.find<QLineEdit>("secfontslist")->setText(tooLong);
+        dialog.click("cmdOK");
+        QCOMPARE(env.dialogs.messages.size(), 1);
+        QVERIFY(env.dialogs.messages.first().text.contains(QStringLiteral("设置值过长")));
+        QVERIFY(env.dialogs.messages.first().text.contains(QStringLiteral("SecTitle")));
+        QCOMPARE(fileBytes(settingsFile(env)), before);
+        QCOMPARE(SettingsStore(settingsFile(env)).read(SettingsKeys::Unit), QStringLiteral("人民医院"));
+        QCOMPARE(env.settings->read(SettingsKeys::Unit), QStringLiteral("人民医院"));
+        QVERIFY(dialog.window && dialog.window->isVisible());
+        QCOMPARE(unit->text(), QStringLiteral("第二人民医院"));
+        QCOMPARE(dialog.find<QLineEdit>("secfontslist")->text(), tooLong);
+    }
+
+    // Two copies of the program on one settings file, both dialogs open: each stores only
+    // what it changed, so neither undoes the other's change.
+    void twoCopiesStoreOnlyTheirOwnChanges()
+    {
+        TestEnvironment env;
+        write(env, u"unit", u"unit", QStringLiteral("人民医院"));
+        write(env, u"fonts", u"SecTitle", QStringLiteral("超声检查报告"));
+        SettingsStore secondStore(settingsFile(env));
+        Session secondSession(secondStore, env.dialogs, env.clock);
+        Dialog first(env);
+        auto* second = new SettingsDialog(secondSession, nullptr);
+        QPointer<SettingsDialog> secondGuard(second);
+        second->show();
+
+        auto* unit = first.find<QLineEdit>("Text2");
+        unit->clear();
+        typeText(unit, QStringLiteral("第二人民医院"));
+        first.click("cmdOK");
+        QTRY_VERIFY(!first.window);
+        auto* subtitle = child<QLineEdit>(second, "secfontslist");
+        subtitle->clear();
+        typeText(subtitle, QStringLiteral("彩色超声报告"));
+        QTest::mouseClick(child<QPushButton>(second, "cmdOK"), Qt::LeftButton);
+        QTRY_VERIFY(!secondGuard);
+        QVERIFY2(env.dialogs.messages.isEmpty(), qPrintable(env.dialogs.messageTexts().join(u'|')));
+
+        const SettingsStore onDisk(settingsFile(env));
+        QCOMPARE(onDisk.read(SettingsKeys::Unit), QStringLiteral("第二人民医院"));
+        QCOMPARE(onDisk.read(SettingsKeys::SubTitle), QStringLiteral("彩色超声报告"));
     }
 
     void dialogIsCentredOnTheMainWindow()

@@ -1,5 +1,6 @@
 #include "SaneTestDevice.h"
 #include "TestEnvironment.h"
+#include "Watchdog.h"
 #include "common/PictureBox.h"
 #include "editor/ReportEditor.h"
 #include "imaging/ImageWindow.h"
@@ -22,6 +23,7 @@
 #include <QTreeWidget>
 #include <QtEndian>
 #include <cmath>
+#include <sys/stat.h>
 
 // Records each rebuild of the working copy with the slot and path it would use. Outside
 // the anonymous namespace: the test class holds one, and the test is compiled as part of
@@ -467,6 +469,32 @@ private slots:
         click(slotBox(window, 2));
         QCOMPARE(env->dialogs.messages.size(), 3);
         QVERIFY(env->dialogs.messages.last().text.contains(reason));
+        QVERIFY(window->mainView()->picture().isNull());
+    }
+
+    // A FIFO in the image folder, loaded or named by the exam, is refused at once with its
+    // name: opening it for reading would wait for a writer for ever.
+    void aFifoIsRefusedWithoutWaiting()
+    {
+        const QString fifo = env->path(QStringLiteral("images/fifo.bmp"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const Watchdog watchdog("loading a FIFO into a slot", std::chrono::seconds(30));
+        ImageWindow* window = openWindow();
+        const QString blue = writePicture(QStringLiteral("blue.bmp"), Qt::blue, "BMP");
+        env->dialogs.fileNames.enqueue(blue);
+        click(control(window, QStringLiteral("CmdLoadPicture")));
+        env->dialogs.fileNames.enqueue(fifo);
+        click(control(window, QStringLiteral("CmdLoadPicture")));
+        QCOMPARE(env->dialogs.messages.size(), 1);
+        QVERIFY(env->dialogs.messages.last().text.contains(fifo));
+        QVERIFY(env->dialogs.messages.last().text.contains(QStringLiteral("不是普通文件")));
+        QCOMPARE(exam().picture(1), blue);
+
+        exam().setPicture(2, fifo);
+        click(slotBox(window, 2));
+        QCOMPARE(env->dialogs.messages.size(), 2);
+        QVERIFY(env->dialogs.messages.last().text.contains(fifo));
+        QVERIFY(env->dialogs.messages.last().text.contains(QStringLiteral("不是普通文件")));
         QVERIFY(window->mainView()->picture().isNull());
     }
 

@@ -330,7 +330,7 @@ private slots:
         query->grid()->setCurrentIndex(query->grid()->model()->index(2, 0));
         env->dialogs.inputs.enqueue(u"张"_qs);
         mainWindow->toolbarAction(u"find"_qs)->trigger();
-        QCOMPARE(env->dialogs.messageTexts(), QStringList{u"查找完毕，没有关于张的信息！"_qs});
+        QCOMPARE(env->dialogs.messageTexts(), QStringList{u"查找完毕，没有关于\u2068张\u2069的信息！"_qs});
         QCOMPARE(currentRow(query), 2);
 
         // An empty or cancelled answer does nothing.
@@ -340,6 +340,14 @@ private slots:
         QCOMPARE(env->dialogs.inputRequests.size(), 4);
         QCOMPARE(env->dialogs.messages.size(), 1);
         QCOMPARE(currentRow(query), 2);
+
+        // 10^5 characters with a right-to-left override: the message quotes the first 40,
+        // isolated, so the box keeps its size and the rest of the message its direction.
+        const QString start = u"\u202E"_qs + QString(38, u'李') + u"\U00020000"_qs;
+        env->dialogs.inputs.enqueue(start + QString(100000 - 40, u'王'));
+        click(query, "CommandSearch");
+        QCOMPARE(env->dialogs.messages.last().text,
+                 u"查找完毕，没有关于\u2068"_qs + start + u"\u2026\u2069的信息！"_qs);
     }
 
     void deleteAsksFirst()
@@ -399,11 +407,17 @@ private slots:
         const QString down = env->dialogs.messages.first().text;
         QVERIFY2(down.contains(u"数据库服务器"_qs), qPrintable(down));
         QCOMPARE(query->grid()->model()->rowCount(), before.size());
+        // Again while it is still away: the server is named, not the closed connection.
+        click(query, "ComRefresh");
+        QVERIFY2(env->dialogs.messages.size() == 2, qPrintable(env->dialogs.messageTexts().join(u" | "_qs)));
+        const QString stillDown = env->dialogs.messages.last().text;
+        QVERIFY2(stillDown.contains(u"无法连接数据库服务器"_qs), qPrintable(stillDown));
+        QCOMPARE(query->grid()->model()->rowCount(), before.size());
 
         QVERIFY(testServer().start().isEmpty());
         writeExamRows(examPath, {{{Col::Name, u"隔壁"_qs}, {Col::ExamDate, QDate(2002, 6, 9)}}});
         click(query, "ComRefresh");
-        QVERIFY2(env->dialogs.messages.size() == 1, qPrintable(env->dialogs.messageTexts().join(u" | "_qs)));
+        QVERIFY2(env->dialogs.messages.size() == 2, qPrintable(env->dialogs.messageTexts().join(u" | "_qs)));
         // 刷新 orders by visit date.
         QCOMPARE(gridNames(query), (QStringList{u"张三"_qs, u"陈六"_qs, u"张三"_qs, u"李四"_qs, u"隔壁"_qs}));
     }

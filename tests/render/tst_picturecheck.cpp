@@ -1,4 +1,6 @@
+#include "Watchdog.h"
 #include "render/PictureCheck.h"
+#include "render/PictureLoader.h"
 #include "shared/ReportRecord.h"
 
 #include <QBuffer>
@@ -7,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+
+#include <sys/stat.h>
 
 // Pictures a report names but cannot draw in full: missing, foreign and cut-short files.
 
@@ -142,6 +146,24 @@ private slots:
         const auto loaded = loadWholePicture(path);
         QVERIFY2(loaded, qPrintable(loaded ? QString() : loaded.error()));
         QCOMPARE(loaded->size(), QSize(7000, 5000));
+    }
+
+    // A FIFO named like a picture (nobody writes to it) would block the opening for ever:
+    // every way of reading a picture refuses it at once, and the report names it.
+    void fifosAreRefusedWithoutWaiting()
+    {
+        const QString fifo = dir.filePath(QStringLiteral("fifo.bmp"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString reason = QStringLiteral("文件不是普通文件（可能是管道或设备），不能作为图片读取");
+        const Watchdog watchdog("reading a FIFO as a picture", std::chrono::seconds(20));
+        QCOMPARE(pictureProblem(fifo), reason);
+        QCOMPARE(loadWholePicture(fifo).error(), reason);
+        QVERIFY(loadPicture(fifo, QSize(64, 64)).isNull());
+        QVERIFY(pictureFormat(fifo).isEmpty());
+        ReportRecord report;
+        report.imagePath1 = fifo;
+        QCOMPARE(unprintablePictures(report),
+                 QStringList{QStringLiteral("图片1：%1（%2）").arg(fifo, reason)});
     }
 
     void reportNamesEachPictureBySlot()

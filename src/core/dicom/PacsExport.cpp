@@ -13,7 +13,6 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <vector>
 
 namespace
@@ -104,7 +103,7 @@ Result<PacsObject> pictureObject(const PacsExport& data, int slot)
     const QString what = QStringLiteral("图%1").arg(slot);
     if (!QFileInfo::exists(path))
         return failure(QStringLiteral("%1的文件不存在：%2").arg(what, path));
-    const bool lossy = QImageReader(path).format() == "jpeg";
+    const bool lossy = pictureFormat(path) == "jpeg";
     const QImage picture = loadPicture(path).convertToFormat(QImage::Format_RGB888);
     if (picture.isNull())
         return failure(QStringLiteral("%1不是可用的图片：%2").arg(what, path));

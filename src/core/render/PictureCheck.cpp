@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QtEndian>
 
@@ -46,11 +45,8 @@ bool pngIsWhole(QFile& file)
     return file.readAll().contains("IEND");
 }
 
-bool isWhole(const QString& path, const QByteArray& format)
+bool isWhole(QFile& file, const QByteArray& format)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     if (format == "bmp")
         return bmpIsWhole(file);
     if (format == "jpeg" || format == "jpg")
@@ -70,18 +66,21 @@ QString pictureProblem(const QString& path)
 
 Result<QImage> loadWholePicture(const QString& path, const QSize& targetPixels)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return failure(QStringLiteral("文件不存在"));
-    const QByteArray format = QImageReader(path).format();
-    if (!info.isFile() || format.isEmpty())
+    const Result<std::unique_ptr<QFile>> file = openPictureFile(path);
+    if (!file)
+        return failure(file.error());
+    const QByteArray format = QImageReader(file->get()).format();
+    if (format.isEmpty())
         return failure(QStringLiteral("文件不是可用的图片"));
     // Told before decoding: the decoder refuses such a picture as no picture at all.
-    if (const QSize pixels = QImageReader(path).size(); pixels.isValid() && !pictureFitsInMemory(pixels))
+    if (!(*file)->seek(0))
+        return failure(QStringLiteral("文件无法读取"));
+    if (const QSize pixels = QImageReader(file->get()).size();
+        pixels.isValid() && !pictureFitsInMemory(pixels))
         return failure(QStringLiteral("图片太大（%1×%2 像素），超出本机可用的内存")
                            .arg(pixels.width())
                            .arg(pixels.height()));
-    if (!isWhole(path, format))
+    if (!(*file)->seek(0) || !isWhole(**file, format))
         return failure(QStringLiteral("图片文件不完整，可能没有写完或已经损坏"));
     QImage picture = loadPicture(path, targetPixels);
     if (picture.isNull())

@@ -1,10 +1,14 @@
 #include "render/PictureLoader.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -20,6 +24,10 @@ int pictureMemoryMegabytes()
     }();
     return megabytes;
 }
+QString notOrdinaryPicture()
+{
+    return QStringLiteral("文件不是普通文件（可能是管道或设备），不能作为图片读取");
+}
 } // namespace
 
 bool pictureFitsInMemory(const QSize& pixels)
@@ -27,12 +35,44 @@ bool pictureFitsInMemory(const QSize& pixels)
     return qint64(pixels.width()) * pixels.height() * 4 <= qint64(pictureMemoryMegabytes()) * 1024 * 1024;
 }
 
+Result<std::unique_ptr<QFile>> openPictureFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return failure(QStringLiteral("文件不存在"));
+    if (!info.isFile())
+        return failure(notOrdinaryPicture());
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
+        return failure(QStringLiteral("文件无法打开：") + qt_error_string(errno));
+    struct stat status;
+    if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(handle);
+        return failure(notOrdinaryPicture());
+    }
+    auto file = std::make_unique<QFile>();
+    if (!file->open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        return failure(QStringLiteral("文件无法打开：") + file->errorString());
+    }
+    return file;
+}
+
+QByteArray pictureFormat(const QString& path)
+{
+    const Result<std::unique_ptr<QFile>> file = openPictureFile(path);
+    return file ? QImageReader(file->get()).format() : QByteArray();
+}
+
 QImage loadPicture(const QString& path, const QSize& targetPixels)
 {
     if (path.isEmpty())
         return {};
+    const Result<std::unique_ptr<QFile>> file = openPictureFile(path);
+    if (!file)
+        return {};
     QImageReader::setAllocationLimit(pictureMemoryMegabytes());
-    QImageReader reader(path);
+    QImageReader reader(file->get());
     const QSize source = reader.size();
     if (targetPixels.isValid() && source.isValid() &&
         (source.width() > targetPixels.width() || source.height() > targetPixels.height()))

@@ -1,8 +1,23 @@
 #pragma once
 
+#include "shared/Result.h"
+
+#include <QFile>
 #include <QImage>
 #include <QSize>
 #include <QString>
+
+#include <memory>
+
+// Every reading of a picture file goes through here. A FIFO, a device or a socket named
+// like a picture would block open() or never end, so a picture is opened only when it is
+// an ordinary file, and without waiting (a FIFO put in its place after the check opens at
+// once and is refused). The reason, in Chinese, otherwise.
+Result<std::unique_ptr<QFile>> openPictureFile(const QString& path);
+
+// The format a picture file's content announces ("bmp", "jpeg", "png"); empty when it is
+// no picture or cannot be opened.
+QByteArray pictureFormat(const QString& path);
 
 // Decodes a picture file (BMP, JPEG, ...). With a target size, a larger picture is
 // decoded straight down to it (JPEG decodes at a fraction of the cost), never up:

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -34,23 +36,53 @@ FileReplacement::~FileReplacement()
 {
     if (!m_part.isEmpty())
         QFile::remove(m_part);
+    release();
+}
+
+void FileReplacement::release()
+{
+    if (m_lock >= 0)
+        ::close(m_lock);
+    m_lock = -1;
+}
+
+void FileReplacement::removeStaleParts(const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral(".echo-*.part")}, QDir::Files | QDir::Hidden)) {
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int handle = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (handle < 0)
+            continue;
+        struct stat status;
+        // A lock that can be taken belongs to no living replacement.
+        if (::fstat(handle, &status) == 0 && S_ISREG(status.st_mode) &&
+            ::flock(handle, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(handle);
+    }
 }
 
 Result<> FileReplacement::create()
 {
     const QDir folder = QFileInfo(m_target).absoluteDir();
+    removeStaleParts(folder.path());
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString name = QStringLiteral(".echo-%1.part")
                                  .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-        QFile part(folder.filePath(name));
+        const QString path = folder.filePath(name);
         // Created here, not by QTemporaryFile (which makes 0600 files): the umask decides.
-        if (part.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            m_part = part.fileName();
+        const int handle =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (handle >= 0) {
+            ::flock(handle, LOCK_EX);
+            m_part = path;
+            m_lock = handle;
             return {};
         }
-        if (!part.exists())
+        if (errno != EEXIST)
             return failure(QStringLiteral("无法在 %1 中建立文件：%2")
-                               .arg(QDir::toNativeSeparators(folder.path()), part.errorString()));
+                               .arg(QDir::toNativeSeparators(folder.path()), systemError()));
     }
     return failure(QStringLiteral("无法在 %1 中建立文件。").arg(QDir::toNativeSeparators(folder.path())));
 }
@@ -91,5 +123,6 @@ Result<> FileReplacement::commit()
     if (std::rename(QFile::encodeName(m_part).constData(), QFile::encodeName(m_target).constData()) != 0)
         return failure(systemError());
     m_part.clear();
+    release();
     return {};
 }

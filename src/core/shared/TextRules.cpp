@@ -64,7 +64,8 @@ QString dateBoxText(const QDate& date)
 QDate parseDateBoxText(const QString& text)
 {
     static const QRegularExpression form(QStringLiteral("^(\\d{4})年(\\d{2})月(\\d{2})日$"));
-    const auto match = form.match(text);
+    // Full-width digits (typed in 全角 mode) read as their plain forms, as in numbers.
+    const auto match = form.match(compatibilityFolded(text));
     if (!match.hasMatch())
         return {};
     return QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());

@@ -57,6 +57,12 @@ public:
                Icon icon = Icon::Question);
 };
 
+// User text (a name typed for 查找, ...) as a message quotes it: line breaks as blanks,
+// at most 40 characters (the rest elided with "…", so the box keeps its size and its
+// buttons on the screen), set apart by Unicode isolates (U+2068 … U+2069), so that a
+// right-to-left mark in it cannot reverse the message around it.
+QString quotedUserText(const QString& text);
+
 // The title every message box carries unless it names another.
 inline QString applicationTitle()
 {

@@ -30,9 +30,14 @@ bool fileExistsOrWarn(const QString& path, UserDialogs& dialogs)
 {
     if (path.isEmpty())
         return false;
-    if (isOrdinaryFile(QFileInfo(path)))
+    const QFileInfo info(path);
+    if (isOrdinaryFile(info))
         return true;
-    dialogs.inform(path + QChar(13) + QStringLiteral("文件不存在，可能已被移动或删除！"));
+    // A FIFO or a device would block or never end when read: it is named for what it is.
+    if (info.exists() && !info.isFile() && !info.isDir())
+        dialogs.inform(path + QChar(13) + QStringLiteral("不是普通文件（可能是管道或设备），不能读取！"));
+    else
+        dialogs.inform(path + QChar(13) + QStringLiteral("文件不存在，可能已被移动或删除！"));
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "store/ExamMigration.h"
 
+#include "store/DatabaseCheck.h"
 #include "store/ExamDatabase.h"
 #include "store/ServerAddress.h"
 #include "store/StudyTable.h"
@@ -223,6 +224,16 @@ Result<Outcome> copyExamFile(const Request& request)
     if (const Result<ServerAddress> address = ServerAddress::parse(request.target); !address)
         return failure(address.error());
 
+    // A damaged file would bring whatever the engine still reads of it onto the server,
+    // where every room then works with it: it is checked as at start-up and refused.
+    const Result<DatabaseCheck::Report> checked = DatabaseCheck::check(request.source);
+    if (!checked)
+        return failure(checked.error());
+    if (checked->condition != DatabaseCheck::Condition::Sound)
+        return failure(
+            QStringLiteral("数据库文件已经损坏，没有复制：%1\n%2\n请在工作站上用“检查数据库”检查它，"
+                           "或换用备份的数据库文件后再复制。")
+                .arg(QDir::toNativeSeparators(request.source), checked->problems.mid(0, 5).join(u'\n')));
     Result<std::unique_ptr<ExamDatabase>> source = ExamDatabase::open(request.source);
     if (!source)
         return failure(source.error());

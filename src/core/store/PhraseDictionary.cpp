@@ -46,6 +46,7 @@ Result<> createPhraseDictionary(const QString& fileName)
 Result<std::unique_ptr<PhraseDictionary>> PhraseDictionary::open(const QString& fileName)
 {
     std::unique_ptr<PhraseDictionary> dictionary(new PhraseDictionary);
+    dictionary->m_database.setRole(DatabaseRole::PhraseDictionary);
     if (Result<> opened = dictionary->m_database.open(fileName); !opened)
         return failure(opened.error());
     Result<TableCursor> cursor = TableCursor::open(dictionary->m_database, PartColumns::Table);

@@ -26,6 +26,8 @@ bool sameName(const QString& a, const QString& b)
 
 SettingsStore::SettingsStore(QString filePath) : m_filePath(std::move(filePath))
 {
+    // At start-up: what an interrupted write of an earlier run left beside the file goes.
+    FileReplacement::removeStaleParts(QFileInfo(m_filePath).absolutePath());
     m_stamp = stampOnDisk();
     load();
 }
@@ -168,6 +170,8 @@ Result<> SettingsStore::save()
 Result<> SettingsStore::change(const Change& change)
 {
     refresh();
+    if (m_batchDepth > 0 && wasShown(change))
+        return {};
     if (!applyInMemory(change))
         return {};
     if (m_batchDepth > 0) {
@@ -177,12 +181,64 @@ Result<> SettingsStore::change(const Change& change)
     return save();
 }
 
-Result<> SettingsStore::commitBatch()
+Result<> SettingsStore::refuse(const QString& reason)
 {
-    if (m_batchDepth > 0 && --m_batchDepth > 0)
-        return {};
+    if (m_batchDepth > 0 && m_batchFailure.isEmpty())
+        m_batchFailure = reason;
+    return failure(reason);
+}
+
+bool SettingsStore::wasShown(const Change& change) const
+{
+    if (!m_batchShown)
+        return false;
+    const Section* section = findSection(*m_batchShown, change.section);
+    const QString* shown = section ? section->value(change.key) : nullptr;
+    if (!change.value)
+        return !shown;
+    return shown ? *shown == *change.value : change.value->isEmpty();
+}
+
+SettingsStore::Snapshot SettingsStore::snapshot() const
+{
+    refresh();
+    Snapshot taken;
+    taken.m_sections = m_sections;
+    return taken;
+}
+
+void SettingsStore::beginBatch(const Snapshot* shown)
+{
+    if (m_batchDepth++ > 0)
+        return;
+    refresh();
+    m_beforeBatch = m_sections;
+    if (shown)
+        m_batchShown = shown->m_sections;
+}
+
+Result<> SettingsStore::endBatch(bool commit)
+{
+    // An inner batch abandoned fails the outer one: its part must not be written alone.
+    if (!commit && m_batchFailure.isEmpty())
+        m_batchFailure = QStringLiteral("设置没有保存");
+    if (--m_batchDepth > 0)
+        return m_batchFailure.isEmpty() ? Result<>{} : failure(m_batchFailure);
+    m_batchShown.reset();
+    const QString refused = std::exchange(m_batchFailure, QString());
+    if (!refused.isEmpty()) {
+        // Back to what the file holds: what was read before the batch, read again when
+        // another copy has rewritten the file since.
+        m_batch.clear();
+        m_sections = std::exchange(m_beforeBatch, {});
+        m_stamp = {};
+        refresh();
+        return failure(refused);
+    }
+    m_beforeBatch.clear();
     if (m_batch.isEmpty())
         return {};
+    // Another copy's writes since the batch began are read in under the batch's own.
     refresh();
     m_batch.clear();
     return save();
@@ -237,9 +293,9 @@ void SettingsStore::Section::closeGaps()
         set(entry.first, entry.second);
 }
 
-const SettingsStore::Section* SettingsStore::findSection(const QString& name) const
+const SettingsStore::Section* SettingsStore::findSection(const QList<Section>& sections, const QString& name)
 {
-    for (const Section& section : m_sections)
+    for (const Section& section : sections)
         if (sameName(section.name, name))
             return &section;
     return nullptr;
@@ -294,10 +350,10 @@ bool SettingsStore::applyInMemory(const Change& change) const
 Result<> SettingsStore::writeSetting(const QString& section, const QString& key, const QString& value)
 {
     if (value.size() > MaxValueLength)
-        return failure(QStringLiteral("设置值过长（%1 个字符，最多 %2 个）：%3")
-                           .arg(value.size())
-                           .arg(MaxValueLength)
-                           .arg(key));
+        return refuse(QStringLiteral("设置值过长（%1 个字符，最多 %2 个）：%3")
+                          .arg(value.size())
+                          .arg(MaxValueLength)
+                          .arg(key));
     return change({section, key, value});
 }
 

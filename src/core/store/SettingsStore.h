@@ -55,6 +55,11 @@ public:
     static constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
     QString filePath() const { return m_filePath; }
 
+    // What the store holds at one moment, kept by a window when it shows the settings:
+    // a batch begun with it writes only the values that differ from it (see SettingsBatch).
+    class Snapshot;
+    Snapshot snapshot() const;
+
 private:
     friend class SettingsBatch;
 
@@ -103,11 +108,18 @@ private:
     // False when the change changed nothing (removing a key that is not stored).
     bool applyInMemory(const Change& change) const;
     Result<> change(const Change& change);
+    // A refused value inside a batch fails the whole batch.
+    Result<> refuse(const QString& reason);
     Result<> save();
     Result<> keepCopyOfUnreadableFile();
-    void beginBatch() { ++m_batchDepth; }
-    Result<> commitBatch();
-    const Section* findSection(const QString& name) const;
+    void beginBatch(const Snapshot* shown);
+    // The outermost end writes when every change was accepted and `commit` is set;
+    // otherwise the batch's changes are dropped and the file's content comes back.
+    Result<> endBatch(bool commit);
+    // True when the window that began the batch showed this value already.
+    bool wasShown(const Change& change) const;
+    static const Section* findSection(const QList<Section>& sections, const QString& name);
+    const Section* findSection(const QString& name) const { return findSection(m_sections, name); }
 
     QString m_filePath;
     // What the file held when last read or written (a read may bring it up to date).
@@ -116,31 +128,49 @@ private:
     mutable FileStamp m_stamp;
     int m_batchDepth = 0;
     QList<Change> m_batch;
+    QString m_batchFailure;                     // the first refusal inside the batch
+    QList<Section> m_beforeBatch;               // what the store held when the batch began
+    std::optional<QList<Section>> m_batchShown; // what the window writing the batch showed
+};
+
+class SettingsStore::Snapshot
+{
+    friend class SettingsStore;
+    QList<Section> m_sections;
 };
 
 // Groups the writes and removals of one command into a single atomic disk write: while
 // the batch lives they change the store in memory and succeed; commit() writes once and
-// fails when it cannot. A batch that ends without commit() writes then, so no change is
-// left in memory only. Batches nest: the outermost one writes.
+// fails when it cannot. All or nothing: when a value was refused inside the batch, or the
+// batch ends without commit(), nothing is written and the store reads as the file again.
+// Batches nest: the outermost one writes.
+//
+// A batch begun with the snapshot a window took when it showed the settings writes only
+// what the window changed: a value equal to the one it showed (a missing key showed as
+// empty) is left as the file holds it now, so another copy's change to it survives.
 class SettingsBatch final
 {
 public:
-    explicit SettingsBatch(SettingsStore& store) : m_store(store) { m_store.beginBatch(); }
+    explicit SettingsBatch(SettingsStore& store) : m_store(store) { m_store.beginBatch(nullptr); }
+    SettingsBatch(SettingsStore& store, const SettingsStore::Snapshot& shown) : m_store(store)
+    {
+        m_store.beginBatch(&shown);
+    }
     ~SettingsBatch()
     {
-        if (!m_committed)
-            (void)m_store.commitBatch();
+        if (!m_ended)
+            (void)m_store.endBatch(false);
     }
     SettingsBatch(const SettingsBatch&) = delete;
     SettingsBatch& operator=(const SettingsBatch&) = delete;
 
     Result<> commit()
     {
-        m_committed = true;
-        return m_store.commitBatch();
+        m_ended = true;
+        return m_store.endBatch(true);
     }
 
 private:
     SettingsStore& m_store;
-    bool m_committed = false;
+    bool m_ended = false;
 };

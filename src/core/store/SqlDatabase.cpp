@@ -65,7 +65,7 @@ QString quoteIdentifier(const QString& name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString describeSqlError(const QSqlError& error, const QString& location)
+QString describeSqlError(const QSqlError& error, const QString& location, DatabaseRole role)
 {
     if (ServerAddress::isServerLocation(location))
         return ServerConnection::describeError(error,
@@ -89,6 +89,12 @@ QString describeSqlError(const QSqlError& error, const QString& location)
     case 10: // SQLITE_IOERR
         return QStringLiteral("读写数据库文件时出错：%1").arg(file);
     case 11: // SQLITE_CORRUPT
+        // 检查数据库 checks the exam database only; a dictionary is restored or made anew.
+        if (role == DatabaseRole::PhraseDictionary)
+            return QStringLiteral(
+                       "用户辞典文件已经损坏：%1\r请用备份的用户辞典文件替换它，或在“设置”的“用户辞典”页中"
+                       "点“新建”建立新的用户辞典。")
+                .arg(file);
         return DatabaseCheck::damagedMessage(path);
     case 26: // SQLITE_NOTADB
         return QStringLiteral("文件不是本系统的数据库，或已经损坏：%1").arg(file);
@@ -147,7 +153,7 @@ SqlDatabase::~SqlDatabase()
 
 std::unexpected<QString> SqlDatabase::engineFailure(const QSqlError& error) const
 {
-    return failure(describeSqlError(error, m_location));
+    return failure(describeSqlError(error, m_location, m_role));
 }
 
 Result<> SqlDatabase::open(const QString& location)
@@ -220,7 +226,7 @@ Result<> SqlDatabase::openConnection(const QString& path)
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=3000"));
     db.setDatabaseName(sqliteUri(path));
     if (!db.open()) {
-        const QString error = describeSqlError(db.lastError(), path);
+        const QString error = describeSqlError(db.lastError(), path, m_role);
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
         return failure(error);
@@ -491,14 +497,14 @@ Result<TableCursor> TableCursor::open(SqlDatabase& database, const QString& tabl
 }
 
 TableCursor::TableCursor(const SqlDatabase& database, QString table, QList<ColumnSpec> columns)
-    : m_connection(database.connectionName()), m_location(database.location()), m_table(std::move(table)),
-      m_columns(std::move(columns))
+    : m_connection(database.connectionName()), m_location(database.location()), m_role(database.role()),
+      m_table(std::move(table)), m_columns(std::move(columns))
 {
 }
 
 std::unexpected<QString> TableCursor::engineFailure(const QSqlError& error) const
 {
-    return failure(describeSqlError(error, m_location));
+    return failure(describeSqlError(error, m_location, m_role));
 }
 
 Result<QSqlQuery> TableCursor::newQuery() const

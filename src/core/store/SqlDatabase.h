@@ -28,6 +28,10 @@ enum class ColumnKind { Text, Memo, Date, Long, Single };
 
 enum class SqlEngine { Sqlite, PostgreSql };
 
+// What a database file holds, for the advice a message about it gives: the repair of a
+// damaged exam database is not the repair of a damaged phrase dictionary.
+enum class DatabaseRole { ExamRecords, PhraseDictionary };
+
 struct ColumnSpec {
     QString name;
     ColumnKind kind = ColumnKind::Memo;
@@ -54,6 +58,9 @@ public:
     // names. A path that names no file creates nothing; a file that is not an SQLite
     // database is refused.
     Result<> open(const QString& location);
+    // Set before opening, for the messages about this database and its cursors.
+    void setRole(DatabaseRole role) { m_role = role; }
+    DatabaseRole role() const { return m_role; }
     // Makes a new, empty SQLite file and opens it; an existing file is never touched. A
     // server location connects as open() does (its database is made by the server's owner).
     Result<> create(const QString& location);
@@ -108,9 +115,12 @@ public:
     template <typename Read> auto readWithReconnect(Read read) -> decltype(read())
     {
         auto result = read();
-        if (!result && m_engine == SqlEngine::PostgreSql && !isOpen() && reconnectIfLost())
-            result = read();
-        return result;
+        if (result || m_engine != SqlEngine::PostgreSql || isOpen())
+            return result;
+        // A server still away is named as such, not by the closed connection's symptom.
+        if (Result<> reconnected = reconnectIfLost(); !reconnected)
+            return std::unexpected(reconnected.error());
+        return read();
     }
 
     // Runs a statement of ours (no user values in it).
@@ -135,6 +145,7 @@ private:
     QString m_connectionName;
     QString m_location;
     SqlEngine m_engine = SqlEngine::Sqlite;
+    DatabaseRole m_role = DatabaseRole::ExamRecords;
     QHash<QString, QList<ColumnSpec>> m_columns;
 };
 
@@ -147,8 +158,9 @@ QVariant storedToValue(const ColumnSpec& column, const QVariant& stored);
 // date that is none; null stays null.
 Result<QVariant> valueToStored(const ColumnSpec& column, const QVariant& value);
 // Chinese text for an engine error on the database at location (a file path or a
-// server URI).
-QString describeSqlError(const QSqlError& error, const QString& location);
+// server URI) that holds what role says.
+QString describeSqlError(const QSqlError& error, const QString& location,
+                         DatabaseRole role = DatabaseRole::ExamRecords);
 
 // Walks one table in stored (rowid) order and writes it, one current row at a time.
 // Rows are read in blocks, so a walk over a million rows stays quick. The cursor keeps
@@ -225,6 +237,7 @@ private:
 
     QString m_connection;
     QString m_location;
+    DatabaseRole m_role;
     QString m_table;
     QList<ColumnSpec> m_columns;
 

@@ -347,7 +347,8 @@ void QueryWindow::find()
     if (!row)
         dialogs.critical(row.error());
     else if (*row < 0)
-        dialogs.inform(QStringLiteral("查找完毕，没有关于") + *name + QStringLiteral("的信息！"));
+        dialogs.inform(QStringLiteral("查找完毕，没有关于") + quotedUserText(*name) +
+                       QStringLiteral("的信息！"));
     else
         setCurrentRow(*row);
 }

@@ -312,5 +312,6 @@ void DictionaryPage::warn(const QString& text)
 
 QString DictionaryPage::modelError() const
 {
-    return describeSqlError(m_model->lastError(), m_dictionary->database().location());
+    return describeSqlError(m_model->lastError(), m_dictionary->database().location(),
+                            DatabaseRole::PhraseDictionary);
 }

@@ -77,6 +77,7 @@ void SettingsDialog::load(QWidget* mainWindow)
     setFixedSize(sizeHint().expandedTo(QSize(640, 520)));
     centreOn(mainWindow);
 
+    m_shown = m_session.settings().snapshot();
     const SystemSettings stored = readSystemSettings(m_session.settings());
     m_hospital->setUnitName(stored.unit);
     m_databases->setExamDatabaseLocation(stored.examDatabase);
@@ -187,8 +188,8 @@ void SettingsDialog::setStoring(bool storing)
 
 void SettingsDialog::writeSettings(const SystemSettings& values, const DicomSettings& dicom, AfterStore after)
 {
-    // Every value of the dialog reaches the disk in one write.
-    SettingsBatch batch(m_session.settings());
+    // Every value changed in the dialog reaches the disk in one write, or none does.
+    SettingsBatch batch(m_session.settings(), m_shown);
     Result<> stored = writeSystemSettings(m_session.settings(), values);
     if (stored)
         stored = writeDicomSettings(m_session.settings(), dicom);
@@ -199,6 +200,7 @@ void SettingsDialog::writeSettings(const SystemSettings& values, const DicomSett
         m_session.dialogs().warn(QStringLiteral("设置没有保存成功：\r") + stored.error());
         return;
     }
+    m_shown = m_session.settings().snapshot();
     emit settingsStored();
     if (after == AfterStore::Close)
         close();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/SettingsStore.h"
+
 #include <QDialog>
 
 class QPushButton;
@@ -37,9 +39,10 @@ public:
     ~SettingsDialog() override;
 
     void showPage(int page);
-    // Stores every setting the dialog shows (应用), then closes the dialog when asked
-    // (确定). A value that cannot be stored, a newly chosen exam database that cannot be
-    // used or a store that cannot be written is told and keeps the dialog with every
+    // Stores the settings changed in the dialog since it showed them (应用), then closes
+    // the dialog when asked (确定); what it did not change stays as the file holds it, so
+    // another copy's change survives. All or nothing: a value that cannot be stored, a newly chosen exam
+    // database that cannot be used or a store that cannot be written is told and keeps the dialog with every
     // edit. A new server is reached off the window's thread: the store then follows
     // once it has answered, 确定 and 应用 held meanwhile.
     void storeSettings(AfterStore after);
@@ -57,6 +60,7 @@ private:
     void writeSettings(const SystemSettings& values, const DicomSettings& dicom, AfterStore after);
 
     Session& m_session;
+    SettingsStore::Snapshot m_shown; // the stored values the dialog shows, as last loaded or stored
     QTabWidget* m_pages;
     HospitalPage* m_hospital;
     ImageFolderPage* m_imageFolder;

@@ -1,4 +1,5 @@
 #include "DicomTestPeers.h"
+#include "QueryReopen.h"
 #include "ResultChecks.h"
 #include "SaneTestDevice.h"
 #include "TestEnvironment.h"
@@ -156,17 +157,7 @@ private:
         auto* range = mainWindow->findChild<DateRangeBox*>();
         QVERIFY(range);
         range->setInitialRange(env->clock.today());
-        mainWindow->findChild<QAction*>(QStringLiteral("query"))->trigger();
-        QueryWindow* query = mainWindow->queryWindow();
-        QVERIFY2(query, qPrintable(env->dialogs.messageTexts().join(QLatin1Char('|'))));
-        const QAbstractItemModel* grid = query->grid()->model();
-        int row = 0;
-        while (row < grid->rowCount() && grid->index(row, 0).data().toString() != name)
-            ++row;
-        QVERIFY2(row < grid->rowCount(), qPrintable(name));
-        query->grid()->setCurrentIndex(grid->index(row, 0));
-        click(child<QPushButton>(query, "oopen"));
-        QTRY_VERIFY(!mainWindow->queryWindow());
+        reopenFromQuery(*mainWindow, name);
     }
 
     // Each received object's SOP instance UID with its study and series UIDs.

@@ -1,3 +1,4 @@
+#include "QueryReopen.h"
 #include "ResultChecks.h"
 #include "TestEnvironment.h"
 #include "Watchdog.h"
@@ -195,21 +196,6 @@ private:
         QTRY_VERIFY(!images || !images->isVisible());
     }
 
-    void reopenRow(const QString& name)
-    {
-        action("query")->trigger();
-        QueryWindow* query = window->queryWindow();
-        QVERIFY(query);
-        const QAbstractItemModel* grid = query->grid()->model();
-        int row = 0;
-        while (row < grid->rowCount() && grid->index(row, 0).data().toString() != name)
-            ++row;
-        QVERIFY2(row < grid->rowCount(), qPrintable(name));
-        query->grid()->setCurrentIndex(grid->index(row, 0));
-        QTest::mouseClick(child<QPushButton>(query, "oopen"), Qt::LeftButton);
-        QTRY_VERIFY(!window->queryWindow());
-    }
-
     void perform(const Move& move)
     {
         for (const Answer answer : move.answers)
@@ -280,7 +266,7 @@ private:
             outputs.append(QStringLiteral("打印 ") + pdfSummary(pdf));
             break;
         case Do::Reopen:
-            reopenRow(move.text);
+            reopenFromQuery(*window, move.text);
             break;
         }
     }
@@ -472,7 +458,7 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(picture).constData(), 0600), 0);
 
         const Watchdog watchdog("a reopened report whose picture is a FIFO", std::chrono::seconds(60));
-        reopenRow(kFirst);
+        reopenFromQuery(*window, kFirst);
         QCOMPARE(env->dialogs.messageTexts(),
                  QStringList{picture + QChar(13) +
                              QStringLiteral("不是普通文件（可能是管道或设备），不能读取！")});

@@ -357,8 +357,16 @@ private slots:
         QVERIFY2(started.isEmpty(), qPrintable(started));
 
         ReportEditor* editor = openEditor();
-        // Without a worklist provider the button says where to set one up.
-        QTest::mouseClick(child<QPushButton>(editor, "CmdWorklist"), Qt::LeftButton);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        // Without a worklist provider there is no worklist command to meet; one set up
+        // only in part says what is missing.
+        auto* button = child<QPushButton>(editor, "CmdWorklist");
+        QAction* menuItem = child<QAction>(editor, "worklist");
+        QVERIFY(!button->isVisible() && !menuItem->isVisible());
+        storeSettings({}, {QString(), QStringLiteral("127.0.0.1"), worklist.server.port()});
+        QVERIFY(button->isVisible() && menuItem->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(env->dialogs.messageTexts(),
                  QStringList{QStringLiteral("无法查询工作列表：没有填写工作列表服务器的 AE 名称。\r"
                                             "请在“设置”的 DICOM 页填写并测试连接。")});

@@ -11,6 +11,10 @@ struct DicomPeer {
     QString aeTitle;
     QString host;
     int port = 0;
+
+    // Someone began to set this peer up: its commands are offered, and a value still
+    // missing is named when one is used.
+    bool isSetUp() const { return !aeTitle.trimmed().isEmpty() || !host.trimmed().isEmpty(); }
 };
 
 // This station as its DICOM peers register it: AE title and the port it listens on.

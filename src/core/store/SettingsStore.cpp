@@ -164,6 +164,7 @@ Result<> SettingsStore::save()
     if (!written)
         return failure(QStringLiteral("设置无法写入 %1：%2").arg(m_filePath, written.error()));
     m_stamp = stampOnDisk();
+    emit changed();
     return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <optional>
 #include <utility>
@@ -15,8 +16,11 @@
 // atomically (temporary file, then rename), so a crash never leaves half a store.
 // The file is read again whenever another copy of the program has rewritten it since
 // (before every read and write), so each copy changes only the keys it writes.
-class SettingsStore
+// Every write this copy makes is announced (changed()), so windows that show what a
+// setting switches on follow it at once.
+class SettingsStore final : public QObject
 {
+    Q_OBJECT
 public:
     using Entry = std::pair<QString, QString>;
 
@@ -59,6 +63,10 @@ public:
     // a batch begun with it writes only the values that differ from it (see SettingsBatch).
     class Snapshot;
     Snapshot snapshot() const;
+
+signals:
+    // This copy wrote the file: a value or a batch of them.
+    void changed();
 
 private:
     friend class SettingsBatch;

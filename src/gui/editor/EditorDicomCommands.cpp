@@ -30,6 +30,17 @@ EditorDicomCommands::EditorDicomCommands(Session& session, ReportEditor& editor)
     m_send->setObjectName(QStringLiteral("sendPacs"));
     connect(m_worklist, &QAction::triggered, this, &EditorDicomCommands::chooseFromWorklist);
     connect(m_send, &QAction::triggered, this, &EditorDicomCommands::send);
+    connect(&m_session.settings(), &SettingsStore::changed, this, &EditorDicomCommands::offerWhatIsSetUp);
+    offerWhatIsSetUp();
+}
+
+void EditorDicomCommands::offerWhatIsSetUp()
+{
+    const DicomSettings settings = readDicomSettings(m_session.settings());
+    m_worklist->setVisible(settings.worklist.isSetUp());
+    m_send->setVisible(settings.pacs.isSetUp());
+    if (m_worklistButton)
+        m_worklistButton->setVisible(settings.worklist.isSetUp());
 }
 
 QPushButton* EditorDicomCommands::makeWorklistButton()
@@ -38,6 +49,8 @@ QPushButton* EditorDicomCommands::makeWorklistButton()
     button->setObjectName(QStringLiteral("CmdWorklist"));
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, &EditorDicomCommands::chooseFromWorklist);
+    m_worklistButton = button;
+    offerWhatIsSetUp();
     return button;
 }
 

@@ -14,7 +14,8 @@ struct ScheduledPatient;
 // worklist and ties the exam in hand to its study, "发送到PACS" sends the exam as stored
 // (pictures and printed page; only once every change is saved), and with
 // "保存后自动发送到PACS" set every save sends it. Progress and the outcome show in the
-// editor's status bar; failures also in a message.
+// editor's status bar; failures also in a message. Each command is offered only while
+// its server is set up, following the settings as they change.
 class EditorDicomCommands final : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,7 @@ public:
     void reportSaved();
 
 private:
+    void offerWhatIsSetUp();
     void chooseFromWorklist();
     void applyPatient(const ScheduledPatient& patient);
     void send();
@@ -40,6 +42,7 @@ private:
     ReportEditor& m_editor;
     QAction* m_worklist;
     QAction* m_send;
+    QPointer<QPushButton> m_worklistButton;
     QProgressBar* m_progress = nullptr;
     bool m_sending = false;
     bool m_sendAgain = false; // saved again while sending

@@ -201,7 +201,6 @@ void SettingsDialog::writeSettings(const SystemSettings& values, const DicomSett
         return;
     }
     m_shown = m_session.settings().snapshot();
-    emit settingsStored();
     if (after == AfterStore::Close)
         close();
 }

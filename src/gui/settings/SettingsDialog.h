@@ -47,10 +47,6 @@ public:
     // once it has answered, 确定 and 应用 held meanwhile.
     void storeSettings(AfterStore after);
 
-signals:
-    // Every setting was stored (应用 or 确定).
-    void settingsStored();
-
 private:
     void load(QWidget* mainWindow);
     void centreOn(const QWidget* mainWindow);

@@ -532,6 +532,26 @@ private slots:
                  QStringLiteral("肝：包膜光整肝脏大小正常\n胆："));
     }
 
+    // A quick second click where a phrase was just chosen meets the box, not that phrase
+    // again: each list drops below (or above) its box instead of over it.
+    void phraseListsOpenBesideTheirBox()
+    {
+        writeLiverDictionary();
+        ReportEditor* editor = openShownEditor();
+        choose(control<QComboBox>(editor, "part1"), QStringLiteral("肝"));
+        for (const char* name : {"part1", "typicality", "impression"}) {
+            QComboBox* picker = control<QComboBox>(editor, name);
+            picker->setCurrentIndex(picker->count() - 1);
+            picker->showPopup();
+            QWidget* list = picker->view()->window();
+            QTRY_VERIFY(list->isVisible());
+            const QRect box(picker->mapToGlobal(QPoint(0, 0)), picker->size());
+            QVERIFY2(!list->geometry().contains(box.center()), name);
+            picker->hidePopup();
+            QTRY_VERIFY(!list->isVisible());
+        }
+    }
+
     void impressionItems()
     {
         writeLiverDictionary();

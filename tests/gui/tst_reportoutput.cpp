@@ -1,4 +1,5 @@
 #include "SampleReport.h"
+#include "ResultChecks.h"
 #include "TestEnvironment.h"
 #include "common/Twips.h"
 #include "editor/ReportEditor.h"
@@ -12,6 +13,8 @@
 #include "shared/TextRules.h"
 #include "shell/MainWindow.h"
 #include "shell/OutputCommands.h"
+#include "store/ExamDatabase.h"
+#include "store/SettingsKeys.h"
 
 #include <QAction>
 #include <QFile>
@@ -26,6 +29,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <csignal>
 #include <memory>
@@ -399,6 +403,44 @@ private slots:
         QTRY_VERIFY(!window->closePreviewButton()->isVisible());
         QVERIFY(window->clientArea()->subWindowList().isEmpty());
         QVERIFY(enabled("review") && !enabled("closeview"));
+    }
+
+    // 保存并导出PDF from the editor's toolbar: the report is stored, then exported; a save
+    // that wrote nothing exports nothing. The toolbar names each step's shortcut.
+    void editorSavesThenExports_data()
+    {
+        QTest::addColumn<bool>("databaseThere");
+        QTest::newRow("saved") << true;
+        QTest::newRow("not saved") << false;
+    }
+    void editorSavesThenExports()
+    {
+        QFETCH(bool, databaseThere);
+        const QString examPath = env->path(QStringLiteral("exams.db"));
+        if (databaseThere)
+            VERIFY_SUCCEEDS(createExamDatabase(examPath));
+        env->settings->write(SettingsKeys::ExamDatabase, examPath);
+        trigger("design");
+        ReportEditor* editor = window->reportEditor();
+        QVERIFY(editor);
+        auto* bar = child<QToolBar>(editor, "editorTools");
+        QAction* saveAndExport = child<QAction>(editor, "saveAndExportPdf");
+        QCOMPARE(saveAndExport->toolTip(), QStringLiteral("保存并导出PDF（Ctrl+Shift+E）"));
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(saveAndExport));
+        QVERIFY(button);
+
+        const QString pdf = env->path(QStringLiteral("report.pdf"));
+        env->dialogs.fileNames.enqueue(pdf);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(exam().storedReport().has_value(), databaseThere);
+        QCOMPARE(QFileInfo::exists(pdf), databaseThere);
+        if (databaseThere) {
+            QCOMPARE(pdfPages(pdf), 1);
+            QVERIFY(env->dialogs.messages.isEmpty());
+        } else {
+            QVERIFY(env->dialogs.fileRequests.isEmpty());
+            QCOMPARE(env->dialogs.messages.size(), 1);
+        }
     }
 
     void exportProposesPatientAndDate_data()

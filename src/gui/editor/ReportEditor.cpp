@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace
@@ -54,7 +55,9 @@ void styleReportText(QPlainTextEdit* box)
     box->setPalette(palette);
 }
 
-// The phrase pickers: blue on light green in 12 point Song.
+// The phrase pickers: blue on light green in 12 point Song. Their list drops below the
+// box instead of opening with the chosen entry under the pointer, where a quick second
+// click would choose the same phrase again.
 void stylePicker(QComboBox* combo)
 {
     QFont font(Fonts::songName());
@@ -66,7 +69,7 @@ void stylePicker(QComboBox* combo)
     for (const auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
         palette.setColor(role, QColor(0, 0, 255));
     combo->setPalette(palette);
-    combo->setStyleSheet(QStringLiteral("QComboBox { color: #0000ff; background-color: #c0ffc0; }"));
+    combo->setStyleSheet(QStringLiteral("QComboBox { color: #0000ff; background-color: #c0ffc0; combobox-popup: 0; }"));
 }
 
 QLineEdit* makeLineEdit(const QString& name, int maxLength = 0)
@@ -126,6 +129,7 @@ ReportEditor::ReportEditor(Session& session) : m_session(session)
     connect(this, &ReportEditor::reportSaved, m_dicom, &EditorDicomCommands::reportSaved);
     buildControls();
     buildMenus();
+    buildToolbar();
     // Present from the start, so that the first message does not shift the form.
     statusBar()->setObjectName(QStringLiteral("editorStatus"));
     open();
@@ -135,19 +139,40 @@ ReportEditor::~ReportEditor() = default;
 
 void ReportEditor::buildMenus()
 {
+    const auto command = [this](const QString& text, const char* name, const QKeySequence& shortcut) {
+        auto* action = new QAction(text, this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(shortcut);
+        return action;
+    };
+    m_save = command(QStringLiteral("保存"), "save", QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(m_save, &QAction::triggered, this, &ReportEditor::save);
+    m_preview = command(QStringLiteral("预览"), "preview", QKeySequence(Qt::Key_F5));
+    connect(m_preview, &QAction::triggered, this, &ReportEditor::preview);
+    m_print = command(QStringLiteral("打印"), "printReport", QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(m_print, &QAction::triggered, this, [this] { emit outputRequested(EditorOutput::Print); });
+    m_exportPdf = command(QStringLiteral("导出PDF"), "exportPdf", QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(m_exportPdf, &QAction::triggered, this, [this] { emit outputRequested(EditorOutput::ExportPdf); });
+    m_saveAndPrint = command(QStringLiteral("保存并打印"), "saveAndPrint", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    connect(m_saveAndPrint, &QAction::triggered, this, [this] { saveThenOutput(EditorOutput::Print); });
+    m_saveAndExportPdf =
+        command(QStringLiteral("保存并导出PDF"), "saveAndExportPdf", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    connect(m_saveAndExportPdf, &QAction::triggered, this, [this] { saveThenOutput(EditorOutput::ExportPdf); });
+    m_capture = command(QStringLiteral("采集图像"), "capture", QKeySequence(Qt::CTRL | Qt::Key_G));
+
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     file->setObjectName(QStringLiteral("menuFile"));
-    m_save = file->addAction(QStringLiteral("保存"));
-    m_save->setObjectName(QStringLiteral("save"));
-    m_save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    connect(m_save, &QAction::triggered, this, &ReportEditor::save);
+    file->addAction(m_save);
+    file->addAction(m_saveAndPrint);
+    file->addAction(m_saveAndExportPdf);
+    file->addSeparator();
     file->addAction(m_dicom->sendAction());
     file->addAction(m_dicom->worklistAction());
-    m_preview = file->addAction(QStringLiteral("预览"));
-    m_preview->setObjectName(QStringLiteral("preview"));
-    connect(m_preview, &QAction::triggered, this, &ReportEditor::preview);
-    m_capture = file->addAction(QStringLiteral("采集图像"));
-    m_capture->setObjectName(QStringLiteral("capture"));
+    file->addSeparator();
+    file->addAction(m_preview);
+    file->addAction(m_print);
+    file->addAction(m_exportPdf);
+    file->addAction(m_capture);
 
     QMenu* insert = menuBar()->addMenu(QStringLiteral("插入(&I)"));
     insert->setObjectName(QStringLiteral("menuInsert"));
@@ -155,6 +180,30 @@ void ReportEditor::buildMenus()
     m_times->setObjectName(QStringLiteral("times"));
     m_times->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     connect(m_times, &QAction::triggered, this, &ReportEditor::insertTimes);
+}
+
+void ReportEditor::buildToolbar()
+{
+    QToolBar* bar = addToolBar(QStringLiteral("常用"));
+    bar->setObjectName(QStringLiteral("editorTools"));
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (QAction* action : {m_save, m_preview, m_print, m_exportPdf, m_capture, static_cast<QAction*>(nullptr),
+                            m_saveAndPrint, m_saveAndExportPdf}) {
+        if (!action) {
+            bar->addSeparator();
+            continue;
+        }
+        bar->addAction(action);
+        action->setToolTip(QStringLiteral("%1（%2）").arg(action->text(),
+                                                        action->shortcut().toString(QKeySequence::NativeText)));
+    }
+}
+
+void ReportEditor::saveThenOutput(EditorOutput output)
+{
+    if (ReportSaver::wroteRow(save()))
+        emit outputRequested(output);
 }
 
 void ReportEditor::buildControls()

@@ -20,6 +20,9 @@ class PhraseDictionary;
 class PhrasePicker;
 class Session;
 
+// The output the editor's 打印 and 导出PDF ask the main window for: the report in hand.
+enum class EditorOutput { Print, ExportPdf };
+
 // The report editor "报告设计": shows the exam in hand (patient particulars, examined
 // part, findings, impression, doctors, result, fee and age) beside its four pictures, and
 // fills every change the doctor makes into it at once, so the exam in hand is always what
@@ -64,6 +67,8 @@ signals:
     void closed();
     // "保存" wrote the report to the exam table.
     void reportSaved();
+    // "打印" or "导出PDF" (also after 保存并打印 / 保存并导出PDF saved): the report in hand.
+    void outputRequested(EditorOutput output);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -73,6 +78,10 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    // The toolbar of the day's common steps, each with its shortcut in the tooltip.
+    void buildToolbar();
+    // 保存并打印 / 保存并导出PDF: the output follows only a save that wrote the report.
+    void saveThenOutput(EditorOutput output);
     QGroupBox* buildPatientGroup();
     QGroupBox* buildPartGroup();
     QGroupBox* buildFindingsGroup();
@@ -138,6 +147,10 @@ private:
     QAction* m_preview = nullptr;
     QAction* m_capture = nullptr;
     QAction* m_times = nullptr;
+    QAction* m_print = nullptr;
+    QAction* m_exportPdf = nullptr;
+    QAction* m_saveAndPrint = nullptr;
+    QAction* m_saveAndExportPdf = nullptr;
     EditorDicomCommands* m_dicom = nullptr;
 
     // The day the editor opened, from which the age box counts.

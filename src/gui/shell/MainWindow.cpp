@@ -70,6 +70,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
     m_session.workingCopyRefresh = m_workingCopy.get();
     m_registerBook = new RegisterBookOutput(*this, m_session, *m_output, *m_previewPages);
     m_output->setRegisterBookRenderer([book = m_registerBook] { return book->draw(); });
+    connect(&m_session.settings(), &SettingsStore::changed, this, &MainWindow::readTitles);
 }
 
 MainWindow::~MainWindow()
@@ -257,6 +258,17 @@ void MainWindow::buildToolbar()
         mode->setCheckable(true);
         modes->addAction(mode);
     }
+    // Which exams 报表 holds: every one, or those of the date range beside the button.
+    modeMenu->addSection(QStringLiteral("报表范围"));
+    auto* scopes = new QActionGroup(modeMenu);
+    m_outputActions.bookAll = modeMenu->addAction(QStringLiteral("全部"));
+    m_outputActions.bookAll->setObjectName(QStringLiteral("bookAll"));
+    m_outputActions.bookInRange = modeMenu->addAction(QStringLiteral("日期范围内"));
+    m_outputActions.bookInRange->setObjectName(QStringLiteral("bookInRange"));
+    for (QAction* scope : {m_outputActions.bookAll, m_outputActions.bookInRange}) {
+        scope->setCheckable(true);
+        scopes->addAction(scope);
+    }
     QAction* view = m_outputActions.viewButton;
     view->setMenu(modeMenu);
     if (auto* viewButton = qobject_cast<QToolButton*>(bar->widgetForAction(view)))
@@ -291,6 +303,14 @@ void MainWindow::showReportEditor()
         m_reporter = new ReportEditor(m_session);
         connect(m_reporter, &ReportEditor::statusTextChanged, this, &MainWindow::setStatusText);
         connect(m_reporter, &ReportEditor::previewRequested, this, &MainWindow::previewFromEditor);
+        // The editor's 打印 and 导出PDF produce the report in hand, whatever was previewed last.
+        connect(m_reporter, &ReportEditor::outputRequested, this, [this](EditorOutput output) {
+            m_output->chooseMode(OutputMode::Report);
+            if (output == EditorOutput::Print)
+                m_output->print();
+            else
+                m_output->exportPdf();
+        });
         connect(m_reporter, &ReportEditor::reportSaved, this,
                 [this] { setStatusText(QStringLiteral("报告已保存")); });
         // It deletes itself once its close is over; the next one is a new editor.
@@ -484,10 +504,8 @@ void MainWindow::showAbout()
 
 void MainWindow::showSettings(int page)
 {
-    if (!m_settings) {
+    if (!m_settings)
         m_settings = new SettingsDialog(m_session, this);
-        connect(m_settings, &SettingsDialog::settingsStored, this, &MainWindow::readTitles);
-    }
     m_settings->show();
     if (page >= 0)
         m_settings->showPage(page);

@@ -195,9 +195,11 @@ private slots:
         MainWindow window(*env.session);
         window.startUp();
         QMenu* modes = window.toolbarAction(QStringLiteral("view"))->menu();
-        QCOMPARE(captionsOf(modes), list({"报告", "报表"}));
+        QCOMPARE(captionsOf(modes), list({"报告", "报表", "-", "全部", "日期范围内"}));
         QAction* report = modes->actions().at(0);
         QAction* book = modes->actions().at(1);
+        // The register book holds every exam until 日期范围内 is chosen.
+        QVERIFY(modes->actions().at(3)->isChecked() && !modes->actions().at(4)->isChecked());
         auto* shown = child<QLabel>(&window, "outputMode");
         // The mode in force is checked and named on the status line, whatever is said there.
         QVERIFY(report->isChecked() && !book->isChecked());

@@ -10,6 +10,7 @@
 #include "render/PrinterSurface.h"
 #include "render/RecordingSurface.h"
 #include "render/RegisterBook.h"
+#include "shell/DateRangeBox.h"
 #include "shell/MainWindow.h"
 #include "shell/OutputCommands.h"
 #include "shell/RegisterBookOutput.h"
@@ -17,6 +18,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -326,7 +329,7 @@ private slots:
         auto exam = ExamDatabase::open(database);
         VERIFY_SUCCEEDS(exam);
         RecordedPages recorded(PrinterSurface::sheetSize(window->printer()));
-        const auto book = printRegisterBook((*exam)->records(), recorded, {1, QStringLiteral("人民医院")});
+        const auto book = printRegisterBook((*exam)->records(), recorded, {1, QStringLiteral("人民医院"), std::nullopt});
         VERIFY_SUCCEEDS(book);
 
         const PdfText text = readPdfText(pdf);
@@ -363,6 +366,57 @@ private slots:
         QCOMPARE(int(titles), book->pages);
     }
 
+    // 日期范围内 makes the book of the toolbar's range: its rows only, in stored order, and
+    // a PDF named by the range; 全部 brings every exam back.
+    void aBookOfTheDateRangeHoldsItsRowsOnly()
+    {
+        const QString database = useExamMonth(60);
+        window->dateRange()->endBox()->setText(QStringLiteral("2002年06月09日"));
+        window->dateRange()->beginBox()->setText(QStringLiteral("2002年06月01日"));
+        trigger("bookInRange");
+        QCOMPARE(window->output().mode(), OutputMode::RegisterBook);
+        QCOMPARE(child<QLabel>(window.get(), "outputMode")->text(), QStringLiteral("输出：登记簿（日期范围内）"));
+        env->dialogs.fileNames.enqueue(env->path(QStringLiteral("range.pdf")));
+        trigger("exportpdf");
+        QVERIFY2(env->dialogs.messages.isEmpty(), qPrintable(env->dialogs.messageTexts().join(u'|')));
+        QCOMPARE(QFileInfo(env->dialogs.fileRequests.last().startPath).fileName(),
+                 QStringLiteral("登记簿_20020601-20020609.pdf"));
+
+        // The exam numbers of the range's rows, in stored order, against the PDF's words.
+        auto exam = ExamDatabase::open(database);
+        VERIFY_SUCCEEDS(exam);
+        QStringList inRange;
+        QStringList outside;
+        TableCursor& rows = (*exam)->records();
+        VERIFY_SUCCEEDS(rows.moveFirst());
+        while (!rows.atEnd()) {
+            const QDate visit = rows.value(ExamColumns::ExamDate).toDate();
+            const QString number = rows.value(ExamColumns::ExamNo).toString();
+            (visit >= QDate(2002, 6, 1) && visit <= QDate(2002, 6, 9) ? inRange : outside).append(number);
+            VERIFY_SUCCEEDS(rows.moveNext());
+        }
+        QVERIFY(!inRange.isEmpty() && !outside.isEmpty());
+        const PdfText text = readPdfText(env->path(QStringLiteral("range.pdf")));
+        // The numbers are centred in their column; ages and fees are other columns.
+        const auto first = std::find_if(text.words.cbegin(), text.words.cend(),
+                                        [&](const PdfWord& word) { return word.text == inRange.first(); });
+        QVERIFY(first != text.words.cend());
+        const double column = (first->x + first->right) / 2;
+        QStringList numbers;
+        for (const PdfWord& word : text.words)
+            if (qAbs((word.x + word.right) / 2 - column) < 3 && word.y > first->y - 1)
+                numbers.append(word.text);
+        QCOMPARE(numbers, inRange);
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 QStringLiteral("已导出PDF：%1").arg(env->path(QStringLiteral("range.pdf"))));
+
+        trigger("bookAll");
+        QCOMPARE(child<QLabel>(window.get(), "outputMode")->text(), QStringLiteral("输出：登记簿"));
+        trigger("exportpdf"); // the dialog is cancelled
+        QCOMPARE(QFileInfo(env->dialogs.fileRequests.last().startPath).fileName(),
+                 QStringLiteral("登记簿_20020609.pdf"));
+    }
+
     // An impression longer than a page goes on over the next pages of the PDF, every item
     // of it there and in order, and no text of the column reaches its rule.
     void aRowLongerThanAPageKeepsAllItsTextInThePdf()
@@ -387,7 +441,7 @@ private slots:
 
         RecordingSurface probe(PrinterSurface::sheetSize(window->printer()).width(),
                                PrinterSurface::sheetSize(window->printer()).height());
-        RegisterBook book({1, QStringLiteral("人民医院")});
+        RegisterBook book({1, QStringLiteral("人民医院"), std::nullopt});
         book.drawBookHeading(probe);
         const double left = book.columnEdge(6) / 20;
         const double rule = book.columnEdge(7) / 20;

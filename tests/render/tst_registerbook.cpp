@@ -51,7 +51,7 @@ struct Measure {
 
 RegisterBookOptions options(float scale)
 {
-    return {scale, QStringLiteral("人民医院")};
+    return {scale, QStringLiteral("人民医院"), std::nullopt};
 }
 
 RegisterBookRow sampleRow(int number)

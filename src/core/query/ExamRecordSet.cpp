@@ -167,20 +167,14 @@ Result<QList<ExamRecordSet::Tally>> ExamRecordSet::tallyRange(const QString& col
 
 Result<ExamRecordSet::Strays> ExamRecordSet::straysOfTheRange() const
 {
-    auto query = m_database.selectDateRange(ExamColumns::Table, ExamColumns::ExamDate, m_source.from,
-                                            m_source.to, {}, {});
-    if (!query)
-        return failure(query.error());
+    const Result<QList<Bookmark>> inside =
+        m_database.bookmarksInDateRange(ExamColumns::Table, ExamColumns::ExamDate, m_source.from, m_source.to);
+    if (!inside)
+        return failure(inside.error());
     Strays strays;
-    QList<Bookmark> inside;
-    while (query->next())
-        inside.append(query->value(0).toLongLong());
-    if (query->lastError().isValid())
-        return failure(describeSqlError(query->lastError(), m_database.location()));
-    std::sort(inside.begin(), inside.end());
-    std::set_difference(m_sorted.cbegin(), m_sorted.cend(), inside.cbegin(), inside.cend(),
+    std::set_difference(m_sorted.cbegin(), m_sorted.cend(), inside->cbegin(), inside->cend(),
                         std::back_inserter(strays.heldOutside));
-    std::set_difference(inside.cbegin(), inside.cend(), m_sorted.cbegin(), m_sorted.cend(),
+    std::set_difference(inside->cbegin(), inside->cend(), m_sorted.cbegin(), m_sorted.cend(),
                         std::back_inserter(strays.notHeldInside));
     return strays;
 }

@@ -35,6 +35,12 @@ QString registerBookPdfFileName(QDate today)
     return QStringLiteral("登记簿_") + today.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".pdf");
 }
 
+QString registerBookPdfFileName(QDate from, QDate to)
+{
+    const QString format = QStringLiteral("yyyyMMdd");
+    return QStringLiteral("登记簿_%1-%2.pdf").arg(from.toString(format), to.toString(format));
+}
+
 QString pdfExportFolder()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

@@ -194,6 +194,16 @@ QStringList RegisterBook::wrapped(const QVariant& value) const
                [&](const QString& line, int) { return surface.textWidth(line) < toTheRule; }});
 }
 
+bool RegisterBook::holds(TableCursor::Bookmark row) const
+{
+    return !m_options.onlyRows || std::binary_search(m_options.onlyRows->cbegin(), m_options.onlyRows->cend(), row);
+}
+
+bool RegisterBook::holdsRowsFrom(TableCursor::Bookmark row) const
+{
+    return !m_options.onlyRows || (!m_options.onlyRows->isEmpty() && m_options.onlyRows->last() >= row);
+}
+
 RegisterBookRowLayout RegisterBook::layoutRow(const RegisterBookRow& row) const
 {
     RegisterBookRowLayout layout;
@@ -312,6 +322,13 @@ Result<PageEnd> drawRows(RegisterBook& book, TableCursor& rows, RegisterBookPage
         at.row = rows.bookmark();
         if (stopAt.row != 0 && (at.row > stopAt.row || (at.row == stopAt.row && at.line >= stopAt.line)))
             return PageEnd::NextPageReached;
+        if (!book.holdsRowsFrom(at.row))
+            return PageEnd::TableEnd;
+        if (!book.holds(at.row)) {
+            if (Result<> next = rows.moveNext(); !next)
+                return failure(next.error());
+            continue;
+        }
         const RegisterBookRowLayout row = book.layoutRow(RegisterBookRow::read(rows));
         if (at.line == 0 && book.needsNewPage(row))
             return PageEnd::Full;
@@ -335,9 +352,16 @@ Result<RegisterBookSummary> printRegisterBook(TableCursor& rows, RegisterBookPag
     RegisterBook book(options);
     book.drawBookHeading(pages.currentPage());
     RegisterBookSummary summary;
-    if (Result<> first = rows.moveFirst(); !first) {
+    // A book of some rows starts at the first of them rather than walking up to it.
+    const bool noRows = options.onlyRows && options.onlyRows->isEmpty();
+    const Result<> first = !options.onlyRows ? rows.moveFirst()
+                           : noRows          ? Result<>()
+                                             : rows.seek(options.onlyRows->first());
+    if (!first || noRows) {
         book.closeBookTable();
-        return failure(first.error());
+        if (!first)
+            return failure(first.error());
+        return summary;
     }
     const auto afterRow = [&] {
         ++summary.rows;

@@ -35,6 +35,9 @@ struct RegisterBookRow {
 struct RegisterBookOptions {
     float scale = 1;
     QString unitName; // the title is this followed by " B 超 登 记 簿"
+    // The rows the book holds, as bookmarks in ascending order (a date range's rows);
+    // none: every stored row.
+    std::optional<QList<qint64>> onlyRows;
 };
 
 // What a row will draw, worked out before it is drawn so that a page break can come first.
@@ -72,6 +75,10 @@ public:
     void closeBookTable();
     // Raises rowBottom to the surface's current vertical position when that lies lower.
     void raiseRowBottom();
+
+    // Whether the book holds this row, and whether a row it holds comes at or after it.
+    bool holds(TableCursor::Bookmark row) const;
+    bool holdsRowsFrom(TableCursor::Bookmark row) const;
 
     RegisterBookRowLayout layoutRow(const RegisterBookRow& row) const;
     // The row must go on a new page: the position has passed 3.5 cm (scaled) above the

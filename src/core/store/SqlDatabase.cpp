@@ -436,6 +436,20 @@ Result<QSqlQuery> SqlDatabase::selectDateRange(const QString& table, const QStri
         [&] { return selectDateRangeOnce(table, dateColumn, from, to, orderColumn, columnNames); });
 }
 
+Result<QList<qint64>> SqlDatabase::bookmarksInDateRange(const QString& table, const QString& dateColumn,
+                                                      const QDate& from, const QDate& to)
+{
+    Result<QSqlQuery> query = selectDateRange(table, dateColumn, from, to, {}, {});
+    if (!query)
+        return failure(query.error());
+    QList<qint64> bookmarks;
+    while (query->next())
+        bookmarks.append(query->value(0).toLongLong());
+    if (query->lastError().isValid())
+        return failure(describeSqlError(query->lastError(), location()));
+    return bookmarks;
+}
+
 Result<QSqlQuery> SqlDatabase::selectDateRangeOnce(const QString& table, const QString& dateColumn,
                                                    const QDate& from, const QDate& to,
                                                    const QString& orderColumn, const QStringList& columnNames)

@@ -11,6 +11,7 @@
 #include "shared/FileReplacement.h"
 #include "shared/Session.h"
 #include "shared/UserDialogs.h"
+#include "shell/DateRangeBox.h"
 #include "shell/MainWindow.h"
 
 #include <QAction>
@@ -56,6 +57,8 @@ OutputCommands::OutputCommands(MainWindow& window, const OutputActions& actions,
     }
     connect(actions.reportMode, &QAction::triggered, this, [this] { chooseMode(OutputMode::Report); });
     connect(actions.bookMode, &QAction::triggered, this, [this] { chooseMode(OutputMode::RegisterBook); });
+    connect(actions.bookAll, &QAction::triggered, this, [this] { chooseBookScope(BookScope::AllExams); });
+    connect(actions.bookInRange, &QAction::triggered, this, [this] { chooseBookScope(BookScope::DateRange); });
     // A report preview shows a report no longer in hand.
     connect(&session.exam(), &ExamInHand::replaced, this, [this] {
         if (m_mode == OutputMode::Report && m_pages.count() > 0)
@@ -77,7 +80,12 @@ void OutputCommands::showMode()
     const bool report = m_mode == OutputMode::Report;
     m_actions.reportMode->setChecked(report);
     m_actions.bookMode->setChecked(!report);
-    m_actions.modeLabel->setText(report ? QStringLiteral("输出：报告") : QStringLiteral("输出：登记簿"));
+    const bool inRange = m_bookScope == BookScope::DateRange;
+    m_actions.bookAll->setChecked(!inRange);
+    m_actions.bookInRange->setChecked(inRange);
+    m_actions.modeLabel->setText(report    ? QStringLiteral("输出：报告")
+                                 : inRange ? QStringLiteral("输出：登记簿（日期范围内）")
+                                           : QStringLiteral("输出：登记簿"));
 }
 
 QString OutputCommands::documentName() const
@@ -217,6 +225,24 @@ void OutputCommands::chooseMode(OutputMode mode)
         printPreview();
 }
 
+void OutputCommands::chooseBookScope(BookScope scope)
+{
+    const bool changed = scope != m_bookScope || m_mode != OutputMode::RegisterBook;
+    m_bookScope = scope;
+    m_mode = OutputMode::RegisterBook;
+    showMode();
+    if (changed && m_pages.count() > 0)
+        printPreview();
+}
+
+std::optional<std::pair<QDate, QDate>> OutputCommands::bookDates() const
+{
+    if (m_bookScope == BookScope::AllExams)
+        return std::nullopt;
+    const DateRangeBox* range = m_window.dateRange();
+    return std::pair{range->beginDate(), range->endDate()};
+}
+
 void OutputCommands::printPreview()
 {
     if (waitForRegisterBook([this] { printPreview(); }))
@@ -350,9 +376,12 @@ bool OutputCommands::picturesMayBeOutput()
 
 QString OutputCommands::askPdfFileName()
 {
-    const QString suggestion = m_mode == OutputMode::Report
-                                   ? reportPdfFileName(m_session.exam().report(), m_session.clock().today())
-                                   : registerBookPdfFileName(m_session.clock().today());
+    const QDate today = m_session.clock().today();
+    const std::optional<std::pair<QDate, QDate>> dates = bookDates();
+    const bool ofRange = dates && dates->first.isValid() && dates->second.isValid();
+    const QString suggestion = m_mode == OutputMode::Report ? reportPdfFileName(m_session.exam().report(), today)
+                               : ofRange                    ? registerBookPdfFileName(dates->first, dates->second)
+                                                            : registerBookPdfFileName(today);
     QString path =
         m_session.dialogs().saveFileName({QStringLiteral("导出PDF"), QStringLiteral("PDF 文件 (*.pdf)"),
                                           QDir(pdfExportFolder()).filePath(suggestion)});

@@ -4,12 +4,15 @@
 #include "render/ReportPage.h"
 #include "shared/Result.h"
 
+#include <QDate>
 #include <QObject>
 #include <QPageLayout>
 #include <QPointer>
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class DrawingSurface;
 class ImageSurface;
@@ -24,6 +27,9 @@ class Session;
 
 // What the output commands produce: the report in hand or the register book.
 enum class OutputMode { Report, RegisterBook };
+// Which exams the register book holds: every stored one, or those whose visit date lies
+// in the toolbar's date range.
+enum class BookScope { AllExams, DateRange };
 
 // The main window's menu items and toolbar buttons the output commands answer and
 // switch on and off.
@@ -43,6 +49,9 @@ struct OutputActions {
     // line's "输出：报告" or "输出：登记簿".
     QAction* reportMode = nullptr;
     QAction* bookMode = nullptr;
+    // 报表's "全部" and "日期范围内", the one in force checked.
+    QAction* bookAll = nullptr;
+    QAction* bookInRange = nullptr;
     QLabel* modeLabel = nullptr;
     QToolButton* closeButton = nullptr;
 
@@ -73,6 +82,12 @@ public:
     bool isPrinting() const { return m_printing; }
     // The 预览 drop-down's 报告 or 报表.
     void chooseMode(OutputMode mode);
+    // 报表's 全部 or 日期范围内: the register book of those exams.
+    void chooseBookScope(BookScope scope);
+    BookScope bookScope() const { return m_bookScope; }
+    // The visit dates the register book holds; none for every exam. Invalid dates when
+    // the toolbar's range is not complete.
+    std::optional<std::pair<QDate, QDate>> bookDates() const;
     // The document the mode produces, for the print queue and the PDF's title.
     QString documentName() const;
 
@@ -135,6 +150,7 @@ private:
     MainWindow& m_window;
     OutputActions m_actions;
     OutputMode m_mode = OutputMode::Report;
+    BookScope m_bookScope = BookScope::AllExams;
     float m_ratio = 0.75f;
     bool m_printing = false;
     Session& m_session;

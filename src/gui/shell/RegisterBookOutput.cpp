@@ -124,9 +124,25 @@ Result<> RegisterBookOutput::draw()
         return failure(QStringLiteral("无法生成登记簿：\r%1").arg(total.error()));
     }
     std::unique_ptr<ExamDatabase> exam = std::move(*opened);
-    const RegisterBookOptions options{m_output.ratio(), m_window.unitName()};
+    RegisterBookOptions options{m_output.ratio(), m_window.unitName(), std::nullopt};
+    qint64 rowsInBook = *total;
+    if (const std::optional<std::pair<QDate, QDate>> dates = m_output.bookDates()) {
+        const auto [from, to] = *dates;
+        if (!from.isValid() || !to.isValid()) {
+            m_pages.closePreviewPages();
+            return failure(QStringLiteral("无法生成登记簿：工具栏的起止日期不完整。"));
+        }
+        Result<QList<qint64>> rows = exam->database().bookmarksInDateRange(ExamColumns::Table,
+                                                                           ExamColumns::ExamDate, from, to);
+        if (!rows) {
+            m_pages.closePreviewPages();
+            return failure(QStringLiteral("无法生成登记簿：\r%1").arg(rows.error()));
+        }
+        rowsInBook = rows->size();
+        options.onlyRows = std::move(*rows);
+    }
     const bool printing = m_output.isPrinting();
-    m_progress->setRange(0, int(std::min<qint64>(*total, std::numeric_limits<int>::max())));
+    m_progress->setRange(0, int(std::min<qint64>(rowsInBook, std::numeric_limits<int>::max())));
     m_progress->setValue(0);
     m_progressText = printing ? QStringLiteral("正在打印登记簿：第 %1 页")
                               : QStringLiteral("正在生成登记簿预览：第 %1 页");
@@ -161,7 +177,7 @@ Result<> RegisterBookOutput::draw()
         m_window.setStatusText(QStringLiteral("登记簿预览已停止：已生成 %1 页（%2 / %3 条记录）")
                                    .arg(book->pages)
                                    .arg(book->rows)
-                                   .arg(*total));
+                                   .arg(rowsInBook));
     else
         m_window.setStatusText(QStringLiteral("登记簿共 %1 页，%2 条记录").arg(book->pages).arg(book->rows));
     return {};

@@ -12,7 +12,8 @@ class QProgressBar;
 class QPushButton;
 class Session;
 
-// OutputMode::RegisterBook: the register book of every stored examination, on the printer (every
+// OutputMode::RegisterBook: the register book of every stored examination (or of those whose
+// visit date lies in the toolbar's range), on the printer (every
 // page, at full size) or as preview pages at the preview's scale. The preview lays the whole book
 // out without painting it and draws each page when it comes into view (PreviewPages),
 // so memory stays the same however long the table is. While rows are drawn the status

@@ -1,8 +1,9 @@
 #include "QtUserDialogs.h"
 
+#include "common/ChineseFileDialog.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -97,16 +98,22 @@ std::optional<QString> QtUserDialogs::inputText(const TextRequest& request)
 
 QString QtUserDialogs::openFileName(const FileRequest& request)
 {
-    QString selectedFilter = request.selectedFilter;
-    return QFileDialog::getOpenFileName(parentWidget(), request.title, request.startPath, request.filter,
-                                        &selectedFilter);
+    ChineseFileDialog dialog(parentWidget(), request.title, request.startPath, request.filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!request.selectedFilter.isEmpty())
+        dialog.selectNameFilter(request.selectedFilter);
+    dialog.exec();
+    return dialog.chosenFile();
 }
 
 QString QtUserDialogs::saveFileName(const FileRequest& request)
 {
+    ChineseFileDialog dialog(parentWidget(), request.title, request.startPath, request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
     // The program itself decides what to do with an existing file, so the dialog does not ask.
-    return QFileDialog::getSaveFileName(parentWidget(), request.title, request.startPath, request.filter,
-                                        nullptr, QFileDialog::DontConfirmOverwrite);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.exec();
+    return dialog.chosenFile();
 }
 
 std::optional<QFont> QtUserDialogs::chooseFont(const QFont& initial)

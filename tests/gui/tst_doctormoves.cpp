@@ -1,4 +1,5 @@
 #include "QueryReopen.h"
+#include "SaneTestDevice.h"
 #include "ResultChecks.h"
 #include "TestEnvironment.h"
 #include "Watchdog.h"
@@ -8,11 +9,16 @@
 #include "query/QueryWindow.h"
 #include "render/PreviewPage.h"
 #include "render/PreviewPages.h"
+#include "shared/DataFiles.h"
 #include "shell/MainWindow.h"
 #include "store/ExamDatabase.h"
 #include "store/PhraseDictionary.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +29,8 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <sys/stat.h>
 
@@ -271,6 +279,14 @@ private:
         }
     }
 
+    // A new report gets the day's next free number from the database (609001, 609002, …).
+    void waitForExamNumber()
+    {
+        if (env->session->exam().awaitsPatient())
+            QTRY_VERIFY(env->session->exam().form().examNo.startsWith(QStringLiteral("609")) &&
+                        env->session->exam().form().examNo.size() == 6);
+    }
+
 private slots:
     void initTestCase() { initTestApplication(); }
 
@@ -294,14 +310,6 @@ private slots:
     {
         window.reset();
         env.reset();
-    }
-
-    // A new report gets the day's next free number from the database (609001, 609002, …).
-    void waitForExamNumber()
-    {
-        if (env->session->exam().awaitsPatient())
-            QTRY_VERIFY(env->session->exam().form().examNo.startsWith(QStringLiteral("609")) &&
-                        env->session->exam().form().examNo.size() == 6);
     }
 
     void doctorsMoves_data()
@@ -464,6 +472,115 @@ private slots:
                              QStringLiteral("不是普通文件（可能是管道或设备），不能读取！")});
         perform(step(Do::Preview));
         QCOMPARE(outputs, QStringList{QStringLiteral("预览 纵向")});
+    }
+
+    // One complete report made as a new user makes it in the real windows (2 parts, 6
+    // phrases, 2 impression items, 3 pictures, fee, then 保存并导出PDF and 预览), each input
+    // counted: clicks, and keys that are not the typed text itself. The counts are printed
+    // for the record; what must hold is the stored report, the PDF and no message box.
+    void oneReportWithItsInputsCounted()
+    {
+        const QString dictionary = env->path(QStringLiteral("starter.mdb"));
+        QVERIFY(QFile::copy(dataFilePath(QStringLiteral("Systemdoc.mdb")), dictionary));
+        env->settings->write(SettingsKeys::Dictionary, dictionary);
+        env->settings->write(SettingsKeys::CaptureSelectsNextEmpty, QStringLiteral("1"));
+        SaneTestDevice device;
+        device.configure();
+        const QString images = env->path(QStringLiteral("images"));
+        QVERIFY(QDir().mkpath(images));
+        env->settings->write(SettingsKeys::ImageFolder, images);
+        env->settings->write(SettingsKeys::CaptureSource, SaneTestDevice::deviceName());
+        int clicks = 0;
+        int keys = 0;
+        const auto clickOn = [&](QWidget* widget, QPoint at = {}) {
+            QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
+            ++clicks;
+        };
+        const auto buttonOf = [](QWidget* bar, const char* name) {
+            auto* button = qobject_cast<QToolButton*>(
+                child<QToolBar>(bar, "editorTools")->widgetForAction(child<QAction>(bar, name)));
+            if (!button)
+                qFatal("no toolbar button for %s", name);
+            return button;
+        };
+        // Opening the list, then the entry: two clicks.
+        const auto choose = [&](const char* pickerName, const QString& entry) {
+            auto* picker = child<QComboBox>(editor(), pickerName);
+            const int index = picker->findText(entry, Qt::MatchStartsWith);
+            QVERIFY2(index >= 0, qPrintable(entry));
+            clickOn(picker);
+            QAbstractItemView* list = picker->view();
+            QTRY_VERIFY(list->isVisible());
+            // A hand takes longer than this to reach the entry; the list ignores a release
+            // that comes sooner after it opened.
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
+            list->scrollTo(picker->model()->index(index, 0));
+            clickOn(list->viewport(), list->visualRect(picker->model()->index(index, 0)).center());
+            QTRY_VERIFY(!list->isVisible());
+        };
+
+        auto* bar = window->findChild<QToolBar*>();
+        QVERIFY(bar);
+        clickOn(bar->widgetForAction(window->toolbarAction(QStringLiteral("new"))));
+        waitForExamNumber();
+        editor()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor()));
+        clickOn(child<QLineEdit>(editor(), "name_"));
+        typeText(child<QLineEdit>(editor(), "name_"), kFirst);
+        auto* birth = child<QLineEdit>(editor(), "old_");
+        clickOn(birth, QPoint(4, birth->height() / 2));
+        typeText(birth, QStringLiteral("19790315"));
+        choose("part1", QStringLiteral("肝"));
+        for (const QString& phrase : {QStringLiteral("肝脏形态大小正常"), QStringLiteral("包膜光滑完整"),
+                                      QStringLiteral("肝实质回声细密")})
+            choose("typicality", phrase);
+        choose("part1", QStringLiteral("胆囊"));
+        auto* phrases = child<QComboBox>(editor(), "typicality");
+        for (int i = 0; i < 3; ++i)
+            choose("typicality", phrases->itemText(i));
+        auto* impressions = child<QComboBox>(editor(), "impression");
+        for (int i = 0; i < 2; ++i)
+            choose("impression", impressions->itemText(i));
+
+        clickOn(buttonOf(editor(), "capture"));
+        QPointer<ImageWindow> imageWindow = window->imageWindow();
+        QVERIFY(imageWindow);
+        QVERIFY(QTest::qWaitForWindowExposed(imageWindow));
+        // Captured from a device: each picture goes into the next empty slot by itself.
+        for (int picture = 1; picture <= 3; ++picture) {
+            clickOn(child<QPushButton>(imageWindow, "CommandCap"));
+            QTRY_VERIFY_WITH_TIMEOUT(!imageWindow->isCapturing(), 20000);
+        }
+        clickOn(child<QPushButton>(imageWindow, "CommandShut"));
+        QTRY_VERIFY(!imageWindow || !imageWindow->isVisible());
+
+        auto* fee = child<QLineEdit>(editor(), "Text4");
+        clickOn(fee);
+        fee->selectAll();
+        typeText(fee, QStringLiteral("120"));
+        const QString pdf = env->path(QStringLiteral("甲.pdf"));
+        env->dialogs.fileNames.enqueue(pdf);
+        clickOn(buttonOf(editor(), "saveAndExportPdf"));
+        ++keys; // Enter on the file name the dialog proposes
+        QPointer<ReportEditor> previewed = editor();
+        clickOn(buttonOf(previewed, "preview"));
+        QTRY_VERIFY(!previewed);
+        outputs.append(previewSummary());
+
+        qInfo("一份报告的输入：%d 次点击，%d 次按键（不含输入的文字本身）", clicks, keys);
+        const QStringList rows = storedRows();
+        QCOMPARE(rows.size(), 1);
+        const QStringList row = rows.first().split(QLatin1Char(' '));
+        QCOMPARE(row.mid(0, 3), (QStringList{kFirst, QStringLiteral("120"), QStringLiteral("阴性")}));
+        QVERIFY(!row.mid(3, 3).contains(QStringLiteral("-")) && row.at(6) == QStringLiteral("-"));
+        QCOMPARE(pdfSummary(pdf), QStringLiteral("纵向 报告 ") + kFirst);
+        QCOMPARE(outputs, QStringList{QStringLiteral("预览 纵向")});
+        QVERIFY2(env->dialogs.messages.isEmpty(), qPrintable(env->dialogs.messageTexts().join(u'|')));
+        const ReportRecord stored = *env->session->exam().storedReport();
+        QCOMPARE(stored.examPart, QStringLiteral("肝、胆囊"));
+        QVERIFY(stored.findingsText.startsWith(QStringLiteral("肝：肝脏形态大小正常，包膜光滑完整，肝实质回声细密")));
+        QVERIFY(stored.findingsText.contains(QStringLiteral("\n胆囊：")));
+        QVERIFY(stored.impressionText.startsWith(QStringLiteral(" 1.")) && stored.impressionText.contains(QStringLiteral(" 2.")));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "common/QtTranslations.h"
 #include "common/QtUserDialogs.h"
 #include "shared/Clock.h"
 #include "shared/DataFiles.h"
@@ -8,9 +9,7 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 
 int main(int argc, char* argv[])
 {
@@ -25,10 +24,7 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(applicationIcon());
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    installQtChineseTranslations();
 
     Fonts::installSongSubstitution();
 

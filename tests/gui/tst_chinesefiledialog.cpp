@@ -1,10 +1,12 @@
 #include "TestEnvironment.h"
 #include "common/ChineseFileDialog.h"
+#include "common/QtTranslations.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,7 +17,11 @@ class ChineseFileDialogTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { initTestApplication(); }
+    void initTestCase()
+    {
+        initTestApplication();
+        QVERIFY2(installQtChineseTranslations(), "Qt's Chinese translation (qt6-translations-l10n) is not installed");
+    }
 
     void listSpeaksChineseAndFitsTheScreen()
     {
@@ -30,6 +36,9 @@ private slots:
         ChineseFileDialog dialog(nullptr, QStringLiteral("载入"), picture.fileName(), QStringLiteral("图片 (*.bmp)"));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // Qt's own captions in Chinese on an English machine.
+        const QString fileNameCaption = child<QLabel>(&dialog, "fileNameLabel")->text();
+        QVERIFY2(fileNameCaption.contains(QStringLiteral("文件名")), qPrintable(fileNameCaption));
         auto* list = child<QTreeView>(&dialog, "treeView");
         QVERIFY(qobject_cast<ChineseFileListDelegate*>(list->itemDelegate()));
         auto* model = qobject_cast<QFileSystemModel*>(list->model());

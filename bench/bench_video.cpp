@@ -193,10 +193,11 @@ void DecodingAlone(benchmark::State& state, const QByteArray& file)
     }
 }
 
-// The camera's pace comes from the clock (identity sync=true), as a device's does.
+// A frame every 33 ms, as a camera sends them (the file has no timestamps to pace it
+// by); the queue lets the decoder run on a thread of its own, as after a device.
 void MjpegLiveViewAt30fps(benchmark::State& state, const QByteArray& file)
 {
-    measureLiveView(state, jpegFrames(file, 0) + " ! identity sync=true ! " + decoder());
+    measureLiveView(state, jpegFrames(file, 0) + " ! identity sleep-time=33333 ! queue ! " + decoder());
 }
 } // namespace
 

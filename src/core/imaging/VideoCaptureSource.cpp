@@ -31,9 +31,10 @@ QString textProperty(const GstStructure* properties, const char* name)
 }
 
 // One monitor of video sources for the whole program, started on first use and never
-// stopped. A monitor only probed once per search lets PipeWire's device provider
-// (0.3.65) report on devices it has already let go, which crashes the program; a
-// running one keeps them (and stopping one at exit crashes it the same way).
+// stopped. Probing a new monitor for each search lets PipeWire's device provider
+// (0.3.65) report on devices it has already let go, which crashed the program; a
+// running monitor keeps its devices (and stopping one made gst-device-monitor-1.0
+// abort at exit now and then).
 GstDeviceMonitor* videoMonitor()
 {
     static GstDeviceMonitor* const monitor = [] {
@@ -75,6 +76,7 @@ Result<std::vector<FoundDevice>> videoDevices()
     g_list_free(list); // the devices themselves are owned by `found` now
     return found;
 }
+
 QString notFound(const QString& device)
 {
     return QStringLiteral("找不到视频源“") + device + QStringLiteral("”，请确认采集设备已经连接并打开");

@@ -365,7 +365,7 @@ void ImageWindow::liveViewOpened(int generation, const Result<std::shared_ptr<Li
         return;
     }
     if (!*live)
-        return;
+        return; // a still-picture device
     m_live = *live;
     // GStreamer's threads only post the news; the frame is taken here, the newest one.
     m_live->listen({[this, generation] {

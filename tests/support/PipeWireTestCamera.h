@@ -26,7 +26,9 @@ public:
     PipeWireTestCamera& operator=(const PipeWireTestCamera&) = delete;
 
     // Starts the bus, PipeWire and WirePlumber; empty when they run, else why not (a
-    // missing program names its package).
+    // missing program names its package). Call it before the test program first lists
+    // video devices: GStreamer's device monitor is started then, once, and a PipeWire
+    // that is not running at that moment stays out of it.
     QString start();
     // Offers the camera: `colour` at `size` and 30 frames a second, as raw YUY2 video or
     // as MJPEG only. Empty once GStreamer's device monitor lists it, else why not.

@@ -36,10 +36,17 @@ public:
     // turns true, when the device is missing or busy, or delivers nothing.
     virtual Result<QImage> acquire(const QString& device, const Progress& progress,
                                    const std::atomic_bool& cancelled) = 0;
+    // Whether the named device has a moving picture (a video device).
+    virtual bool hasLivePicture(const QString& device) const
+    {
+        Q_UNUSED(device);
+        return false;
+    }
     // The moving picture of a device that has one (a video device), playing, for the
     // doctor to watch until the moment of capture; null for a device that delivers
-    // single pictures. Called on the user-interface thread; a capture from the device
-    // meanwhile takes the newest frame of this very picture.
+    // single pictures. Starting a device may take seconds: callers run it off the
+    // user-interface thread. A capture from the device meanwhile takes the newest
+    // frame of this very picture.
     virtual Result<std::shared_ptr<LiveVideo>> startLive(const QString& device)
     {
         Q_UNUSED(device);

@@ -33,7 +33,12 @@ Result<std::shared_ptr<LiveVideo>> CaptureSources::startLive(const QString& devi
     return owner(device).startLive(device);
 }
 
-CaptureSource& CaptureSources::owner(const QString& device)
+bool CaptureSources::hasLivePicture(const QString& device) const
+{
+    return owner(device).hasLivePicture(device);
+}
+
+CaptureSource& CaptureSources::owner(const QString& device) const
 {
     if (m_video->owns(device))
         return *m_video;

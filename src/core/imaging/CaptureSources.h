@@ -16,9 +16,10 @@ public:
     Result<QImage> acquire(const QString& device, const Progress& progress,
                            const std::atomic_bool& cancelled) override;
     Result<std::shared_ptr<LiveVideo>> startLive(const QString& device) override;
+    bool hasLivePicture(const QString& device) const override;
 
 private:
-    CaptureSource& owner(const QString& device);
+    CaptureSource& owner(const QString& device) const;
 
     std::unique_ptr<CaptureSource> m_stills;
     std::unique_ptr<VideoCaptureSource> m_video;

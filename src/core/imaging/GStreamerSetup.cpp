@@ -3,6 +3,7 @@
 #include "imaging/GStreamerSetup.h"
 
 #include <QStringList>
+#include <cstring>
 #include <mutex>
 
 namespace
@@ -33,6 +34,34 @@ Result<> initialiseOnce()
     return {};
 }
 } // namespace
+
+Result<QByteArray> jpegDecoding()
+{
+    if (const Result<> ready = initialiseGStreamer(); !ready)
+        return failure(ready.error());
+    GList* decoders =
+        gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER, GST_RANK_MARGINAL);
+    GstCaps* jpeg = gst_caps_new_empty_simple("image/jpeg");
+    GList* jpegDecoders = gst_element_factory_list_filter(decoders, jpeg, GST_PAD_SINK, FALSE);
+    jpegDecoders = g_list_sort(jpegDecoders, gst_plugin_feature_rank_compare_func);
+    QByteArray chosen;
+    for (GList* item = jpegDecoders; item && chosen.isEmpty(); item = item->next) {
+        auto* factory = GST_ELEMENT_FACTORY(item->data);
+        const gchar* klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
+        if (klass && std::strstr(klass, "Hardware"))
+            chosen = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
+    }
+    gst_plugin_feature_list_free(jpegDecoders);
+    gst_plugin_feature_list_free(decoders);
+    gst_caps_unref(jpeg);
+    if (!chosen.isEmpty())
+        return chosen;
+    if (GstElementFactory* factory = gst_element_factory_find("jpegdec")) {
+        gst_object_unref(factory);
+        return QByteArrayLiteral("jpegdec");
+    }
+    return failure(QStringLiteral("缺少视频组件：jpegdec（gstreamer1.0-plugins-good），MJPEG 画面无法解码"));
+}
 
 Result<> initialiseGStreamer()
 {

@@ -19,6 +19,11 @@ constexpr const char* kFrameSink =
 
 // How long a device may take to start playing before it counts as not answering.
 constexpr GstClockTime kStartTimeout = 5 * GST_SECOND;
+// How long a playing device may send nothing before its picture counts as lost: the
+// first frame may take a while, later ones come many times a second.
+constexpr std::chrono::seconds kFirstFrameSilence{10};
+constexpr std::chrono::seconds kSilence{3};
+constexpr std::chrono::milliseconds kSilenceCheck{200};
 
 // A frame's pixels stay in GStreamer's buffer: the picture maps it and lets it go when
 // the last copy of the picture is gone.
@@ -111,10 +116,23 @@ LiveVideo::LiveVideo() : m_pipeline(std::make_unique<Pipeline>()) {}
 
 LiveVideo::~LiveVideo()
 {
+    close();
+}
+
+void LiveVideo::close()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_closing = true;
+    }
+    m_closingCame.notify_all();
+    m_frameCame.notify_all();
+    if (m_silenceWatch.joinable())
+        m_silenceWatch.join();
     m_pipeline.reset();
 }
 
-Result<std::unique_ptr<LiveVideo>> LiveVideo::start(GstElement* source)
+Result<std::unique_ptr<LiveVideo>> LiveVideo::start(GstElement* source, const QByteArray& shaping)
 {
     if (const Result<> ready = initialiseGStreamer(); !ready) {
         gst_object_unref(gst_object_ref_sink(source));
@@ -124,7 +142,9 @@ Result<std::unique_ptr<LiveVideo>> LiveVideo::start(GstElement* source)
     GstElement* pipeline = gst_pipeline_new(nullptr);
     video->m_pipeline->pipeline = pipeline;
     GError* error = nullptr;
-    GstElement* sink = gst_parse_bin_from_description(kFrameSink, TRUE, &error);
+    const QByteArray sinkDescription =
+        shaping.isEmpty() ? QByteArray(kFrameSink) : shaping + " ! " + kFrameSink;
+    GstElement* sink = gst_parse_bin_from_description(sinkDescription.constData(), TRUE, &error);
     if (!sink) {
         const QString cause = error ? QString::fromUtf8(error->message) : QString();
         g_clear_error(&error);
@@ -153,7 +173,25 @@ Result<std::unique_ptr<LiveVideo>> LiveVideo::start(GstElement* source)
             video->m_stopReason.isEmpty() ? QStringLiteral("设备没有响应") : video->m_stopReason;
         return failure(QStringLiteral("视频源无法播放：") + cause);
     }
+    video->m_playingSince = std::chrono::steady_clock::now();
+    video->m_silenceWatch = std::thread(&LiveVideo::watchForSilence, video.get());
     return video;
+}
+
+void LiveVideo::watchForSilence()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_closing && !m_stopped) {
+        const bool firstFrame = m_newest.picture.isNull();
+        const auto lastNews = firstFrame ? m_playingSince : m_newest.arrived;
+        const auto allowed = firstFrame ? kFirstFrameSilence : kSilence;
+        if (std::chrono::steady_clock::now() - lastNews > allowed) {
+            lock.unlock();
+            stop(QStringLiteral("视频源已有 %1 秒没有送来画面").arg(allowed.count()));
+            return;
+        }
+        m_closingCame.wait_for(lock, kSilenceCheck);
+    }
 }
 
 // The listener is called with the lock held, so that once listen() has replaced it the
@@ -208,7 +246,7 @@ Result<QImage> LiveVideo::newestPicture(const std::atomic_bool& cancelled, std::
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock lock(m_mutex);
-    while (m_newest.picture.isNull() && !m_stopped && !cancelled) {
+    while (m_newest.picture.isNull() && !m_stopped && !m_closing && !cancelled) {
         if (std::chrono::steady_clock::now() >= deadline)
             return failure(QStringLiteral("视频源没有送来画面"));
         // Short waits, so that a cancel is seen soon.
@@ -219,11 +257,13 @@ Result<QImage> LiveVideo::newestPicture(const std::atomic_bool& cancelled, std::
     // The last frame of a video that has stopped is no longer what the doctor sees.
     if (m_stopped)
         return failure(m_stopReason);
+    if (m_closing)
+        return failure(QStringLiteral("实时画面已经关闭"));
     return m_newest.picture;
 }
 
 bool LiveVideo::hasStopped() const
 {
     const std::lock_guard lock(m_mutex);
-    return m_stopped;
+    return m_stopped || m_closing;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 struct _GstElement;
 
@@ -36,8 +37,13 @@ public:
     };
 
     // Plays `source` (a GStreamer element or bin with one source pad; owned from here on)
-    // and waits until it plays or fails.
-    static Result<std::unique_ptr<LiveVideo>> start(_GstElement* source);
+    // and waits until it plays or fails. `shaping`, when given, is the pipeline text put
+    // between the source and the conversion ("capsfilter caps=… ! jpegdec").
+    static Result<std::unique_ptr<LiveVideo>> start(_GstElement* source, const QByteArray& shaping = {});
+    // Stops the device and waits for GStreamer's threads, which may take a moment: the
+    // windows call it off their thread. No frame or news comes after it; the
+    // destructor closes a video not closed yet.
+    void close();
     ~LiveVideo();
     LiveVideo(const LiveVideo&) = delete;
     LiveVideo& operator=(const LiveVideo&) = delete;
@@ -50,6 +56,7 @@ public:
     // The newest picture, waiting for the first one up to `timeout`; fails when the
     // video stopped, nothing came in time, or `cancelled` turned true.
     Result<QImage> newestPicture(const std::atomic_bool& cancelled, std::chrono::milliseconds timeout);
+    // Whether the picture ended, failed or was closed.
     bool hasStopped() const;
 
 private:
@@ -57,6 +64,9 @@ private:
     LiveVideo();
     void keep(Frame frame);
     void stop(const QString& reason);
+    // A device that vanishes (a camera unplugged, a PipeWire stream gone) may send no
+    // message at all: a picture that stays away too long counts as lost.
+    void watchForSilence();
 
     std::unique_ptr<Pipeline> m_pipeline;
     mutable std::mutex m_mutex;
@@ -67,4 +77,8 @@ private:
     QString m_stopReason;
     bool m_stopped = false;
     bool m_announced = false;
+    bool m_closing = false;
+    std::chrono::steady_clock::time_point m_playingSince;
+    std::condition_variable m_closingCame;
+    std::thread m_silenceWatch;
 };

@@ -4,8 +4,10 @@
 
 #include "imaging/GStreamerSetup.h"
 #include "imaging/LiveVideo.h"
+#include "imaging/VideoFormat.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -28,14 +30,29 @@ QString textProperty(const GstStructure* properties, const char* name)
     return text ? QString::fromUtf8(text) : QString();
 }
 
+// One monitor of video sources for the whole program, started on first use and never
+// stopped. Probing a new monitor for each search lets PipeWire's device provider
+// (0.3.65) report on devices it has already let go, which crashed the program; a
+// running monitor keeps its devices (and stopping one made gst-device-monitor-1.0
+// abort at exit now and then).
+GstDeviceMonitor* videoMonitor()
+{
+    static GstDeviceMonitor* const monitor = [] {
+        GstDeviceMonitor* started = gst_device_monitor_new();
+        gst_device_monitor_add_filter(started, "Video/Source", nullptr);
+        // When no provider starts, each search probes them.
+        gst_device_monitor_start(started);
+        return started;
+    }();
+    return monitor;
+}
+
 // The video sources GStreamer knows of now; two of the same name are told apart by a number.
 Result<std::vector<FoundDevice>> videoDevices()
 {
     if (const Result<> ready = initialiseGStreamer(); !ready)
         return failure(ready.error());
-    GstDeviceMonitor* monitor = gst_device_monitor_new();
-    gst_device_monitor_add_filter(monitor, "Video/Source", nullptr);
-    GList* list = gst_device_monitor_get_devices(monitor);
+    GList* list = gst_device_monitor_get_devices(videoMonitor());
     std::vector<FoundDevice> found;
     QStringList names;
     for (GList* item = list; item; item = item->next) {
@@ -57,8 +74,36 @@ Result<std::vector<FoundDevice>> videoDevices()
         found.push_back({std::move(description), std::unique_ptr<GstDevice, DeviceRelease>(device)});
     }
     g_list_free(list); // the devices themselves are owned by `found` now
-    gst_object_unref(monitor);
     return found;
+}
+
+QString notFound(const QString& device)
+{
+    return QStringLiteral("找不到视频源“") + device + QStringLiteral("”，请确认采集设备已经连接并打开");
+}
+
+// The format the device plays in: chosen from the capabilities it states.
+Result<VideoFormat> formatOf(GstDevice* device)
+{
+    GstCaps* caps = gst_device_get_caps(device);
+    gchar* text = caps ? gst_caps_to_string(caps) : nullptr;
+    const QByteArray stated(text ? text : "");
+    g_free(text);
+    if (caps)
+        gst_caps_unref(caps);
+    return VideoFormat::choose(stated);
+}
+
+// What follows the device in the pipeline: its format held, MJPEG decoded.
+Result<QByteArray> shapingFor(const VideoFormat& format)
+{
+    const QByteArray held = QByteArrayLiteral("capsfilter caps=\"") + format.caps() + '"';
+    if (format.coding == VideoFormat::Coding::Raw)
+        return held;
+    Result<QByteArray> decoding = jpegDecoding();
+    if (!decoding)
+        return failure(decoding.error());
+    return held + " ! " + *decoding;
 }
 } // namespace
 
@@ -97,6 +142,7 @@ Result<std::shared_ptr<LiveVideo>> VideoCaptureSource::play(const QString& devic
     if (const Result<> ready = initialiseGStreamer(); !ready)
         return failure(ready.error());
     GstElement* element = nullptr;
+    QByteArray shaping;
     if (!m_pipelineName.isEmpty()) {
         GError* error = nullptr;
         element = gst_parse_bin_from_description(m_pipelineDescription.toUtf8().constData(), TRUE, &error);
@@ -109,17 +155,39 @@ Result<std::shared_ptr<LiveVideo>> VideoCaptureSource::play(const QString& devic
         Result<std::vector<FoundDevice>> found = videoDevices();
         if (!found)
             return failure(found.error());
-        for (const FoundDevice& each : *found)
-            if (each.description.name == device)
-                element = gst_device_create_element(each.device.get(), nullptr);
+        const auto chosen = std::find_if(found->begin(), found->end(), [&](const FoundDevice& each) {
+            return each.description.name == device;
+        });
+        if (chosen == found->end())
+            return failure(notFound(device));
+        const Result<VideoFormat> format = formatOf(chosen->device.get());
+        if (!format)
+            return failure(QStringLiteral("无法打开视频源“") + device + QStringLiteral("”：") +
+                           format.error());
+        Result<QByteArray> shaped = shapingFor(*format);
+        if (!shaped)
+            return failure(QStringLiteral("无法打开视频源“") + device + QStringLiteral("”：") +
+                           shaped.error());
+        shaping = std::move(*shaped);
+        element = gst_device_create_element(chosen->device.get(), nullptr);
         if (!element)
-            return failure(QStringLiteral("找不到视频源“") + device +
-                           QStringLiteral("”，请确认采集设备已经连接并打开"));
+            return failure(notFound(device));
     }
-    Result<std::unique_ptr<LiveVideo>> video = LiveVideo::start(element);
+    Result<std::unique_ptr<LiveVideo>> video = LiveVideo::start(element, shaping);
     if (!video)
         return failure(QStringLiteral("无法打开视频源“") + device + QStringLiteral("”：") + video.error());
     return std::shared_ptr<LiveVideo>(std::move(*video));
+}
+
+Result<VideoFormat> VideoCaptureSource::format(const QString& device) const
+{
+    Result<std::vector<FoundDevice>> found = videoDevices();
+    if (!found)
+        return failure(found.error());
+    for (const FoundDevice& each : *found)
+        if (each.description.name == device)
+            return formatOf(each.device.get());
+    return failure(notFound(device));
 }
 
 std::shared_ptr<LiveVideo> VideoCaptureSource::playing(const QString& device) const

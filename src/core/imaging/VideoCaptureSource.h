@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/CaptureSource.h"
+#include "imaging/VideoFormat.h"
 
 #include <memory>
 #include <mutex>
@@ -8,7 +9,8 @@
 // Video devices (capture cards and USB grabbers on the scanner's video output) as
 // GStreamer's device monitor finds them. A device's name is "视频:" and the name it
 // gives itself. A capture takes the newest frame of the live picture when that device
-// is playing, else starts it for the first frame.
+// is playing, else starts it for the first frame. A device plays in the format
+// VideoFormat chooses from what it offers, MJPEG decoded.
 class VideoCaptureSource final : public CaptureSource
 {
 public:
@@ -24,6 +26,11 @@ public:
     Result<QImage> acquire(const QString& device, const Progress& progress,
                            const std::atomic_bool& cancelled) override;
     Result<std::shared_ptr<LiveVideo>> startLive(const QString& device) override;
+    bool hasLivePicture(const QString& device) const override { return owns(device); }
+
+    // The format the named device of this computer is played in (see VideoFormat); it
+    // asks the device monitor, so it may take a moment.
+    Result<VideoFormat> format(const QString& device) const;
 
 private:
     Result<std::shared_ptr<LiveVideo>> play(const QString& device) const;

@@ -73,6 +73,18 @@ QIcon magnifierIcon()
 }
 
 const QString kFileFilterBmp = QStringLiteral("位图文件(*.BMP *.bmp)");
+
+// Closing a device waits for GStreamer's threads: done off the window's thread.
+void closeInBackground(QObject* window, std::shared_ptr<LiveVideo> live)
+{
+    runInBackground(
+        window,
+        [live = std::move(live)](BackgroundJob&) {
+            live->close();
+            return true;
+        },
+        [](bool) {});
+}
 } // namespace
 
 ImageWindow::ImageWindow(Session& session, QWidget* parent)
@@ -212,6 +224,13 @@ void ImageWindow::buildControls()
     m_capturePanel->resize(twipsToPixels(4200), m_capturePanel->sizeHint().height());
     m_capturePanel->hide();
 
+    m_liveState = new QLabel(QStringLiteral("正在打开视频设备…"), this);
+    m_liveState->setObjectName(QStringLiteral("LiveViewState"));
+    m_liveState->setAutoFillBackground(true);
+    m_liveState->setMargin(twipsToPixels(120));
+    m_liveState->adjustSize();
+    m_liveState->hide();
+
     m_captureKey = new QShortcut(this);
     m_captureKey->setObjectName(QStringLiteral("CaptureKey"));
     m_captureKey->setContext(Qt::WindowShortcut);
@@ -284,21 +303,21 @@ void ImageWindow::refreshWorkingCopy()
         refresh->refreshWorkingCopy();
 }
 
-CaptureSource& ImageWindow::source()
+const std::shared_ptr<CaptureSource>& ImageWindow::source()
 {
     if (!m_source)
-        m_source = std::make_unique<CaptureSources>(std::make_unique<SaneCaptureSource>(),
+        m_source = std::make_shared<CaptureSources>(std::make_unique<SaneCaptureSource>(),
                                                     std::make_unique<VideoCaptureSource>());
-    return *m_source;
+    return m_source;
 }
 
 void ImageWindow::useCaptureSource(std::unique_ptr<CaptureSource> source)
 {
     Q_ASSERT(!isCapturing() && !m_searchJob->isRunning());
-    if (m_live) {
-        stopLiveView();
+    const bool wasLive = isLive();
+    stopLiveView();
+    if (wasLive)
         showSlotPicture(m_slots.selected());
-    }
     m_source = std::move(source);
 }
 
@@ -309,22 +328,45 @@ void ImageWindow::updateCaptureKey()
 
 void ImageWindow::startLiveView()
 {
-    if (m_live) {
-        stopLiveView();
-        showSlotPicture(m_slots.selected());
-    }
     const QString device = m_session.settings().read(SettingsKeys::CaptureSource);
-    if (device.isEmpty())
+    const std::shared_ptr<LiveVideo> previous = detachLiveView();
+    if (previous)
+        showSlotPicture(m_slots.selected());
+    if (device.isEmpty() || !source()->hasLivePicture(device)) {
+        if (previous)
+            closeInBackground(this, previous);
         return;
-    Result<std::shared_ptr<LiveVideo>> live = source().startLive(device);
+    }
+    setOpeningLive(true);
+    const int generation = m_liveGeneration;
+    // The picture playing until now is closed first: a device plays for one reader at a time.
+    runInBackground(
+        this,
+        [from = source(), device, previous](BackgroundJob&) {
+            if (previous)
+                previous->close();
+            return from->startLive(device);
+        },
+        [this, generation](const Result<std::shared_ptr<LiveVideo>>& live) {
+            liveViewOpened(generation, live);
+        });
+}
+
+void ImageWindow::liveViewOpened(int generation, const Result<std::shared_ptr<LiveVideo>>& live)
+{
+    if (generation != m_liveGeneration) {
+        if (live && *live)
+            closeInBackground(this, *live);
+        return;
+    }
+    setOpeningLive(false);
     if (!live) {
         m_session.dialogs().warn(live.error() + QStringLiteral("\r实时画面没有打开。"));
         return;
     }
     if (!*live)
         return; // a still-picture device
-    m_live = std::move(*live);
-    const int generation = ++m_liveGeneration;
+    m_live = *live;
     // GStreamer's threads only post the news; the frame is taken here, the newest one.
     m_live->listen({[this, generation] {
                         QMetaObject::invokeMethod(
@@ -338,13 +380,28 @@ void ImageWindow::startLiveView()
     m_magnifier->setEnabled(true);
 }
 
+void ImageWindow::setOpeningLive(bool opening)
+{
+    m_openingLive = opening;
+    m_capture->setEnabled(!opening && !isCapturing());
+    m_liveState->setVisible(opening);
+    m_liveState->raise();
+}
+
+std::shared_ptr<LiveVideo> ImageWindow::detachLiveView()
+{
+    // News from the picture let go here, or from a start still running, is ignored.
+    ++m_liveGeneration;
+    setOpeningLive(false);
+    if (m_live)
+        m_live->listen({});
+    return std::move(m_live);
+}
+
 void ImageWindow::stopLiveView()
 {
-    if (!m_live)
-        return;
-    m_live->listen({});
-    m_live.reset();
-    ++m_liveGeneration;
+    if (std::shared_ptr<LiveVideo> live = detachLiveView())
+        closeInBackground(this, std::move(live));
 }
 
 void ImageWindow::showLiveFrame(int generation)
@@ -389,7 +446,7 @@ void ImageWindow::chooseSource()
     });
     chooser->open();
     // A search still running from an earlier chooser fills this one when it is done.
-    CaptureSource* devices = &source();
+    CaptureSource* devices = source().get();
     m_searchJob->start([this, devices](BackgroundJob&) { m_devices = devices->devices(); });
 }
 
@@ -397,6 +454,10 @@ void ImageWindow::capture()
 {
     if (isCapturing())
         return;
+    if (m_openingLive) {
+        emit statusTextChanged(QStringLiteral("正在打开视频设备，请稍候再采集"));
+        return;
+    }
     const SettingsStore& settings = m_session.settings();
     // The file is named by the moment the button was pressed.
     const CaptureRequest request{settings.read(SettingsKeys::CaptureSource),
@@ -413,7 +474,7 @@ void ImageWindow::capture()
         return;
     }
     m_captureSlot = m_slots.selected();
-    CaptureSource* from = &source();
+    CaptureSource* from = source().get();
     setCapturing(true);
     m_captureJob->start([this, from, request](BackgroundJob& job) {
         m_captured = captureToFile(
@@ -447,7 +508,7 @@ void ImageWindow::finishCapture()
         if (const int next = m_slots.nextEmpty(m_captureSlot))
             selectSlot(next);
     // A video source whose picture was lost plays again once it delivers.
-    if (!m_live)
+    if (!m_live && !m_openingLive)
         startLiveView();
 }
 
@@ -639,6 +700,7 @@ void ImageWindow::layOut()
     updateScrollRanges();
     const QRect screen = m_screen->geometry();
     m_capturePanel->move(screen.center() - m_capturePanel->rect().center());
+    m_liveState->move(screen.center() - m_liveState->rect().center());
 }
 
 void ImageWindow::updateScrollRanges()

@@ -50,6 +50,8 @@ public:
     // while no capture or search runs.
     void useCaptureSource(std::unique_ptr<CaptureSource> source);
     bool isLive() const { return m_live != nullptr; }
+    // A video device is being started for the live picture ("正在打开视频设备…").
+    bool isOpeningLive() const { return m_openingLive; }
 
 signals:
     // Text for the main window's status line.
@@ -77,11 +79,16 @@ private:
     void capture();
     void finishCapture();
     void setCapturing(bool capturing);
-    CaptureSource& source();
+    const std::shared_ptr<CaptureSource>& source();
     void updateCaptureKey();
 
-    // The live picture of the chosen source, when it is a video device.
+    // The live picture of the chosen source, when it is a video device. Devices start
+    // and stop off the window's thread; a start superseded meanwhile is let go.
     void startLiveView();
+    void liveViewOpened(int generation, const Result<std::shared_ptr<LiveVideo>>& live);
+    void setOpeningLive(bool opening);
+    // The playing picture, no longer listened to (null when none plays).
+    std::shared_ptr<LiveVideo> detachLiveView();
     void stopLiveView();
     void showLiveFrame(int generation);
     void loseLiveView(int generation, const QString& reason);
@@ -114,7 +121,8 @@ private:
     QPoint m_lastPoint; // twips, where the frame was last placed
 
     // Declared before the jobs: a job still running is stopped before the source goes.
-    std::unique_ptr<CaptureSource> m_source;
+    // Shared with a device start still running when the window closes.
+    std::shared_ptr<CaptureSource> m_source;
     std::unique_ptr<BackgroundJob> m_captureJob;
     std::unique_ptr<BackgroundJob> m_searchJob;
     Result<CapturedPicture> m_captured;
@@ -123,6 +131,8 @@ private:
     QPointer<SourceChooser> m_chooser;
     std::shared_ptr<LiveVideo> m_live;
     int m_liveGeneration = 0; // news from a live picture already replaced is ignored
+    bool m_openingLive = false;
+    QLabel* m_liveState = nullptr;
     QShortcut* m_captureKey = nullptr;
     QTimer* m_holdCaptured = nullptr; // the frame just captured stays a moment in the view
 

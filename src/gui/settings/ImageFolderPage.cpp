@@ -1,6 +1,8 @@
 #include "settings/ImageFolderPage.h"
 
 #include "common/NonDefaultButton.h"
+#include "imaging/VideoCaptureSource.h"
+#include "shared/BackgroundJob.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,7 +21,8 @@
 ImageFolderPage::ImageFolderPage(QWidget* parent)
     : QWidget(parent), m_drives(new QComboBox(this)), m_model(new QFileSystemModel(this)),
       m_folders(new QTreeView(this)), m_folder(new QLineEdit(this)), m_captureKey(new QKeySequenceEdit(this)),
-      m_nextEmpty(new QCheckBox(QStringLiteral("采集后自动选择下一个空白位置"), this))
+      m_nextEmpty(new QCheckBox(QStringLiteral("采集后自动选择下一个空白位置"), this)),
+      m_videoFormat(new QLabel(this))
 {
     m_drives->setObjectName(QStringLiteral("Drive1"));
     m_drives->setToolTip(QStringLiteral("选择驱动器"));
@@ -50,6 +53,9 @@ ImageFolderPage::ImageFolderPage(QWidget* parent)
     auto* videoLayout = new QFormLayout(video);
     videoLayout->addRow(QStringLiteral("采集键："), m_captureKey);
     videoLayout->addRow(m_nextEmpty);
+    m_videoFormat->setObjectName(QStringLiteral("VideoFormat"));
+    m_videoFormat->setWordWrap(true);
+    videoLayout->addRow(QStringLiteral("视频格式："), m_videoFormat);
 
     // Not available yet: shown as in the layout, disabled.
     auto* layout = new QVBoxLayout(this);
@@ -123,4 +129,24 @@ void ImageFolderPage::setCaptureOptions(const QString& key, bool selectsNextEmpt
 {
     m_captureKey->setKeySequence(QKeySequence(key, QKeySequence::PortableText));
     m_nextEmpty->setChecked(selectsNextEmptySlot);
+}
+
+void ImageFolderPage::showCaptureSource(const QString& device)
+{
+    if (device.isEmpty()) {
+        m_videoFormat->setText(QStringLiteral("还没有选择图像源（在图片窗口中点击“Twain源...”选择）"));
+        return;
+    }
+    if (!VideoCaptureSource().owns(device)) {
+        m_videoFormat->setText(QStringLiteral("图像源“%1”不是视频设备").arg(device));
+        return;
+    }
+    m_videoFormat->setText(QStringLiteral("正在查询“%1”的画面格式……").arg(device));
+    runInBackground(
+        this, [device](BackgroundJob&) { return VideoCaptureSource().format(device); },
+        [this, device](const Result<VideoFormat>& format) {
+            m_videoFormat->setText(
+                format ? QStringLiteral("%1：%2").arg(device, format->description())
+                       : QStringLiteral("无法查询“%1”的画面格式：%2").arg(device, format.error()));
+        });
 }

@@ -6,12 +6,14 @@ class QCheckBox;
 class QComboBox;
 class QKeySequenceEdit;
 class QFileSystemModel;
+class QLabel;
 class QLineEdit;
 class QTreeView;
 
 // Page "图像采集": the folder that receives captured images, picked from a drive list
 // (the mounted file systems) and a folder tree, or typed; and how a video source is
-// captured from: the capture key and whether the next empty slot is selected after it.
+// captured from: the capture key, whether the next empty slot is selected after it, and
+// the format the chosen video device plays in.
 class ImageFolderPage final : public QWidget
 {
     Q_OBJECT
@@ -27,6 +29,9 @@ public:
     QString captureKey() const;
     bool selectsNextEmptySlot() const;
     void setCaptureOptions(const QString& key, bool selectsNextEmptySlot);
+    // The chosen picture source and, for a video device, the size and rate it plays
+    // in; asking the device takes a moment, so the answer comes in later.
+    void showCaptureSource(const QString& device);
 
 private:
     void fillDrives();
@@ -37,4 +42,5 @@ private:
     QLineEdit* m_folder;
     QKeySequenceEdit* m_captureKey;
     QCheckBox* m_nextEmpty;
+    QLabel* m_videoFormat;
 };

@@ -84,6 +84,7 @@ void SettingsDialog::load(QWidget* mainWindow)
     m_databases->setDictionaryPath(stored.dictionary);
     m_imageFolder->setFolderText(stored.imageFolder);
     m_imageFolder->setCaptureOptions(stored.captureKey, stored.captureSelectsNextEmpty);
+    m_imageFolder->showCaptureSource(m_session.settings().read(SettingsKeys::CaptureSource));
 
     // An empty folder setting means none has been chosen yet and is not tested; a new
     // image folder holds no picture yet, so only its existence counts.

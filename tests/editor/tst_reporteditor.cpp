@@ -1187,8 +1187,8 @@ private slots:
         editor->saveAction()->trigger();
         QCOMPARE(env->dialogs.messages.size(), 1);
         QCOMPARE(env->dialogs.messages[0].text,
-                 QStringLiteral(
-                     "表中已有B超号相同的记录（姓名：张三，就诊日期：2002年6月9日），是否作为新记录保存？"));
+                 QStringLiteral("表中已有B超号相同的记录（姓名：\u2068张三\u2069，就诊日期：\u20682002年6月9"
+                                "日\u2069），是否作为新记录保存？"));
         QCOMPARE(env->dialogs.messages[0].defaultAnswer, UserDialogs::Answer::Yes);
         QCOMPARE(storedNames(examPath), (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
     }

@@ -166,6 +166,38 @@ private slots:
         QCOMPARE(rows[1].value(QStringLiteral("收费")).toFloat(), 80.0f);
     }
 
+    // A save whose commit went unanswered (the server stopped answering) leaves the row it
+    // wrote as the exam's own: once the commit turns out to have happened, saving again
+    // rewrites that row without a question instead of adding a second one.
+    void aRowWhoseCommitWentUnconfirmedIsTheExamsOwn()
+    {
+        addRow({{QStringLiteral("B超号"), 609},
+                {QStringLiteral("姓名"), QStringLiteral("张三")},
+                {QStringLiteral("就诊日期"), QDate(2001, 6, 9)}});
+        qint64 written = 0;
+        {
+            auto stored = ExamDatabase::open(databasePath);
+            VERIFY_SUCCEEDS(stored);
+            TableCursor& records = (*stored)->records();
+            records.addNew();
+            VERIFY_SUCCEEDS(records.setValue(QStringLiteral("B超号"), 609));
+            VERIFY_SUCCEEDS(records.setValue(QStringLiteral("姓名"), QStringLiteral("张三")));
+            VERIFY_SUCCEEDS(records.update());
+            written = records.lastModified();
+        }
+        env->session->exam().markUnconfirmed(written);
+        ReportForm form = sampleForm();
+        form.fee = QStringLiteral("80");
+        QCOMPARE(save(form), ReportSaver::Outcome::Overwritten);
+        QCOMPARE(env->dialogs.messages.size(), 0);
+        QCOMPARE(exam().storedRow(), std::optional<qint64>(written));
+        QVERIFY(!exam().unconfirmedRow());
+        const QList<QVariantMap> rows = storedRows();
+        QCOMPARE(rows.size(), 2);
+        QVERIFY(rows[0].value(QStringLiteral("收费")).isNull());
+        QCOMPARE(rows[1].value(QStringLiteral("收费")).toFloat(), 80.0f);
+    }
+
     void nextExamNumber_data()
     {
         QTest::addColumn<QDate>("today");
@@ -255,9 +287,8 @@ private slots:
         QCOMPARE(env->dialogs.messages.size(), 1);
         const UserDialogs::Message& question = env->dialogs.messages.first();
         // It names the row it would overwrite: another patient's, so Yes is the default.
-        QCOMPARE(question.text,
-                 QStringLiteral(
-                     "表中已有B超号相同的记录（姓名：第一，就诊日期：2002年6月8日），是否作为新记录保存？"));
+        QCOMPARE(question.text, QStringLiteral("表中已有B超号相同的记录（姓名：\u2068第一\u2069，就诊日期："
+                                               "\u20682002年6月8日\u2069），是否作为新记录保存？"));
         QCOMPARE(question.icon, UserDialogs::Icon::Warning);
         QCOMPARE(question.buttons, UserDialogs::Buttons::YesNoCancel);
         QCOMPARE(question.defaultAnswer, Answer::Yes);

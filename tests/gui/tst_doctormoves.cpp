@@ -89,7 +89,8 @@ Move reopen(const QString& name)
 const QString kUnsaved = QStringLiteral("报告尚未保存，是否保存？");
 QString duplicateOf(const QString& name)
 {
-    return QStringLiteral("表中已有B超号相同的记录（姓名：%1，就诊日期：2002年6月9日），是否作为新记录保存？")
+    return QStringLiteral("表中已有B超号相同的记录（姓名：\u2068%"
+                          "1\u2069，就诊日期：\u20682002年6月9日\u2069），是否作为新记录保存？")
         .arg(name);
 }
 

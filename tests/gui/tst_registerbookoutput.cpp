@@ -2,6 +2,7 @@
 #include "ExamEngines.h"
 #include "ExamFixture.h"
 #include "ResultChecks.h"
+#include "SmallFileSystem.h"
 #include "TestEnvironment.h"
 #include "common/Twips.h"
 #include "render/ImageSurface.h"
@@ -487,6 +488,29 @@ private slots:
         QCOMPARE(
             QDir(env->path(QString())).entryList({QStringLiteral(".echo-*")}, QDir::Hidden | QDir::Files),
             QStringList());
+    }
+
+    // The PDF's disk fills up half-way: the drawing stops there, the message names the file
+    // and the full disk, and neither the file nor a part of it is left.
+    void aFullDiskStopsThePdfAndSaysSo()
+    {
+        SmallFileSystem disk(QStringLiteral("256k"));
+        if (!disk.isMounted())
+            QSKIP("cannot mount a small file system here");
+        useExamMonth(3000);
+        chooseTableMode();
+        const QString pdf = disk.path(QStringLiteral("登记簿.pdf"));
+        env->dialogs.fileNames.enqueue(pdf);
+        trigger("exportpdf");
+        QCOMPARE(env->dialogs.messages.size(), 1);
+        const QString message = env->dialogs.messages[0].text;
+        QVERIFY2(message.startsWith(QStringLiteral("登记簿没有完成：\r无法写入 PDF 文件：\r") + pdf),
+                 qPrintable(message));
+        QVERIFY2(message.endsWith(QStringLiteral("磁盘已满")), qPrintable(message));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        // Stopped at the full disk, not after drawing the rest of the book.
+        QVERIFY2(!window->statusBar()->currentMessage().startsWith(QStringLiteral("登记簿共")),
+                 qPrintable(window->statusBar()->currentMessage()));
     }
 
 private:

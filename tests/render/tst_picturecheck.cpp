@@ -135,6 +135,40 @@ private slots:
         QCOMPARE(shown->pixelColor(3, 3), QColor(Qt::white));
     }
 
+    // A picture cut short (printed after 是 on the print question, shown, sent) shows its
+    // missing rows in one fixed grey, never in whatever the memory held before.
+    void cutShortPicturesShowGreyForMissingRows_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QSize>("target");
+        QTest::addColumn<int>("missingRow"); // in the decoded picture
+        QTest::addColumn<int>("presentRow");
+        // A BMP stores its rows bottom up: the top ones are missing.
+        QTest::newRow("BMP") << QByteArray("BMP") << QSize() << 0 << 239;
+        QTest::newRow("BMP scaled down") << QByteArray("BMP") << QSize(160, 120) << 0 << 119;
+        QTest::newRow("JPEG") << QByteArray("JPEG") << QSize() << 239 << 0;
+    }
+    void cutShortPicturesShowGreyForMissingRows()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(QSize, target);
+        QFETCH(int, missingRow);
+        QFETCH(int, presentRow);
+        const QByteArray whole = encoded(format.constData());
+        const QString path = write(QStringLiteral("cut.") + QString::fromLatin1(format).toLower(),
+                                   whole.left(whole.size() * 2 / 3));
+        // Memory left dirty by a picture decoded before, as a workstation's is.
+        for (int i = 0; i < 8; ++i)
+            QImage(320, 240, QImage::Format_RGB32).fill(qRgb(250, 10, 10));
+        const QImage picture = loadPicture(path, target);
+        QVERIFY(!picture.isNull());
+        for (int x = 0; x < picture.width(); ++x)
+            QCOMPARE(QColor(picture.pixel(x, missingRow)), QColor(0x80, 0x80, 0x80));
+        const QImage reference = loadPicture(
+            write(QStringLiteral("whole.") + QString::fromLatin1(format).toLower(), whole), target);
+        QCOMPARE(picture.pixel(7, presentRow), reference.pixel(7, presentRow));
+    }
+
     // A 7000 x 5000 photograph is an ordinary picture (Qt's own limit refused it).
     void largePictures()
     {

@@ -13,6 +13,7 @@
 #include <QUuid>
 #include <memory>
 
+#include <csignal>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -156,13 +157,15 @@ void PostgresTestServer::stopWhenThisProgramEnds() const
     // server a second after the program is gone and removes its folder, so no cluster
     // outlives its test run.
     const QString pidFile = m_folder.filePath(QStringLiteral("data/postmaster.pid"));
-    const QString script = QStringLiteral("exec </dev/null >/dev/null 2>&1; "
-                                          "while kill -0 %1; do sleep 1; done; "
-                                          "if [ -f '%2' ]; then kill -INT \"$(head -n 1 '%2')\"; while [ -f "
-                                          "'%2' ]; do sleep 0.2; done; fi; "
-                                          "rm -rf '%3'")
-                               .arg(QCoreApplication::applicationPid())
-                               .arg(pidFile, m_folder.path());
+    const QString script =
+        QStringLiteral("exec </dev/null >/dev/null 2>&1; "
+                       "while kill -0 %1; do sleep 1; done; "
+                       "if [ -f '%2' ]; then p=\"$(head -n 1 '%2')\"; "
+                       "kill -CONT \"$p\"; pkill -CONT -P \"$p\"; kill -INT \"$p\"; while [ -f "
+                       "'%2' ]; do sleep 0.2; done; fi; "
+                       "rm -rf '%3'")
+            .arg(QCoreApplication::applicationPid())
+            .arg(pidFile, m_folder.path());
     QProcess::startDetached(QStringLiteral("bash"), {QStringLiteral("-c"), script});
 }
 
@@ -174,6 +177,41 @@ QString PostgresTestServer::stop()
     return runAsOwner(QStringLiteral("pg_ctl"),
                       {QStringLiteral("-D"), m_folder.filePath(QStringLiteral("data")), QStringLiteral("-w"),
                        QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("stop")});
+}
+
+QString PostgresTestServer::signalCluster(int signal)
+{
+    QFile pidFile(m_folder.filePath(QStringLiteral("data/postmaster.pid")));
+    if (!m_running || !pidFile.open(QIODevice::ReadOnly))
+        return QStringLiteral("the test server is not running");
+    const qint64 postmaster = pidFile.readLine().trimmed().toLongLong();
+    QList<qint64> processes{postmaster};
+    // Children from /proc/<pid>/stat: "pid (name) state ppid ...", the name may hold spaces.
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == postmaster)
+            processes.append(entry.toLongLong());
+    }
+    for (const qint64 process : std::as_const(processes)) {
+        if (::kill(pid_t(process), signal) != 0 && process == postmaster)
+            return QStringLiteral("cannot signal the postmaster %1").arg(postmaster);
+    }
+    return {};
+}
+
+QString PostgresTestServer::freeze()
+{
+    return signalCluster(SIGSTOP);
+}
+
+QString PostgresTestServer::thaw()
+{
+    return signalCluster(SIGCONT);
 }
 
 QString PostgresTestServer::restart()
@@ -241,4 +279,23 @@ int runWithTestServer(int argc, char** argv, QObject& test)
     const int failed = QTest::qExec(&test, argc, argv);
     stopTestServer();
     return failed;
+}
+
+UndoneAfter::UndoneAfter(std::chrono::seconds limit, std::function<void()> undo)
+    : m_undo(std::move(undo)), m_thread([this, limit] {
+          std::unique_lock lock(m_mutex);
+          m_ended.wait_for(lock, limit, [this] { return m_done; });
+          m_undo();
+      })
+{
+}
+
+UndoneAfter::~UndoneAfter()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_done = true;
+    }
+    m_ended.notify_one();
+    m_thread.join();
 }

@@ -3,6 +3,11 @@
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 // A throwaway PostgreSQL cluster for one test program: initdb into a temporary folder,
 // listening on 127.0.0.1 with a free port (and on a Unix socket in that folder), stopped
@@ -33,6 +38,11 @@ public:
     QString stop();
     // Stops and starts the server again on the same port; connections open before are lost.
     QString restart();
+    // Stops every process of the cluster (SIGSTOP), as a frozen host would be: the kernel
+    // still accepts connections and acknowledges what is sent, nothing answers. thaw()
+    // lets them go on. Empty on success, else why not.
+    QString freeze();
+    QString thaw();
 
     int port() const { return m_port; }
     QString folder() const { return m_folder.path(); }
@@ -46,6 +56,8 @@ public:
 
 private:
     void stopWhenThisProgramEnds() const;
+    // SIGSTOP or SIGCONT to the postmaster and every process it started.
+    QString signalCluster(int signal);
     // Runs a PostgreSQL program as the cluster's owner; empty on success, else its output.
     QString runAsOwner(const QString& program, const QStringList& arguments) const;
 
@@ -65,3 +77,22 @@ void stopTestServer();
 // main() of a test program that needs the server: runs the test object, then stops the
 // server. Returns QTest's result.
 int runWithTestServer(int argc, char** argv, QObject& test);
+
+// Puts something right when it ends, and at the latest after `limit` from a thread of its
+// own: a server frozen by a test is thawed even while the test's thread is stuck in a call
+// that waits without a bound, so that call comes back and the test fails instead of hanging.
+class UndoneAfter final
+{
+public:
+    UndoneAfter(std::chrono::seconds limit, std::function<void()> undo);
+    ~UndoneAfter();
+    UndoneAfter(const UndoneAfter&) = delete;
+    UndoneAfter& operator=(const UndoneAfter&) = delete;
+
+private:
+    std::function<void()> m_undo;
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    std::thread m_thread; // last: starts once the members it waits on exist
+};

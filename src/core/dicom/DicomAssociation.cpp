@@ -1,5 +1,7 @@
 #include "dicom/DicomAssociation.h"
 
+#include "shared/FailureCause.h"
+
 #include <dcmtk/config/osconfig.h>
 
 #include <dcmtk/dcmdata/dcdatset.h>
@@ -32,6 +34,7 @@ void prepareProcess()
     });
 }
 
+// DCMTK's own text, for matching; readableCause() words it for the doctor.
 QString conditionText(const OFCondition& condition)
 {
     return QString::fromLocal8Bit(condition.text());
@@ -106,7 +109,7 @@ QString connectionFailure(const OFCondition& condition, const QString& peerName,
             .arg(kConnectSeconds);
     if (text.contains(QLatin1String("unreachable"), Qt::CaseInsensitive))
         return QStringLiteral("无法连接到%1（%2）：网络不通。").arg(peerName, address);
-    return QStringLiteral("无法连接到%1（%2）：%3").arg(peerName, address, text);
+    return QStringLiteral("无法连接到%1（%2）：%3").arg(peerName, address, readableCause(text));
 }
 
 QString hexStatus(unsigned status)
@@ -139,7 +142,7 @@ DicomAssociation::open(const DicomStation& station, const DicomPeer& peer, const
     T_ASC_Network* network = nullptr;
     OFCondition condition = ASC_initializeNetwork(NET_REQUESTOR, 0, kAssociationSeconds, &network);
     if (condition.bad())
-        return failure(QStringLiteral("无法使用网络：%1").arg(conditionText(condition)));
+        return failure(QStringLiteral("无法使用网络：%1").arg(readableCause(conditionText(condition))));
 
     T_ASC_Parameters* params = nullptr;
     ASC_createAssociationParameters(&params, ASC_DEFAULTMAXPDU);
@@ -215,7 +218,8 @@ QString DicomAssociation::communicationFailure(const QString& what, const OFCond
                    registrationHint(m_peerName, m_station);
         return QStringLiteral("%1在处理%2时中断了连接。").arg(m_peerName, what);
     }
-    return QStringLiteral("与%1通信失败（%2）：%3").arg(m_peerName, what, conditionText(condition));
+    return QStringLiteral("与%1通信失败（%2）：%3")
+        .arg(m_peerName, what, readableCause(conditionText(condition)));
 }
 
 Result<> DicomAssociation::echo()

@@ -69,11 +69,11 @@ Result<Dates> readDates(const ReportForm& form)
     const bool birthGiven = std::any_of(form.birthDateText.cbegin(), form.birthDateText.cend(),
                                         [](QChar c) { return c.isDigit(); });
     if (!birthDate && birthGiven)
-        return failure(
-            QStringLiteral("出生日期“%1”不是完整、有效的日期，请改正后再保存。").arg(form.birthDateText));
+        return failure(QStringLiteral("出生日期“%1”不是完整、有效的日期，请改正后再保存。")
+                           .arg(quotedUserText(form.birthDateText)));
     const std::optional<QDate> examDate = ReportEntry::examDate(form);
     if (!examDate && !form.examDateText.isEmpty())
-        return failure(QStringLiteral("就诊日期“%1”不是有效的日期。").arg(form.examDateText));
+        return failure(QStringLiteral("就诊日期“%1”不是有效的日期。").arg(quotedUserText(form.examDateText)));
     return Dates{birthDate, examDate};
 }
 
@@ -85,9 +85,16 @@ Result<Dates> readDates(const ReportForm& form)
 Result<std::shared_ptr<ExamDatabase>> openForSaving(Session& session, const QString& location)
 {
     std::shared_ptr<ExamDatabase>& kept = session.keptExamDatabase;
-    if (kept && kept->database().location() == location.trimmed() &&
-        kept->database().exec(QStringLiteral("SELECT 1")))
-        return kept;
+    if (kept && kept->database().location() == location.trimmed()) {
+        const Result<> probed = kept->database().exec(QStringLiteral("SELECT 1"));
+        if (probed)
+            return kept;
+        // A server that let the probe's deadline pass would let a new login wait as long.
+        if (kept->database().serverWentSilent()) {
+            kept.reset();
+            return failure(probed.error());
+        }
+    }
     kept.reset();
     Result<std::unique_ptr<ExamDatabase>> opened = ExamDatabase::open(location);
     if (!opened)
@@ -96,6 +103,13 @@ Result<std::shared_ptr<ExamDatabase>> openForSaving(Session& session, const QStr
     if (exam->database().engine() == SqlEngine::PostgreSql)
         kept = exam;
     return exam;
+}
+
+// The row the exam counts as its own: the one a save may have written when the server did
+// not confirm it, else the one it was saved to or reopened from.
+std::optional<TableCursor::Bookmark> ownRowOf(const ExamInHand& inHand)
+{
+    return inHand.unconfirmedRow() ? inHand.unconfirmedRow() : inHand.storedRow();
 }
 
 // The row a save with this exam number meets: the exam's own stored row when it still
@@ -227,6 +241,14 @@ Result<DicomStudy> storeIdentity(Session& session, SqlDatabase& database, TableC
     return study;
 }
 
+QString commitUnconfirmed(const QString& cause)
+{
+    return QStringLiteral(
+               "报告可能已经保存，也可能没有保存：%1\r报告仍在编辑窗口中。服务器恢复后请再保存一次，"
+               "这样做是安全的：同一份报告会写回同一条记录，不会重复。")
+        .arg(cause);
+}
+
 } // namespace
 
 QString duplicateQuestion(const QString& storedName, const QVariant& storedVisitDate)
@@ -235,7 +257,7 @@ QString duplicateQuestion(const QString& storedName, const QVariant& storedVisit
                               ? TextRules::reportDateText(storedVisitDate.toDate())
                               : storedVisitDate.toString();
     return QStringLiteral("表中已有B超号相同的记录（姓名：%1，就诊日期：%2），是否作为新记录保存？")
-        .arg(storedName, visit);
+        .arg(quotedUserText(storedName), quotedUserText(visit));
 }
 
 bool wroteRow(Outcome outcome)
@@ -290,7 +312,7 @@ Outcome save(Session& session)
             tellNotSaved(dialogs, locked.error());
             return Outcome::NotSaved;
         }
-        const Result<std::optional<Duplicate>> duplicate = findDuplicate(rows, form, inHand.storedRow());
+        const Result<std::optional<Duplicate>> duplicate = findDuplicate(rows, form, ownRowOf(inHand));
         if (!duplicate) {
             (void)database.rollback();
             tellNotSaved(dialogs, duplicate.error());
@@ -304,7 +326,7 @@ Outcome save(Session& session)
         // row, still holding its number and this patient, is saved again without a
         // question; a row of another patient (the editor typed over with the next one)
         // is always asked about.
-        if (inHand.storedRow() == (*duplicate)->row &&
+        if (ownRowOf(inHand) == (*duplicate)->row &&
             (*duplicate)->name.trimmed() == form.patientName.trimmed()) {
             placement = Placement::Overwrite;
             break;
@@ -329,8 +351,16 @@ Outcome save(Session& session)
         else
             written = failure(stored.error());
     }
-    if (written)
+    if (written) {
         written = database.commit();
+        // The commit was sent, its answer never came: the row may be stored. Saving again
+        // finds it as the exam's own row and rewrites it without a question.
+        if (!written && database.serverWentSilent()) {
+            inHand.markUnconfirmed(rows.lastModified());
+            dialogs.critical(commitUnconfirmed(written.error()));
+            return Outcome::NotSaved;
+        }
+    }
     if (!written) {
         (void)database.rollback();
         tellNotSaved(dialogs, written.error());

@@ -1,5 +1,7 @@
 #include "imaging/CaptureFiles.h"
 
+#include "shared/FailureCause.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +22,7 @@ QString writeFailureCause(const QString& folder, qint64 needed, const QFile& fil
         return QStringLiteral("磁盘已满");
     if (disk.isValid() && disk.isReadOnly())
         return QStringLiteral("磁盘是只读的");
-    return file.errorString();
+    return readableCause(file.errorString());
 }
 } // namespace
 

@@ -24,6 +24,9 @@ int pictureMemoryMegabytes()
     }();
     return megabytes;
 }
+// What rows missing from a picture file show: mid grey, as JPEG decodes missing blocks.
+constexpr QRgb MissingRowsGrey = 0xff808080;
+
 QString notOrdinaryPicture()
 {
     return QStringLiteral("文件不是普通文件（可能是管道或设备），不能作为图片读取");
@@ -77,7 +80,20 @@ QImage loadPicture(const QString& path, const QSize& targetPixels)
     if (targetPixels.isValid() && source.isValid() &&
         (source.width() > targetPixels.width() || source.height() > targetPixels.height()))
         reader.setScaledSize(source.boundedTo(targetPixels).expandedTo(QSize(1, 1)));
-    const QImage picture = reader.read();
+    // Rows a file cut short never delivers stay as laid down here: a decoder that fills
+    // only what it reads (BMP) would otherwise leave them holding whatever the memory held
+    // before. A decoder that scales while it decodes makes its own image, and JPEG's gives
+    // missing blocks this same grey itself.
+    QImage picture;
+    const bool decodesScaled =
+        reader.supportsOption(QImageIOHandler::ScaledSize) && reader.scaledSize().isValid();
+    if (!decodesScaled && source.isValid() && pictureFitsInMemory(source) &&
+        reader.imageFormat() != QImage::Format_Invalid) {
+        picture = QImage(source, reader.imageFormat());
+        picture.fill(MissingRowsGrey);
+    }
+    if (!reader.read(&picture))
+        return {};
     if (!picture.hasAlphaChannel())
         return picture;
     QImage onWhite(picture.size(), QImage::Format_RGB32);

@@ -23,8 +23,9 @@ QByteArray pictureFormat(const QString& path);
 // decoded straight down to it (JPEG decodes at a fraction of the cost), never up:
 // the painter stretches what is missing. A transparent picture comes composited on
 // white, as it prints on the sheet, so it looks the same wherever it is shown. A null
-// image when the file names no readable picture. A picture may take up to a quarter of
-// the machine's memory (Qt's own limit of 128 MB refused a 7000 x 5000 photograph).
+// image when the file names no readable picture. Rows a file cut short does not hold come
+// mid grey, the same in every use (display, preview, print, PDF, DICOM). A picture may take up to a quarter
+// of the machine's memory (Qt's own limit of 128 MB refused a 7000 x 5000 photograph).
 QImage loadPicture(const QString& path, const QSize& targetPixels = {});
 
 // Whether a picture of this size may be decoded whole: its 32-bit pixels fit in the

@@ -53,6 +53,7 @@ void ExamInHand::startNew(const ReportForm& blank)
     m_stored = Contents{blank, {}, {}};
     m_now = Contents{blank, kept, {}};
     m_storedRow.reset();
+    m_unconfirmedRow.reset();
     emit replaced();
 }
 
@@ -71,6 +72,7 @@ void ExamInHand::reopen(const StoredExam& stored)
     m_stored = Contents{stored.form, stored.pictures, stored.study};
     m_now = m_stored;
     m_storedRow = stored.row;
+    m_unconfirmedRow.reset();
     emit replaced();
 }
 
@@ -89,6 +91,7 @@ void ExamInHand::markSaved(qint64 row)
 {
     m_stored = m_now;
     m_storedRow = row;
+    m_unconfirmedRow.reset();
 }
 
 void ExamInHand::discardChanges()

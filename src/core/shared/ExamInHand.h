@@ -43,6 +43,9 @@ public:
     std::optional<ReportRecord> storedReport() const;
     // The bookmark of the row the exam was reopened from or last saved to.
     std::optional<qint64> storedRow() const { return m_storedRow; }
+    // The row a save wrote when the server stopped answering before it could confirm the
+    // commit: the row may or may not exist. Saving again treats it as the exam's own row.
+    std::optional<qint64> unconfirmedRow() const { return m_unconfirmedRow; }
     const DicomStudy& dicomStudy() const { return m_now.study; }
 
     // Something the exam table has not received: a text, a date, the fee, the result or a
@@ -67,6 +70,8 @@ public:
     void setPicture(int slot, const QString& path);
     // The exam as it is now (with the identity set for the row) was written to this row.
     void markSaved(qint64 row);
+    // A save wrote this row, but whether its commit reached the server is unknown.
+    void markUnconfirmed(qint64 row) { m_unconfirmedRow = row; }
     // The changes are let go: back to the stored row and its identity, or, for an exam
     // never stored, to the blank report it started as, without pictures or DICOM identity.
     void discardChanges();
@@ -94,4 +99,5 @@ private:
     // The exam as stored last, or, never stored, the blank report it started as.
     Contents m_stored;
     std::optional<qint64> m_storedRow;
+    std::optional<qint64> m_unconfirmedRow;
 };

@@ -1,5 +1,7 @@
 #include "shared/FileReplacement.h"
 
+#include "shared/FailureCause.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,18 +17,10 @@
 
 namespace
 {
-// The reasons a doctor can act on in words; the rest as the system says them.
+// Why the last system call failed, in words a doctor can act on.
 QString systemError()
 {
-    switch (errno) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("磁盘已满");
-    case EROFS:
-        return QStringLiteral("磁盘是只读的");
-    default:
-        return QString::fromLocal8Bit(std::strerror(errno));
-    }
+    return readableCause(errno);
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "store/ServerConnection.h"
 
+#include "shared/FailureCause.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
@@ -10,7 +12,8 @@ namespace ServerConnection
 namespace
 {
 
-// Seconds to wait for a server that does not answer, before telling the doctor.
+// Seconds to wait for a server that does not answer, before telling the doctor; libpq
+// bounds the whole login with it, so a frozen server is told as quickly as a statement.
 constexpr int ConnectTimeoutSeconds = 5;
 
 // The engine's own first line, for the hospital's IT.
@@ -18,7 +21,7 @@ QString detail(const QSqlError& error)
 {
     QString text = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
     text = text.section(QLatin1Char('\n'), 0, 0).trimmed();
-    return text.isEmpty() ? QString() : QStringLiteral("\n（%1）").arg(text);
+    return text.isEmpty() ? QString() : QStringLiteral("\n（%1）").arg(readableCause(text));
 }
 
 // libpq reports failures to connect as text only, without an SQLSTATE.
@@ -47,9 +50,16 @@ Result<> open(const QString& connectionName, const ServerAddress& address)
     db.setPort(address.port);
     db.setDatabaseName(address.database);
     db.setUserName(address.user);
-    // TCP keepalives let a vanished server be noticed instead of a statement hanging.
+    // Keepalives and the TCP user timeout notice a dead network path on a kept
+    // connection; a host that still acknowledges but no longer answers is the
+    // statements' deadline's (ServerDeadline).
     QStringList options{QStringLiteral("connect_timeout=%1").arg(ConnectTimeoutSeconds),
-                        QStringLiteral("keepalives_idle=30"), QStringLiteral("application_name=echo")};
+                        QStringLiteral("keepalives=1"),
+                        QStringLiteral("keepalives_idle=30"),
+                        QStringLiteral("keepalives_interval=5"),
+                        QStringLiteral("keepalives_count=3"),
+                        QStringLiteral("tcp_user_timeout=%1").arg(ConnectTimeoutSeconds * 1000),
+                        QStringLiteral("application_name=echo")};
     if (!address.sslMode.isEmpty())
         options.append(QStringLiteral("sslmode=") + address.sslMode);
     db.setConnectOptions(options.join(QLatin1Char(';')));
@@ -72,6 +82,12 @@ Result<> open(const QString& connectionName, const ServerAddress& address)
     return {};
 }
 
+QString noAnswer(const QString& location)
+{
+    return QStringLiteral("数据库服务器没有响应：%1\r请检查服务器和网络，稍后再试。")
+        .arg(shownLocation(location));
+}
+
 QString describeError(const QSqlError& error, const ServerAddress& address)
 {
     const QString server = address.shown();
@@ -83,6 +99,10 @@ QString describeError(const QSqlError& error, const ServerAddress& address)
     else if (state.isEmpty() && error.databaseText().contains(QStringLiteral("connection")))
         state = QStringLiteral("08006");
     const QString why = detail(error);
+    // libpq gave up waiting for the login (connect_timeout): the server is there but silent.
+    if (error.type() == QSqlError::ConnectionError &&
+        (error.databaseText() + error.driverText()).contains(QStringLiteral("timeout expired")))
+        return noAnswer(address.uri());
     if (state.startsWith(QStringLiteral("08")) || state == QStringLiteral("57P01") ||
         state == QStringLiteral("57P02") || state == QStringLiteral("57P03")) {
         if (error.type() == QSqlError::ConnectionError)

@@ -77,7 +77,7 @@ void SettingsStore::load() const
     }
     QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_unreadableReason = file.errorString();
+        m_unreadableReason = readableCause(file.errorString());
         return;
     }
     // Read as much as the opened file holds: asking for the whole limit would make Qt set

@@ -1,5 +1,6 @@
 #include "store/SqlDatabase.h"
 
+#include "shared/FailureCause.h"
 #include "shared/TextRules.h"
 #include "store/DatabaseCheck.h"
 #include "store/ServerConnection.h"
@@ -103,7 +104,7 @@ QString describeSqlError(const QSqlError& error, const QString& location, Databa
     case 14: // SQLITE_CANTOPEN
         return QStringLiteral("无法打开数据库文件：%1").arg(file);
     default:
-        return QStringLiteral("数据库操作失败：%1\n%2").arg(file, error.text());
+        return QStringLiteral("数据库操作失败：%1\n%2").arg(file, readableCause(error.text()));
     }
 }
 
@@ -153,6 +154,8 @@ SqlDatabase::~SqlDatabase()
 
 std::unexpected<QString> SqlDatabase::engineFailure(const QSqlError& error) const
 {
+    if (serverWentSilent())
+        return failure(ServerConnection::noAnswer(m_location));
     return failure(describeSqlError(error, m_location, m_role));
 }
 
@@ -191,6 +194,8 @@ Result<> SqlDatabase::openServer(const QString& uri)
         return failure(address.error());
     if (Result<> opened = ServerConnection::open(m_connectionName, *address); !opened)
         return opened;
+    if (!m_deadline)
+        m_deadline = std::make_shared<ServerDeadline>();
     m_location = uri.trimmed();
     m_engine = SqlEngine::PostgreSql;
     return {};
@@ -212,7 +217,8 @@ Result<> SqlDatabase::create(const QString& location)
     // NewOnly claims the name atomically, so a file that appears meanwhile is not overwritten.
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return failure(QStringLiteral("无法新建数据库文件：%1\n%2").arg(shown, file.errorString()));
+        return failure(
+            QStringLiteral("无法新建数据库文件：%1\n%2").arg(shown, readableCause(file.errorString())));
     file.close();
     Result<> opened = openConnection(path);
     if (!opened)
@@ -278,6 +284,7 @@ QSqlDatabase SqlDatabase::connection() const
 
 Result<> SqlDatabase::exec(const QString& statement)
 {
+    const ServerDeadline::Watch watch = watchServer();
     QSqlQuery query(connection());
     if (!query.exec(statement))
         return engineFailure(query.lastError());
@@ -286,6 +293,7 @@ Result<> SqlDatabase::exec(const QString& statement)
 
 Result<> SqlDatabase::prepare(QSqlQuery& query, const QString& statement)
 {
+    const ServerDeadline::Watch watch = watchServer();
     if (!query.prepare(statement))
         return engineFailure(query.lastError());
     return {};
@@ -293,6 +301,7 @@ Result<> SqlDatabase::prepare(QSqlQuery& query, const QString& statement)
 
 Result<> SqlDatabase::exec(QSqlQuery& query)
 {
+    const ServerDeadline::Watch watch = watchServer();
     if (!query.exec())
         return engineFailure(query.lastError());
     return {};
@@ -304,6 +313,7 @@ Result<QList<ColumnSpec>> SqlDatabase::columns(const QString& table)
         return failure(QStringLiteral("数据库没有打开。"));
     if (const auto known = m_columns.constFind(table); known != m_columns.cend())
         return *known;
+    const ServerDeadline::Watch watch = watchServer();
     QSqlQuery query(connection());
     query.setForwardOnly(true);
     if (m_engine == SqlEngine::PostgreSql) {
@@ -358,6 +368,7 @@ Result<int> SqlDatabase::triggerCount(const QString& table)
 
 Result<qint64> SqlDatabase::countOf(const QString& statement, const QString& name)
 {
+    const ServerDeadline::Watch watch = watchServer();
     QSqlQuery query(connection());
     if (Result<> prepared = prepare(query, statement); !prepared)
         return failure(prepared.error());
@@ -391,6 +402,7 @@ Result<> SqlDatabase::createIndex(const QString& table, const QString& column)
 
 Result<> SqlDatabase::transaction()
 {
+    const ServerDeadline::Watch watch = watchServer();
     if (!connection().transaction())
         return engineFailure(connection().lastError());
     return {};
@@ -414,6 +426,7 @@ Result<> SqlDatabase::transactionForWriting(const QString& table)
 
 Result<> SqlDatabase::commit()
 {
+    const ServerDeadline::Watch watch = watchServer();
     if (!connection().commit())
         return engineFailure(connection().lastError());
     return {};
@@ -423,6 +436,7 @@ Result<> SqlDatabase::rollback()
 {
     // A table made in the transaction is gone again.
     m_columns.clear();
+    const ServerDeadline::Watch watch = watchServer();
     if (!connection().rollback())
         return engineFailure(connection().lastError());
     return {};
@@ -511,14 +525,22 @@ Result<TableCursor> TableCursor::open(SqlDatabase& database, const QString& tabl
 }
 
 TableCursor::TableCursor(const SqlDatabase& database, QString table, QList<ColumnSpec> columns)
-    : m_connection(database.connectionName()), m_location(database.location()), m_role(database.role()),
-      m_table(std::move(table)), m_columns(std::move(columns))
+    : m_connection(database.connectionName()), m_deadline(database.m_deadline),
+      m_location(database.location()), m_role(database.role()), m_table(std::move(table)),
+      m_columns(std::move(columns))
 {
 }
 
 std::unexpected<QString> TableCursor::engineFailure(const QSqlError& error) const
 {
+    if (m_deadline && m_deadline->cutOff())
+        return failure(ServerConnection::noAnswer(m_location));
     return failure(describeSqlError(error, m_location, m_role));
+}
+
+ServerDeadline::Watch TableCursor::watchServer() const
+{
+    return ServerDeadline::Watch(m_deadline.get(), QSqlDatabase::database(m_connection, false));
 }
 
 Result<QSqlQuery> TableCursor::newQuery() const
@@ -545,6 +567,7 @@ int TableCursor::columnIndex(const QString& name) const
 
 Result<qint64> TableCursor::rowCount()
 {
+    const ServerDeadline::Watch watch = watchServer();
     Result<QSqlQuery> query = newQuery();
     if (!query)
         return failure(query.error());
@@ -562,6 +585,7 @@ void TableCursor::clearBlock()
 
 Result<> TableCursor::readFrom(const QString& condition, const QVariant& bound, int limit)
 {
+    const ServerDeadline::Watch watch = watchServer();
     clearBlock();
     QStringList names;
     for (const ColumnSpec& column : std::as_const(m_columns))
@@ -796,6 +820,7 @@ Result<> TableCursor::update()
     Result<QSqlQuery> made = newQuery();
     if (!made)
         return failure(made.error());
+    const ServerDeadline::Watch watch = watchServer();
     QSqlQuery& query = *made;
     QStringList names;
     for (const int index : std::as_const(m_pendingColumns))
@@ -862,6 +887,7 @@ Result<> TableCursor::deleteCurrent()
     Result<QSqlQuery> made = newQuery();
     if (!made)
         return failure(made.error());
+    const ServerDeadline::Watch watch = watchServer();
     QSqlQuery& query = *made;
     if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(m_table))))
         return engineFailure(query.lastError());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/Result.h"
+#include "store/ServerDeadline.h"
 
 #include <QDate>
 #include <QHash>
@@ -10,6 +11,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 // The databases of echo are SQLite files, and for the exam records optionally a shared
 // PostgreSQL server, both reached through Qt SQL. This header holds the one connection
@@ -48,6 +50,7 @@ struct ColumnSpec {
 // Chinese message for the user.
 class SqlDatabase final
 {
+    friend class TableCursor; // shares the server's deadline
 public:
     SqlDatabase();
     ~SqlDatabase();
@@ -115,15 +118,29 @@ public:
     // Runs a read; when the server dropped the connection meanwhile (a restart), connects
     // anew and runs it once more, so a grid or a search goes on by itself. Reads only: a
     // write is never repeated behind the doctor's back.
+    // A server that did not answer this read in time is not asked again within it: that
+    // would keep the window waiting once more. The next read connects anew.
     template <typename Read> auto readWithReconnect(Read read) -> decltype(read())
     {
+        const std::uint64_t cutsBefore = m_deadline ? m_deadline->cutCount() : 0;
         auto result = read();
-        if (result || m_engine != SqlEngine::PostgreSql || isOpen())
+        if (result || m_engine != SqlEngine::PostgreSql || isOpen() ||
+            (m_deadline && m_deadline->cutCount() != cutsBefore))
             return result;
         // A server still away is named as such, not by the closed connection's symptom.
         if (Result<> reconnected = reconnectIfLost(); !reconnected)
             return std::unexpected(reconnected.error());
         return read();
+    }
+
+    // True when the last statement on the server was cut off because the server did not
+    // answer within ServerDeadline::Limit (see ServerDeadline); its failure said so.
+    bool serverWentSilent() const { return m_deadline && m_deadline->cutOff(); }
+    // Bounds the statements made while it lives (those of prepare() and exec() already are):
+    // for reading the rows of a query made on connection().
+    ServerDeadline::Watch watchServer() const
+    {
+        return ServerDeadline::Watch(m_deadline.get(), connection());
     }
 
     // Runs a statement of ours (no user values in it).
@@ -150,6 +167,8 @@ private:
     SqlEngine m_engine = SqlEngine::Sqlite;
     DatabaseRole m_role = DatabaseRole::ExamRecords;
     QHash<QString, QList<ColumnSpec>> m_columns;
+    // On a server only; kept across reconnections, shared with the cursors.
+    std::shared_ptr<ServerDeadline> m_deadline;
 };
 
 // SQL text for a table or column name.
@@ -237,8 +256,10 @@ private:
     Result<QVariant> toStored(int column, const QVariant& value) const;
     QVariant fromStored(int column, const QVariant& stored) const;
     std::unexpected<QString> engineFailure(const QSqlError& error) const;
+    ServerDeadline::Watch watchServer() const;
 
     QString m_connection;
+    std::shared_ptr<ServerDeadline> m_deadline;
     QString m_location;
     DatabaseRole m_role;
     QString m_table;

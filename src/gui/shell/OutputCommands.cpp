@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QStorageInfo>
 #include <QToolButton>
 
 namespace
@@ -33,6 +34,24 @@ bool endsLikePdf(const QString& path)
         return false;
     file.seek(file.size() - 16);
     return file.readAll().trimmed().endsWith("%%EOF");
+}
+
+// Less room than this on the PDF's disk is a full disk: the PDF writer's last write has
+// failed (it does not say so) or the next one will.
+constexpr qint64 LeastPdfRoom = 64 * 1024;
+
+bool pdfDiskFull(const QString& path)
+{
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    return disk.isValid() && disk.bytesAvailable() < LeastPdfRoom;
+}
+
+QString pdfWriteFailure(const QString& path, const QString& cause)
+{
+    QString text = QStringLiteral("无法写入 PDF 文件：\r%1").arg(QDir::toNativeSeparators(path));
+    if (!cause.isEmpty())
+        text += QLatin1Char('\r') + cause;
+    return text;
 }
 } // namespace
 
@@ -278,6 +297,13 @@ void OutputCommands::printSetup()
     m_session.dialogs().setupPrinter(m_printer);
 }
 
+Result<> OutputCommands::checkOutputRoom() const
+{
+    if (m_printing && !m_pdfPath.isEmpty() && pdfDiskFull(m_pdfPath))
+        return failure(pdfWriteFailure(m_pdfPath, QStringLiteral("磁盘已满")));
+    return {};
+}
+
 bool OutputCommands::printOn(QPrinter& target)
 {
     // The name the print queue (or the PDF's title) shows.
@@ -402,10 +428,7 @@ QString OutputCommands::askPdfFileName()
 void OutputCommands::printToPdf(const QString& path)
 {
     const auto cannotWrite = [this, &path](const QString& cause) {
-        QString text = QStringLiteral("无法写入 PDF 文件：\r%1").arg(QDir::toNativeSeparators(path));
-        if (!cause.isEmpty())
-            text += QLatin1Char('\r') + cause;
-        m_session.dialogs().warn(text);
+        m_session.dialogs().warn(pdfWriteFailure(path, cause));
     };
     // Written beside the target first: a failing export never spoils an existing file.
     FileReplacement replacement(path);
@@ -418,7 +441,9 @@ void OutputCommands::printToPdf(const QString& path)
     pdf.setOutputFileName(replacement.partPath());
     pdf.setPageLayout(m_printer.pageLayout());
     pdf.setCreator(QStringLiteral("echo"));
+    m_pdfPath = path;
     const bool ok = printOn(pdf);
+    m_pdfPath.clear();
     if (m_drawingFailed)
         return;
     if (ok && m_lastSheetCount == 0) {
@@ -428,7 +453,7 @@ void OutputCommands::printToPdf(const QString& path)
     // The PDF writer does not report a write that failed half-way (a full disk): a
     // document without its closing trailer is not a PDF.
     if (!ok || !endsLikePdf(replacement.partPath())) {
-        cannotWrite(QString());
+        cannotWrite(pdfDiskFull(path) ? QStringLiteral("磁盘已满") : QString());
         return;
     }
     if (const Result<> committed = replacement.commit(); !committed) {

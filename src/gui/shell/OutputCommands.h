@@ -104,6 +104,9 @@ public:
     // printing always gets every page.
     void requestStop();
     bool stopRequested() const { return m_stopRequested; }
+    // While a PDF file is written: a failure naming the file and 磁盘已满 once its disk has
+    // no room left, so a long drawing stops there instead of rendering on into nothing.
+    Result<> checkOutputRoom() const;
 
     // Closes the preview, adds a page, and makes the printer (while printing) or the new
     // page the output surface.
@@ -162,6 +165,7 @@ private:
     bool m_drawingFailed = false; // the last drawing failed and said why
     std::function<void()> m_waitingCommand;
     QPrinter* m_printTarget = nullptr;
+    QString m_pdfPath; // the PDF file being written, while it is
     PrinterSurface* m_printSurface = nullptr;
     QPointer<PreviewPage> m_outputPage;
     int m_lastSheetCount = 0;

@@ -171,6 +171,8 @@ Result<> RegisterBookOutput::draw()
     }
     m_progress->hide();
     m_stop->hide();
+    if (!m_outputFailure.isEmpty())
+        book = failure(std::exchange(m_outputFailure, {}));
     if (!book)
         return failure(QStringLiteral("登记簿没有完成：\r%1").arg(book.error()));
     if (book->stopped)
@@ -186,6 +188,11 @@ Result<> RegisterBookOutput::draw()
 bool RegisterBookOutput::keepGoing(qint64 rows, int pages)
 {
     if (m_sinceEvents.elapsed() >= 30) {
+        // A PDF whose disk is full is given up at once: no page after it would be kept.
+        if (Result<> room = m_output.checkOutputRoom(); !room) {
+            m_outputFailure = room.error();
+            return false;
+        }
         m_progress->setValue(int(std::min<qint64>(rows, m_progress->maximum())));
         m_progress->setFormat(m_progressText.arg(pages));
         QCoreApplication::processEvents();

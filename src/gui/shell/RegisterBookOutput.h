@@ -48,4 +48,5 @@ private:
     QPushButton* m_stop;
     QString m_progressText;
     QElapsedTimer m_sinceEvents;
+    QString m_outputFailure; // why the output stopped taking pages
 };

@@ -109,6 +109,11 @@ QString QtUserDialogs::saveFileName(const FileRequest& request)
                                         nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
+QString QtUserDialogs::existingFolder(const FileRequest& request)
+{
+    return QFileDialog::getExistingDirectory(parentWidget(), request.title, request.startPath);
+}
+
 std::optional<QFont> QtUserDialogs::chooseFont(const QFont& initial)
 {
     bool ok = false;

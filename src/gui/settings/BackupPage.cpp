@@ -41,6 +41,7 @@ BackupPage::BackupPage(Session& session, QWidget* parent)
       m_restore(makeNonDefaultButton(QStringLiteral("从备份恢复..."), this)), m_working(new QLabel(this)),
       m_progress(new QProgressBar(this)), m_cancel(makeNonDefaultButton(QStringLiteral("取消"), this))
 {
+    setObjectName(QStringLiteral("backupPage"));
     m_serverNote->setObjectName(QStringLiteral("backupServerNote"));
     m_serverNote->setWordWrap(true);
     m_serverNote->setText(

@@ -7,6 +7,7 @@
 #include "DemoExamData.h"
 #include "backup/BackupCheck.h"
 #include "backup/ExamBackup.h"
+#include "shared/DataFiles.h"
 #include "store/ExamDatabase.h"
 
 #include <QBuffer>
@@ -48,18 +49,21 @@ struct Room {
         this->bytes += bytes.size();
     }
 
-    // Points each row's first picture at picture (rowid mod count) and clears the others (the
-    // generator's name files that are not there), so every picture is named.
-    void namePictures(qint64 fromRow)
+    // Points the first picture of each row after `fromRow` at picture firstPicture + (rowid -
+    // fromRow - 1) mod count and clears the others (the generator's name files that are not
+    // there), so every picture is named.
+    void namePictures(qint64 fromRow, int firstPicture, int count)
     {
         SqlDatabase database;
         if (!database.open(exam))
             qFatal("cannot open the exam database");
         QSqlQuery query(database.connection());
-        query.prepare(QStringLiteral("UPDATE echosysset SET 图1 = ? || (rowid % ?) || '.bmp', 图2 = NULL, "
-                                     "图3 = NULL, 图4 = NULL WHERE rowid > ?"));
+        query.prepare(QStringLiteral("UPDATE echosysset SET 图1 = ? || (? + (rowid - ? - 1) % ?) || '.bmp', "
+                                     "图2 = NULL, 图3 = NULL, 图4 = NULL WHERE rowid > ?"));
         query.addBindValue(images + QLatin1Char('/'));
-        query.addBindValue(pictures);
+        query.addBindValue(firstPicture);
+        query.addBindValue(fromRow);
+        query.addBindValue(count);
         query.addBindValue(fromRow);
         if (!query.exec())
             qFatal("cannot name the pictures");
@@ -78,7 +82,7 @@ Room& room()
         room.settings = room.data + QStringLiteral("/settings.json");
         if (!createExamDatabase(room.exam) ||
             !fillExamDatabase(room.exam, demoPlanEndingOn(QDate(2026, 12, 17), kRows)) ||
-            !QFile::copy(room.exam, room.dictionary))
+            !QFile::copy(dataFilePath(QStringLiteral("Systemdoc.mdb")), room.dictionary))
             qFatal("cannot make the room's databases");
         QFile settings(room.settings);
         if (!settings.open(QIODevice::WriteOnly) || settings.write("{\"echo\":[]}") <= 0)
@@ -96,7 +100,7 @@ Room& room()
                             : 800;
         for (int number = 0; number < room.pictures; ++number)
             room.writePicture(number);
-        room.namePictures(0);
+        room.namePictures(0, 0, room.pictures);
         room.bytes += QFileInfo(room.exam).size() + QFileInfo(room.dictionary).size();
         return room;
     }();
@@ -162,8 +166,8 @@ void IncrementalBackupAfter20Exams(benchmark::State& state)
             qFatal("cannot add the exams");
         for (int number = data.pictures; number < data.pictures + 20; ++number)
             data.writePicture(number);
+        data.namePictures(before, data.pictures, 20);
         data.pictures += 20;
-        data.namePictures(before);
         state.ResumeTiming();
         BackupWork work;
         const Result<ExamBackup::Outcome> outcome =

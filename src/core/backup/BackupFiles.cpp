@@ -2,13 +2,13 @@
 
 #include "render/PictureLoader.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +19,29 @@ namespace
 {
 
 constexpr qint64 kChunkBytes = 1024 * 1024;
+
+// SHA-256 through OpenSSL, which uses the processor's SHA instructions: several times the
+// speed of Qt's own, and every backup, check and restore hashes every byte it moves.
+class Sha256 final
+{
+public:
+    Sha256() : m_context(EVP_MD_CTX_new()) { EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr); }
+    ~Sha256() { EVP_MD_CTX_free(m_context); }
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    void add(const char* data, qint64 size) { EVP_DigestUpdate(m_context, data, size_t(size)); }
+    QByteArray hex()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(m_context, digest, &length);
+        return QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex();
+    }
+
+private:
+    EVP_MD_CTX* m_context;
+};
 
 QString shownPath(const QString& path)
 {
@@ -94,7 +117,7 @@ Result<Copied> copyToNewFile(QFile& source, const QString& target, BackupWork& w
         ::unlink(name.constData());
         return failure(reason);
     };
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     QByteArray buffer(kChunkBytes, Qt::Uninitialized);
     Copied copied;
     for (;;) {
@@ -108,7 +131,7 @@ Result<Copied> copyToNewFile(QFile& source, const QString& target, BackupWork& w
             break;
         if (!writeAll(handle, buffer.constData(), read))
             return abandon(backupWriteError(errno, target));
-        hash.addData(QByteArrayView(buffer.constData(), read));
+        hash.add(buffer.constData(), read);
         copied.size += read;
         work.addDone(read);
     }
@@ -117,7 +140,7 @@ Result<Copied> copyToNewFile(QFile& source, const QString& target, BackupWork& w
         ::unlink(name.constData());
         return failure(backupWriteError(error, target));
     }
-    copied.sha256 = hash.result().toHex();
+    copied.sha256 = hash.hex();
     return copied;
 }
 
@@ -134,7 +157,7 @@ Result<Copied> hashFile(const QString& path, bool picture, BackupWork& work)
     Result<std::unique_ptr<QFile>> file = openSource(path, picture);
     if (!file)
         return failure(file.error());
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     QByteArray buffer(kChunkBytes, Qt::Uninitialized);
     Copied hashed;
     for (;;) {
@@ -145,11 +168,11 @@ Result<Copied> hashFile(const QString& path, bool picture, BackupWork& work)
             return failure(QStringLiteral("%1 无法读取：%2").arg(shownPath(path), (*file)->errorString()));
         if (read == 0)
             break;
-        hash.addData(QByteArrayView(buffer.constData(), read));
+        hash.add(buffer.constData(), read);
         hashed.size += read;
         work.addDone(read);
     }
-    hashed.sha256 = hash.result().toHex();
+    hashed.sha256 = hash.hex();
     return hashed;
 }
 

@@ -31,7 +31,6 @@ public:
     QString folder() const;
     // Empty while the default is shown and none was stored, so an untouched page writes nothing.
     QString reminderDaysText() const;
-    bool isWorking() const { return !m_job.isNull(); }
 
 signals:
     // The doctor chose to use a restored backup from now on.

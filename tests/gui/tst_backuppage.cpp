@@ -178,6 +178,31 @@ private slots:
         VERIFY_SUCCEEDS(ExamDatabase::open(data.exam));
     }
 
+    void cancelLeavesNoBackup()
+    {
+        TestEnvironment env;
+        StationData data(env);
+        // Enough pictures that the work is still running when 取消 is pressed.
+        QList<ExamRow> rows;
+        for (int i = 0; i < 40; ++i)
+            rows.append({{ExamColumns::Name, QStringLiteral("病人%1").arg(i)},
+                         {ExamColumns::Image1, env.touch(QStringLiteral("images/p%1.bmp").arg(i),
+                                                         QByteArray(1 << 20, char('a' + i % 26)))}});
+        writeExamRows(data.exam, rows);
+        Page page(env);
+        typeText(page.find<QLineEdit>("backupFolder"), data.usb);
+        const qsizetype before = env.dialogs.messages.size();
+        page.click("backUpNow");
+        QVERIFY(page.find<QPushButton>("cancelBackup")->isVisible());
+        page.click("cancelBackup");
+        QVERIFY(finished(env, before));
+        QCOMPARE(env.dialogs.messageTexts().last(),
+                 QStringLiteral("备份已取消，备份文件夹中没有留下这次的文件。"));
+        QCOMPARE(backupsIn(data.usb), QStringList());
+        QVERIFY(env.settings->read(SettingsKeys::LastBackup).isEmpty());
+        QVERIFY(page.find<QPushButton>("backUpNow")->isEnabled());
+    }
+
     void serverDatabaseSaysWhatIsBackedUp()
     {
         TestEnvironment env;

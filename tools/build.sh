@@ -18,7 +18,7 @@ app_packages=(cmake ninja-build ccache lld g++ pkg-config qt6-base-dev libqt6sql
               qt6-translations-l10n libsane-dev libsane1 libgstreamer1.0-dev
               libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
               gstreamer1.0-pipewire
-              fonts-arphic-uming fonts-hanazono fonts-noto-cjk libdcmtk-dev librsvg2-bin)
+              fonts-arphic-uming fonts-hanazono fonts-noto-cjk libdcmtk-dev librsvg2-bin libssl-dev)
 test_packages=(sane-utils poppler-utils xvfb sqlite3 libbenchmark-dev clang-format dpkg-dev lintian
                desktop-file-utils appstream apt-file x11-utils dcmtk dicom3tools postgresql clang-16
                libclang-rt-16-dev dbus-daemon pipewire pipewire-bin wireplumber gstreamer1.0-tools)

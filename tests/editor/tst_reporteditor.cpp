@@ -53,6 +53,7 @@ public:
     std::optional<QString> inputText(const TextRequest&) override { return std::nullopt; }
     QString openFileName(const FileRequest&) override { return {}; }
     QString saveFileName(const FileRequest&) override { return {}; }
+    QString existingFolder(const FileRequest&) override { return {}; }
     std::optional<QFont> chooseFont(const QFont&) override { return std::nullopt; }
     bool setupPrinter(QPrinter&) override { return false; }
 

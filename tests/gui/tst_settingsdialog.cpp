@@ -97,9 +97,10 @@ private slots:
         QStringList captions;
         for (int i = 0; i < pages->count(); ++i)
             captions << pages->tabText(i);
-        QCOMPARE(captions, (QStringList{QStringLiteral("医院信息"), QStringLiteral("图像采集"),
-                                        QStringLiteral("报告格式"), QStringLiteral("用户辞典"),
-                                        QStringLiteral("辞典设置"), QStringLiteral("DICOM")}));
+        QCOMPARE(captions,
+                 (QStringList{QStringLiteral("医院信息"), QStringLiteral("图像采集"),
+                              QStringLiteral("报告格式"), QStringLiteral("用户辞典"),
+                              QStringLiteral("辞典设置"), QStringLiteral("DICOM"), QStringLiteral("备份")}));
         for (const char* text :
              {"Text2", "Text1", "SavPicDir", "fontslist", "secfontslist", "TextHao", "Sysdiect", "txtkuname"})
             QVERIFY2(dialog.find<QLineEdit>(text)->text().isEmpty(), text);

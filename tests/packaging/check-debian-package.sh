@@ -40,6 +40,7 @@ expected="$(sort <<EOF
 -rwxr-xr-x ./usr/bin/echo-start
 -rwxr-xr-x ./usr/bin/echo-profile
 -rwxr-xr-x ./usr/bin/echo-migrate
+-rwxr-xr-x ./usr/bin/echo-backup
 -rw-r--r-- ./usr/share/echo/Systemdoc.mdb
 -rw-r--r-- ./usr/share/echo/echohelp.hlp
 -rw-r--r-- ./usr/share/applications/echo-ultrasound.desktop
@@ -50,6 +51,7 @@ $(printf '%s\n' "${icons[@]}")
 -rw-r--r-- ./usr/share/man/man1/echo-start.1.gz
 -rw-r--r-- ./usr/share/man/man1/echo-profile.1.gz
 -rw-r--r-- ./usr/share/man/man1/echo-migrate.1.gz
+-rw-r--r-- ./usr/share/man/man1/echo-backup.1.gz
 -rw-r--r-- ./usr/share/doc/echo-ultrasound/copyright
 -rw-r--r-- ./usr/share/doc/echo-ultrasound/changelog.gz
 EOF

@@ -23,6 +23,11 @@ QString ScriptedDialogs::saveFileName(const FileRequest& request)
     return openFileName(request);
 }
 
+QString ScriptedDialogs::existingFolder(const FileRequest& request)
+{
+    return openFileName(request);
+}
+
 std::optional<QFont> ScriptedDialogs::chooseFont(const QFont&)
 {
     return fonts.isEmpty() ? std::nullopt : fonts.dequeue();

@@ -15,6 +15,8 @@ public:
     std::optional<QString> inputText(const TextRequest& request) override;
     QString openFileName(const FileRequest& request) override;
     QString saveFileName(const FileRequest& request) override;
+    // Takes its answer from fileNames too.
+    QString existingFolder(const FileRequest& request) override;
     std::optional<QFont> chooseFont(const QFont& initial) override;
     bool setupPrinter(QPrinter& printer) override;
 

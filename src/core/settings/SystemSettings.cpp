@@ -26,6 +26,8 @@ SystemSettings readSystemSettings(const SettingsStore& store)
     s.mainTitleSize = read(SettingsKeys::MainTitleSize);
     s.subTitleSize = read(SettingsKeys::SubTitleSize);
     s.numberLabel = read(SettingsKeys::NumberLabel);
+    s.backupFolder = read(SettingsKeys::BackupFolder);
+    s.backupReminderDays = read(SettingsKeys::BackupReminderDays);
     for (size_t i = 0; i < s.lists.size(); ++i)
         for (const SettingsStore::Entry& entry : store.readSection(nameListKeys()[i].section))
             s.lists[i].append(entry.second);
@@ -69,6 +71,8 @@ Result<> writeSystemSettings(SettingsStore& store, const SystemSettings& s)
     write(SettingsKeys::MainTitleSize, s.mainTitleSize);
     write(SettingsKeys::SubTitleSize, s.subTitleSize);
     write(SettingsKeys::NumberLabel, s.numberLabel);
+    write(SettingsKeys::BackupFolder, s.backupFolder);
+    write(SettingsKeys::BackupReminderDays, s.backupReminderDays);
     for (size_t list = 0; list < s.lists.size(); ++list) {
         const SettingsKeys::NameListKeys& keys = nameListKeys()[list];
         for (int i = 0; i < s.lists[list].size(); ++i)

@@ -29,14 +29,16 @@ struct SystemSettings {
     QString subTitleSize;                 // fonts/LTitle
     QString numberLabel;                  // fonts/TXThao
     std::array<QStringList, 3> lists;     // indexed by NameList, values in store order
+    QString backupFolder;                 // backup/folder
+    QString backupReminderDays;           // backup/reminddays, as digits; empty: the default
 };
 
 SystemSettings readSystemSettings(const SettingsStore& store);
 
 // Stores every value in the dialog's fixed order: unit, exam database, image folder,
-// the fonts, the three lists (every entry under its position; keys beyond the list
-// stay), and the dictionary last. All of them reach the disk in one atomic write; a
-// failure carries the first failure's text.
+// the fonts, the backup folder and reminder, the three lists (every entry under its position; keys beyond the
+// list stay), and the dictionary last. All of them reach the disk in one atomic write; a failure carries the
+// first failure's text.
 Result<> writeSystemSettings(SettingsStore& store, const SystemSettings& settings);
 
 // "清除列表内容": removes the keys of positions 0 .. count-1 of each list (keys never

@@ -44,6 +44,9 @@ public:
     // Empty text when the user cancels.
     virtual QString openFileName(const FileRequest& request) = 0;
     virtual QString saveFileName(const FileRequest& request) = 0;
+    // A folder that exists (the dialog may make a new one); empty when cancelled. Uses
+    // the request's title and start path.
+    virtual QString existingFolder(const FileRequest& request) = 0;
     virtual std::optional<QFont> chooseFont(const QFont& initial) = 0;
     // The printer setup dialog: the printer (or a PDF file) and its paper; false when cancelled.
     virtual bool setupPrinter(QPrinter& printer) = 0;

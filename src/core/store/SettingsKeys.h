@@ -39,6 +39,14 @@ inline const SettingKey WorklistOnlyThisStation{QStringLiteral("dicom"),
                                                 QStringLiteral("WorklistOnlyThisStation")};
 inline const SettingKey UidRoot{QStringLiteral("dicom"), QStringLiteral("UidRoot")};
 
+// Backups of a workstation's data: the folder chosen last, when the last backup was made
+// (ISO date and time), after how many days start-up reminds (0: never), and since when
+// the reminder counts while no backup was ever made.
+inline const SettingKey BackupFolder{QStringLiteral("backup"), QStringLiteral("folder")};
+inline const SettingKey LastBackup{QStringLiteral("backup"), QStringLiteral("last")};
+inline const SettingKey BackupReminderDays{QStringLiteral("backup"), QStringLiteral("reminddays")};
+inline const SettingKey BackupCountedSince{QStringLiteral("backup"), QStringLiteral("since")};
+
 // The three name lists: a section each, keys "name 0", "name 1", ... in list order.
 struct NameListKeys {
     QString section;

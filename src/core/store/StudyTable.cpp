@@ -213,4 +213,38 @@ Result<> remove(SqlDatabase& database, qint64 examRow)
     return database.exec(query);
 }
 
+Result<> renamePictures(SqlDatabase& database, const QHash<QString, QString>& renamed)
+{
+    const Result<bool> there = present(database);
+    if (!there || !*there)
+        return there ? Result<>() : failure(there.error());
+    QSqlQuery rows(database.connection());
+    if (Result<> prepared = database.prepare(rows, QStringLiteral("SELECT examrow, pictures FROM echostudy"));
+        !prepared)
+        return prepared;
+    if (Result<> run = database.exec(rows); !run)
+        return run;
+    QList<std::pair<qint64, QString>> changed;
+    while (rows.next()) {
+        QHash<QString, QString> pictures;
+        const QHash<QString, QString> stored = picturesFrom(rows.value(1).toString());
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            pictures.insert(renamed.value(it.key(), it.key()), it.value());
+        if (pictures != stored)
+            changed.append({rows.value(0).toLongLong(), picturesText(pictures)});
+    }
+    QSqlQuery update(database.connection());
+    if (Result<> prepared =
+            database.prepare(update, QStringLiteral("UPDATE echostudy SET pictures = ? WHERE examrow = ?"));
+        !prepared)
+        return prepared;
+    for (const auto& [row, pictures] : changed) {
+        update.addBindValue(pictures);
+        update.addBindValue(row);
+        if (Result<> written = database.exec(update); !written)
+            return written;
+    }
+    return {};
+}
+
 } // namespace StudyTable

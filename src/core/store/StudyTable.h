@@ -40,6 +40,9 @@ Result<> write(SqlDatabase& database, const TableCursor& row, DicomStudy& study)
 // Copies the identities of rows that moved to another database (old bookmark -> new)
 // into its table, inside the caller's transaction; a source without the table has none.
 Result<> copy(SqlDatabase& from, SqlDatabase& to, const QHash<qint64, qint64>& movedRows);
+// Renames the picture paths the identities give instance UIDs for (old path -> new), for
+// a restored database whose pictures moved, so a resend replaces the same objects.
+Result<> renamePictures(SqlDatabase& database, const QHash<QString, QString>& renamed);
 // Removes the identity of the row with this bookmark (none stored is no failure).
 Result<> remove(SqlDatabase& database, qint64 examRow);
 

@@ -116,6 +116,11 @@ QString QtUserDialogs::saveFileName(const FileRequest& request)
     return dialog.chosenFile();
 }
 
+QString QtUserDialogs::existingFolder(const FileRequest& request)
+{
+    return QFileDialog::getExistingDirectory(parentWidget(), request.title, request.startPath);
+}
+
 std::optional<QFont> QtUserDialogs::chooseFont(const QFont& initial)
 {
     bool ok = false;

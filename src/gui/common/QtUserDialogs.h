@@ -13,6 +13,7 @@ public:
     std::optional<QString> inputText(const TextRequest& request) override;
     QString openFileName(const FileRequest& request) override;
     QString saveFileName(const FileRequest& request) override;
+    QString existingFolder(const FileRequest& request) override;
     std::optional<QFont> chooseFont(const QFont& initial) override;
     bool setupPrinter(QPrinter& printer) override;
 };

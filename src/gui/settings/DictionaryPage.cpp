@@ -126,6 +126,9 @@ void DictionaryPage::bind(const QString& dictionaryPath)
         warn(QStringLiteral("用户辞典无法打开：\r%1").arg(dictionary.error()));
         return;
     }
+    // The grid's model reads through the old dictionary's connection: it goes first.
+    m_grid->setModel(nullptr);
+    m_model.reset();
     m_dictionary = std::move(*dictionary);
     m_model = std::make_unique<PartTableModel>(nullptr, m_dictionary->database().connection());
     if (!m_model->open()) {

@@ -1,6 +1,7 @@
 #include "settings/SettingsDialog.h"
 
 #include "common/NonDefaultButton.h"
+#include "settings/BackupPage.h"
 #include "settings/DatabasePage.h"
 #include "settings/DicomPage.h"
 #include "settings/DictionaryPage.h"
@@ -28,7 +29,7 @@ SettingsDialog::SettingsDialog(Session& session, QWidget* mainWindow)
       m_session(session), m_pages(new QTabWidget(this)), m_hospital(new HospitalPage(session, m_pages)),
       m_imageFolder(new ImageFolderPage(m_pages)), m_reportFormat(new ReportFormatPage(session, m_pages)),
       m_databases(new DatabasePage(session, m_pages)), m_dictionary(new DictionaryPage(session, m_pages)),
-      m_dicom(new DicomPage(session.clock(), m_pages))
+      m_dicom(new DicomPage(session.clock(), m_pages)), m_backup(new BackupPage(session, m_pages))
 {
     setObjectName(QStringLiteral("sysset"));
     setWindowTitle(QStringLiteral("系统设置"));
@@ -42,6 +43,8 @@ SettingsDialog::SettingsDialog(Session& session, QWidget* mainWindow)
     m_pages->addTab(m_databases, QStringLiteral("用户辞典"));
     m_pages->addTab(m_dictionary, QStringLiteral("辞典设置"));
     m_pages->addTab(m_dicom, QStringLiteral("DICOM"));
+    m_pages->addTab(m_backup, QStringLiteral("备份"));
+    connect(m_backup, &BackupPage::restoredDataChosen, this, &SettingsDialog::useRestoredData);
 
     auto* ok = m_ok = makeNonDefaultButton(QStringLiteral("确定(&Y)"), this);
     ok->setObjectName(QStringLiteral("cmdOK"));
@@ -96,6 +99,8 @@ void SettingsDialog::load(QWidget* mainWindow)
     m_hospital->setLists(stored.lists);
     m_reportFormat->fillSizeLists();
     m_dicom->setValues(readDicomSettings(m_session.settings()));
+    m_backup->setValues(stored.backupFolder, stored.backupReminderDays,
+                        ServerAddress::isServerLocation(stored.examDatabase));
 
     if (checkDatabasePaths(m_session.settings(), m_session.dialogs()))
         m_dictionary->bind(stored.dictionary);
@@ -130,6 +135,8 @@ void SettingsDialog::storeSettings(AfterStore after)
     values.numberLabel = format.numberLabel;
     values.lists = m_hospital->lists();
     values.dictionary = m_databases->dictionaryPath();
+    values.backupFolder = m_backup->folder();
+    values.backupReminderDays = m_backup->reminderDaysText();
 
     // A value that cannot be stored keeps every setting as it was.
     const Result<QString> examDatabase = m_databases->examDatabaseLocation();
@@ -209,4 +216,36 @@ void SettingsDialog::writeSettings(const SystemSettings& values, const DicomSett
 void SettingsDialog::accept()
 {
     storeSettings(AfterStore::Close);
+}
+
+void SettingsDialog::useRestoredData(const BackupRestore::Restored& restored)
+{
+    SettingsStore& settings = m_session.settings();
+    SettingsBatch batch(settings);
+    Result<> stored;
+    const auto use = [&](const SettingKey& key, const QString& value) {
+        if (stored && !value.isEmpty())
+            stored = settings.write(key, value);
+    };
+    use(SettingsKeys::ExamDatabase, restored.examDatabase);
+    use(SettingsKeys::Dictionary, restored.dictionary);
+    use(SettingsKeys::ImageFolder, restored.imageFolder);
+    if (stored)
+        stored = batch.commit();
+    if (!stored) {
+        m_session.dialogs().warn(QStringLiteral("设置没有改为恢复的数据：\r") + stored.error());
+        return;
+    }
+    // The pages show the new places, so a later 确定 keeps them; other edits stay as typed.
+    if (!restored.examDatabase.isEmpty())
+        m_databases->setExamDatabaseLocation(restored.examDatabase);
+    if (!restored.dictionary.isEmpty()) {
+        m_databases->setDictionaryPath(restored.dictionary);
+        m_dictionary->bind(restored.dictionary);
+    }
+    if (!restored.imageFolder.isEmpty())
+        m_imageFolder->setFolderText(restored.imageFolder);
+    m_shown = settings.snapshot();
+    m_session.dialogs().inform(QStringLiteral("已改用恢复的数据。"));
+    emit settingsStored();
 }

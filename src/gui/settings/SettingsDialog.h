@@ -1,11 +1,13 @@
 #pragma once
 
+#include "backup/BackupRestore.h"
 #include "store/SettingsStore.h"
 
 #include <QDialog>
 
 class QPushButton;
 class QTabWidget;
+class BackupPage;
 class DatabasePage;
 class DicomPage;
 class DictionaryPage;
@@ -30,7 +32,8 @@ public:
         ReportFormat = 2,
         Databases = 3,
         Dictionary = 4,
-        Dicom = 5
+        Dicom = 5,
+        Backup = 6
     };
 
     enum class AfterStore { StayOpen, Close };
@@ -54,6 +57,9 @@ private:
     void refuseStore(const QString& reason, Page page);
     void setStoring(bool storing);
     void writeSettings(const SystemSettings& values, const DicomSettings& dicom, AfterStore after);
+    // Points the exam database, dictionary and image folder at a restored backup at once,
+    // and shows them, so a later 确定 keeps them.
+    void useRestoredData(const BackupRestore::Restored& restored);
 
     Session& m_session;
     SettingsStore::Snapshot m_shown; // the stored values the dialog shows, as last loaded or stored
@@ -64,6 +70,7 @@ private:
     DatabasePage* m_databases;
     DictionaryPage* m_dictionary;
     DicomPage* m_dicom;
+    BackupPage* m_backup;
     QPushButton* m_ok;
     QPushButton* m_apply;
 };

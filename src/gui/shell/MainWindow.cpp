@@ -2,6 +2,7 @@
 
 #include "common/ShowMaximized.h"
 
+#include "backup/BackupReminder.h"
 #include "editor/ExamNumbering.h"
 #include "editor/ReportEditor.h"
 #include "editor/UnsavedReport.h"
@@ -547,6 +548,9 @@ void MainWindow::startUp()
     } else {
         (new StartupDatabaseCheck(m_session.dialogs(), this))
             ->start(m_session.settings().read(SettingsKeys::ExamDatabase));
+        if (const std::optional<QString> reminder =
+                BackupReminder::due(m_session.settings(), m_session.clock().today()))
+            m_session.dialogs().inform(*reminder);
     }
     m_session.startupDate = m_session.clock().today();
     startNewExam(m_session.startupDate);

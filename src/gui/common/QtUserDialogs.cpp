@@ -118,7 +118,11 @@ QString QtUserDialogs::saveFileName(const FileRequest& request)
 
 QString QtUserDialogs::existingFolder(const FileRequest& request)
 {
-    return QFileDialog::getExistingDirectory(parentWidget(), request.title, request.startPath);
+    ChineseFileDialog dialog(parentWidget(), request.title, request.startPath, QString());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.exec();
+    return dialog.chosenFile();
 }
 
 std::optional<QFont> QtUserDialogs::chooseFont(const QFont& initial)

@@ -291,10 +291,10 @@ private slots:
         runSql(QStringLiteral("DROP TABLE echostudy"));
         // A workstation role that may write the exam table but not create tables.
         const QString name = QUrl(databasePath).path().mid(1);
-        const QString granted =
-            testServer().run(name, QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC, %1; "
-                                                  "GRANT SELECT, INSERT, UPDATE, DELETE ON echosysset TO %1")
-                                       .arg(PostgresTestServer::PasswordUser));
+        const QString granted = testServer().run(
+            name, QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC, %1; "
+                                 "GRANT SELECT, INSERT, UPDATE, DELETE ON echosysset, echopicture TO %1")
+                      .arg(PostgresTestServer::PasswordUser));
         QVERIFY2(granted.isEmpty(), qPrintable(granted));
         qputenv("PGPASSWORD", PostgresTestServer::Password.toUtf8());
         const QString restricted = testServer().uri(name, PostgresTestServer::PasswordUser);

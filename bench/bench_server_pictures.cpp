@@ -49,7 +49,7 @@ QImage ultrasoundFrame(int seed)
 {
     QImage frame(1024, 768, QImage::Format_RGB888);
     frame.fill(QColor(8, 8, 8));
-    QRandomGenerator random(quint32(seed));
+    QRandomGenerator random{quint32(seed)};
     for (int y = 80; y < 700; ++y) {
         const int half = (y - 80) * 3 / 4;
         for (int x = 512 - half; x < 512 + half; ++x) {

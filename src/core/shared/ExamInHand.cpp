@@ -119,9 +119,8 @@ void ExamInHand::setDicomStudy(const DicomStudy& study)
     m_now.study = study;
 }
 
-void ExamInHand::addPictureCopies(qint64 row, const PictureCache::Copies& copies)
+void ExamInHand::setPictureCopies(qint64 row, const PictureCache::Copies& copies)
 {
-    if (m_storedRow != row)
-        return;
-    m_copies.insert(copies);
+    if (m_storedRow == row)
+        m_copies = copies;
 }

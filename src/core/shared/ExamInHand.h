@@ -81,9 +81,9 @@ public:
     void discardChanges();
     // The worklist's study, or the identity a save stored with the row.
     void setDicomStudy(const DicomStudy& study);
-    // Copies fetched from the server for the pictures of the row with this bookmark; kept
-    // only while that row's exam is in hand.
-    void addPictureCopies(qint64 row, const PictureCache::Copies& copies);
+    // Where the pictures of the row with this bookmark are read, as a fetch of all of them
+    // found (see PictureCache); taken only while that row's exam is in hand.
+    void setPictureCopies(qint64 row, const PictureCache::Copies& copies);
 
 signals:
     // Another exam is in hand, or this one went back to what it was: every field and

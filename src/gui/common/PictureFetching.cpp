@@ -63,7 +63,7 @@ void fetchForExamInHand(Session& session, QWidget* window, std::function<void()>
         paths << exam.picture(slot);
     fetchForRow(session, window, session.settings().read(SettingsKeys::ExamDatabase), *row, paths,
                 [&session, row = *row, then = std::move(then)](const PictureCache::Copies& copies) {
-                    session.exam().addPictureCopies(row, copies);
+                    session.exam().setPictureCopies(row, copies);
                     then();
                 });
 }

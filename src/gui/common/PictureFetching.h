@@ -23,8 +23,8 @@ namespace PictureFetching
 void fetchForRow(Session& session, QWidget* window, const QString& location, qint64 row,
                  const QStringList& paths, std::function<void(const PictureCache::Copies&)> done);
 
-// The same for the exam in hand: the copies go to the exam while its row is still in
-// hand, then `then` runs.
+// The same for all the pictures of the exam in hand: the copies go to the exam while its
+// row is still in hand, then `then` runs.
 void fetchForExamInHand(Session& session, QWidget* window, std::function<void()> then);
 
 } // namespace PictureFetching

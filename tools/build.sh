@@ -14,7 +14,7 @@ folder="${2:-build}"
 shift $(( $# > 2 ? 2 : $# ))
 
 # What the program needs to build and run; the tests add their tools and servers.
-app_packages=(cmake ninja-build ccache lld g++ pkg-config qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql
+app_packages=(cmake ninja-build ccache lld g++ pkg-config qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libpq-dev
               qt6-translations-l10n libsane-dev libsane1 libgstreamer1.0-dev
               libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
               fonts-arphic-uming fonts-hanazono fonts-noto-cjk libdcmtk-dev librsvg2-bin)

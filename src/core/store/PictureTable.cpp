@@ -6,6 +6,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QSet>
+#include <QSqlDriver>
+
+#include <libpq-fe.h>
 
 namespace PictureTable
 {
@@ -24,22 +27,69 @@ Result<QByteArray> pictureBytes(const QString& file)
     return bytes;
 }
 
+// Qt's PostgreSQL driver writes a bound QByteArray into the statement as escaped text and
+// reads bytea back as text: for four pictures that formatting alone took half a second.
+// Picture bytes travel through libpq on the same connection (inside its transaction), in
+// binary both ways.
+using ServerResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+struct BinaryValue {
+    QByteArray bytes;
+    bool binary = false;
+};
+
+Result<ServerResult> runWithBytes(SqlDatabase& database, const char* statement,
+                                  const QList<BinaryValue>& values, bool binaryResult)
+{
+    // Qt's driver hands its connection out as a PGconn* (a pg_conn* by its struct's name).
+    const QVariant handle = database.connection().driver()->handle();
+    const QByteArray type = handle.typeName();
+    PGconn* connection =
+        type == "PGconn*" || type == "pg_conn*" ? *static_cast<PGconn* const*>(handle.constData()) : nullptr;
+    if (!connection)
+        return failure(QStringLiteral("图片只能存入 PostgreSQL 数据库服务器"));
+    std::vector<const char*> data;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    for (const BinaryValue& value : values) {
+        data.push_back(value.bytes.constData());
+        lengths.push_back(int(value.bytes.size()));
+        formats.push_back(value.binary ? 1 : 0);
+    }
+    ServerResult result(PQexecParams(connection, statement, int(values.size()), nullptr, data.data(),
+                                     lengths.data(), formats.data(), binaryResult ? 1 : 0),
+                        &PQclear);
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+        return result;
+    const QString message =
+        QString::fromUtf8(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(connection));
+    const QString state =
+        result ? QString::fromLatin1(PQresultErrorField(result.get(), PG_DIAG_SQLSTATE)) : QString();
+    return failure(describeSqlError(QSqlError(QString(), message, QSqlError::StatementError, state),
+                                    database.location()));
+}
+
+BinaryValue textValue(const QString& text)
+{
+    return {text.toUtf8(), false};
+}
+
 Result<> insertPicture(SqlDatabase& database, qint64 examRow, const QString& path, const QByteArray& bytes,
                        const QDateTime& storedAt)
 {
-    QSqlQuery query(database.connection());
-    if (Result<> prepared = database.prepare(
-            query, QStringLiteral("INSERT INTO echopicture (examrow, path, sha256, size, bytes, storedat) "
-                                  "VALUES (?, ?, ?, ?, ?, ?)"));
-        !prepared)
-        return prepared;
-    query.addBindValue(examRow);
-    query.addBindValue(path);
-    query.addBindValue(digest(bytes));
-    query.addBindValue(qint64(bytes.size()));
-    query.addBindValue(bytes);
-    query.addBindValue(storedAt.toString(Qt::ISODateWithMs));
-    return database.exec(query);
+    const Result<ServerResult> inserted =
+        runWithBytes(database,
+                     "INSERT INTO echopicture (examrow, path, sha256, size, bytes, storedat) VALUES ($1, $2, "
+                     "$3, $4, $5, $6)",
+                     {textValue(QString::number(examRow)),
+                      textValue(path),
+                      textValue(digest(bytes)),
+                      textValue(QString::number(bytes.size())),
+                      {bytes, true},
+                      textValue(storedAt.toString(Qt::ISODateWithMs))},
+                     false);
+    return inserted ? Result<>{} : failure(inserted.error());
 }
 
 Result<> removePicture(SqlDatabase& database, qint64 examRow, const QString& path)
@@ -98,19 +148,14 @@ Result<QHash<QString, QString>> digestsOf(SqlDatabase& database, qint64 examRow)
 
 Result<QByteArray> bytesOf(SqlDatabase& database, qint64 examRow, const QString& path)
 {
-    QSqlQuery query(database.connection());
-    query.setForwardOnly(true);
-    if (Result<> prepared = database.prepare(
-            query, QStringLiteral("SELECT bytes FROM echopicture WHERE examrow = ? AND path = ?"));
-        !prepared)
-        return failure(prepared.error());
-    query.addBindValue(examRow);
-    query.addBindValue(path);
-    if (Result<> run = database.exec(query); !run)
-        return failure(run.error());
-    if (!query.next())
+    const Result<ServerResult> found =
+        runWithBytes(database, "SELECT bytes FROM echopicture WHERE examrow = $1 AND path = $2",
+                     {textValue(QString::number(examRow)), textValue(path)}, true);
+    if (!found)
+        return failure(found.error());
+    if (PQntuples(found->get()) < 1)
         return failure(QStringLiteral("数据库服务器上没有这张图片"));
-    return query.value(0).toByteArray();
+    return QByteArray(PQgetvalue(found->get(), 0, 0), PQgetlength(found->get(), 0, 0));
 }
 
 Result<> storeForRow(SqlDatabase& database, qint64 examRow, const QList<RowPicture>& pictures,

@@ -71,7 +71,7 @@ const Databases& databases()
         QElapsedTimer timer;
         timer.start();
         const Result<ExamMigration::Outcome> copied =
-            ExamMigration::copyExamFile({*kept, places.server, false, {}});
+            ExamMigration::copyExamFile({*kept, places.server, false, {}, SystemClock().now()});
         if (!copied)
             qFatal("cannot copy the rows to the server: %s", qPrintable(copied.error()));
         const double seconds = double(timer.elapsed()) / 1000.0;

@@ -5,10 +5,12 @@
 #include "store/ExamDatabase.h"
 #include "store/ExamMigration.h"
 #include "store/PhraseDictionary.h"
+#include "store/PictureCache.h"
 #include "store/StudyTable.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -61,6 +63,14 @@ class MigrateTest : public QObject
         return path;
     }
 
+    static inline const QDateTime kStoredAt{QDate(2026, 12, 17), QTime(9, 30)};
+
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     static QList<Row> namedRows(const QStringList& names)
     {
         QList<Row> rows;
@@ -105,7 +115,7 @@ class MigrateTest : public QObject
 
     static Result<ExamMigration::Outcome> copy(const QString& source, const QString& target, bool append)
     {
-        return ExamMigration::copyExamFile({source, target, append, {}});
+        return ExamMigration::copyExamFile({source, target, append, {}, kStoredAt});
     }
 
 private slots:
@@ -199,6 +209,86 @@ private slots:
         QSqlQuery count((*exam)->database().connection());
         QVERIFY(count.exec(QStringLiteral("SELECT count(*) FROM echostudy")) && count.next());
         QCOMPARE(count.value(0).toInt(), 2);
+    }
+
+    // The picture files the rows name go with them, each to its own row, and a workstation
+    // without the files fetches them from the server; files that cannot be read are named
+    // with their rows, by the library and by the command.
+    void picturesGoWithTheirRows()
+    {
+        const auto picture = [this](const QString& name, const QColor& colour) {
+            QImage image(32, 24, QImage::Format_RGB888);
+            image.fill(colour);
+            const QString path = dir.filePath(name);
+            if (!image.save(path, "BMP"))
+                qFatal("cannot write %s", qPrintable(path));
+            return path;
+        };
+        const QString red = picture(QStringLiteral("migrate-red.bmp"), Qt::red);
+        const QString blue = picture(QStringLiteral("migrate-blue.bmp"), Qt::blue);
+        const QString gone = dir.filePath(QStringLiteral("migrate-gone.bmp"));
+        const QString source =
+            sourceFile({{{ExamColumns::Name, QStringLiteral("甲")},
+                         {ExamColumns::ExamNo, 1},
+                         {ExamColumns::Image1, red},
+                         {ExamColumns::Image2, gone}},
+                        {{ExamColumns::Name, QStringLiteral("乙")},
+                         {ExamColumns::ExamNo, 2},
+                         {ExamColumns::Image3, blue},
+                         {ExamColumns::Image4, red}},
+                        {{ExamColumns::Name, QStringLiteral("丙")}, {ExamColumns::ExamNo, 3}}});
+        const QHash<QString, QByteArray> bytes{{red, fileBytes(red)}, {blue, fileBytes(blue)}};
+        const QString uri = target(TargetState::OneRowHeld);
+
+        const Result<ExamMigration::Outcome> outcome = copy(source, uri, true);
+        VERIFY_SUCCEEDS(outcome);
+        QCOMPARE(outcome->picturesCopied, 3);
+        QCOMPARE(outcome->picturesMissing.size(), 1);
+        for (const QString& part : {QStringLiteral("B超号 1（甲）的图2"), gone, QStringLiteral("文件不存在")})
+            QVERIFY2(outcome->picturesMissing.first().contains(part),
+                     qPrintable(outcome->picturesMissing.first()));
+
+        // Another workstation: the files are not there, the server gives each row its own.
+        QVERIFY(QFile::rename(red, red + QStringLiteral(".away")) &&
+                QFile::rename(blue, blue + QStringLiteral(".away")));
+        auto exam = ExamDatabase::open(uri);
+        VERIFY_SUCCEEDS(exam);
+        TableCursor& rows = (*exam)->records();
+        QTemporaryDir cache;
+        QHash<QString, QStringList> arrived; // name -> the bytes' files in slot order
+        for (auto step = rows.moveFirst(); step && !rows.atEnd(); step = rows.moveNext()) {
+            QStringList paths;
+            for (const QString& column :
+                 {ExamColumns::Image1, ExamColumns::Image2, ExamColumns::Image3, ExamColumns::Image4})
+                paths << rows.value(column).toString();
+            const PictureCache::Fetched fetched =
+                PictureCache::fetch(uri, rows.bookmark(), paths, cache.path());
+            QCOMPARE(fetched.refused, QStringList());
+            QStringList found;
+            for (const QString& path : paths)
+                if (fetched.copies.contains(path))
+                    found << (fileBytes(fetched.copies.value(path)) == bytes.value(path)
+                                  ? path
+                                  : QStringLiteral("wrong"));
+            arrived.insert(rows.value(ExamColumns::Name).toString(), found);
+        }
+        QCOMPARE(arrived.value(QStringLiteral("甲")), QStringList{red});
+        QCOMPARE(arrived.value(QStringLiteral("乙")), (QStringList{blue, red}));
+        QCOMPARE(arrived.value(QStringLiteral("丙")), QStringList());
+        QCOMPARE(arrived.value(QStringLiteral("旧")), QStringList());
+        QVERIFY(QFile::rename(red + QStringLiteral(".away"), red) &&
+                QFile::rename(blue + QStringLiteral(".away"), blue));
+
+        QProcess command;
+        command.start(QCoreApplication::applicationDirPath() + QStringLiteral("/echo-migrate"),
+                      {source, target(TargetState::NoTable)});
+        QVERIFY2(command.waitForFinished(60000), qPrintable(command.errorString()));
+        const QString out = QString::fromUtf8(command.readAllStandardOutput());
+        QCOMPARE(command.exitCode(), 0);
+        QVERIFY2(out.contains(QStringLiteral("已复制 3 条检查记录和 3 张图片")) &&
+                     out.contains(QStringLiteral("以下 1 张图片在本机上读不到，没有复制")) &&
+                     out.contains(gone),
+                 qPrintable(out));
     }
 
     // Every kind of value reads back from the server as it reads from the file.

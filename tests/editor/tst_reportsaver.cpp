@@ -108,7 +108,9 @@ private slots:
 
     void firstSaveIntoEmptyTable()
     {
-        env->session->exam().setPicture(2, QStringLiteral("/images/20020609100000.bmp"));
+        // A real file: on a server the save stores its bytes too.
+        const QString picture = env->touch(QStringLiteral("20020609100000.bmp"));
+        env->session->exam().setPicture(2, picture);
         ReportForm form = sampleForm();
         form.referringDoctor = QStringLiteral("李医生");
         form.negative = false;
@@ -132,7 +134,7 @@ private slots:
         QCOMPARE(row.value(QStringLiteral("超声提示")).toString(), QStringLiteral(" 1.肝胆未见异常。\n"));
         QCOMPARE(row.value(QStringLiteral("结果")).toString(), QStringLiteral("阳性"));
         QCOMPARE(row.value(QStringLiteral("收费")).toFloat(), 0.0f);
-        QCOMPARE(row.value(QStringLiteral("图2")).toString(), QStringLiteral("/images/20020609100000.bmp"));
+        QCOMPARE(row.value(QStringLiteral("图2")).toString(), picture);
         // Empty inputs leave their columns Null.
         for (const char* column : {"床号", "科别", "检查医师", "片号", "图1", "图3", "图4"})
             QVERIFY2(row.value(QString::fromUtf8(column)).isNull(), column);

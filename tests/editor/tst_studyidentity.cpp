@@ -108,8 +108,12 @@ private slots:
     void identityStaysWithItsRow()
     {
         VERIFY_SUCCEEDS(env->settings->write(SettingsKeys::UidRoot, QStringLiteral("1.2.156.7")));
-        exam().setPicture(1, QStringLiteral("/images/a.bmp"));
-        exam().setPicture(3, QStringLiteral("/images/c.bmp"));
+        // Real files: on a server the save stores their bytes too.
+        const QString a = env->touch(QStringLiteral("a.bmp"));
+        const QString c = env->touch(QStringLiteral("c.bmp"));
+        const QString d = env->touch(QStringLiteral("d.bmp"));
+        exam().setPicture(1, a);
+        exam().setPicture(3, c);
         QCOMPARE(save(form(QStringLiteral("张三"), QStringLiteral("609"))), Outcome::Added);
         QVERIFY(env->dialogs.messages.isEmpty());
         const DicomStudy made = exam().dicomStudy();
@@ -135,16 +139,15 @@ private slots:
         // report and the new picture are new objects.
         ReportForm changed = exam().form();
         changed.impression = QStringLiteral("肝胆未见异常");
-        exam().setPicture(3, QStringLiteral("/images/d.bmp"));
+        exam().setPicture(3, d);
         QCOMPARE(save(changed), Outcome::Overwritten);
         const DicomStudy resaved = exam().dicomStudy();
         QCOMPARE(resaved.studyInstanceUid, made.studyInstanceUid);
         QCOMPARE(resaved.imageSeriesUid, made.imageSeriesUid);
         QCOMPARE(resaved.reportSeriesUid, made.reportSeriesUid);
-        QCOMPARE(resaved.pictureInstanceUids.value(QStringLiteral("/images/a.bmp")),
-                 made.pictureInstanceUids.value(QStringLiteral("/images/a.bmp")));
-        QVERIFY(!resaved.pictureInstanceUids.value(QStringLiteral("/images/d.bmp")).isEmpty());
-        QVERIFY(!resaved.pictureInstanceUids.contains(QStringLiteral("/images/c.bmp")));
+        QCOMPARE(resaved.pictureInstanceUids.value(a), made.pictureInstanceUids.value(a));
+        QVERIFY(!resaved.pictureInstanceUids.value(d).isEmpty());
+        QVERIFY(!resaved.pictureInstanceUids.contains(c));
         QVERIFY(resaved.reportInstanceUid != made.reportInstanceUid);
         QCOMPARE(resaved.reportInstances, 2);
         QCOMPARE(storedIdentity(made.examRow), std::optional(resaved));
@@ -291,10 +294,10 @@ private slots:
         runSql(QStringLiteral("DROP TABLE echostudy"));
         // A workstation role that may write the exam table but not create tables.
         const QString name = QUrl(databasePath).path().mid(1);
-        const QString granted =
-            testServer().run(name, QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC, %1; "
-                                                  "GRANT SELECT, INSERT, UPDATE, DELETE ON echosysset TO %1")
-                                       .arg(PostgresTestServer::PasswordUser));
+        const QString granted = testServer().run(
+            name, QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC, %1; "
+                                 "GRANT SELECT, INSERT, UPDATE, DELETE ON echosysset, echopicture TO %1")
+                      .arg(PostgresTestServer::PasswordUser));
         QVERIFY2(granted.isEmpty(), qPrintable(granted));
         qputenv("PGPASSWORD", PostgresTestServer::Password.toUtf8());
         const QString restricted = testServer().uri(name, PostgresTestServer::PasswordUser);

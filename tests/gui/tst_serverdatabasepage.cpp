@@ -135,10 +135,10 @@ private slots:
         initTestApplication();
         examUri = testServer().newDatabase();
         VERIFY_SUCCEEDS(createExamDatabase(examUri));
-        QCOMPARE(testServer().run(
-                     databaseOf(examUri),
-                     QStringLiteral("GRANT ALL ON echosysset TO %1").arg(PostgresTestServer::PasswordUser)),
-                 QString());
+        QCOMPARE(
+            testServer().run(databaseOf(examUri), QStringLiteral("GRANT ALL ON echosysset, echopicture TO %1")
+                                                      .arg(PostgresTestServer::PasswordUser)),
+            QString());
     }
 
     void cleanup() { qunsetenv("PGPASSFILE"); }

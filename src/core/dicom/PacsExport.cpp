@@ -100,11 +100,12 @@ void putBytes(DcmDataset& dataset, const DcmTagKey& tag, const QByteArray& bytes
 Result<PacsObject> pictureObject(const PacsExport& data, int slot)
 {
     const QString path = data.report.imagePath(slot);
+    const QString& file = data.pictureFiles[size_t(slot - 1)];
     const QString what = QStringLiteral("图%1").arg(slot);
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(file))
         return failure(QStringLiteral("%1的文件不存在：%2").arg(what, path));
-    const bool lossy = pictureFormat(path) == "jpeg";
-    const QImage picture = loadPicture(path).convertToFormat(QImage::Format_RGB888);
+    const bool lossy = pictureFormat(file) == "jpeg";
+    const QImage picture = loadPicture(file).convertToFormat(QImage::Format_RGB888);
     if (picture.isNull())
         return failure(QStringLiteral("%1不是可用的图片：%2").arg(what, path));
 
@@ -198,6 +199,8 @@ PacsExport preparePacsExport(const DicomStudy& study, const ReportRecord& report
 {
     PacsExport data;
     data.report = report;
+    for (int slot = 1; slot <= 4; ++slot)
+        data.pictureFiles[size_t(slot - 1)] = report.imagePath(slot);
     data.reportPdf = reportPdf;
     data.institution = institution;
     data.study = study;

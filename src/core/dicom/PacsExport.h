@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <array>
 #include <functional>
 
 // The Patient ID the objects carry: the worklist's, else the 门诊号, else the 住院号;
@@ -26,6 +27,9 @@ PatientIdentity patientIdentity(const DicomStudy& study, const ReportRecord& rep
 // character set UTF-8. A plain value, so it can travel to a worker thread.
 struct PacsExport {
     ReportRecord report;
+    // The file read for each slot's picture: its path, or where the exam in hand reads it
+    // from (a copy fetched from the server database); identifiers go by the path.
+    std::array<QString, 4> pictureFiles;
     QByteArray reportPdf;
     QString institution;
     DicomStudy study; // every identifier set (see DicomStudy::complete)

@@ -6,6 +6,7 @@
 #include "shared/TextRules.h"
 #include "shared/UserDialogs.h"
 #include "store/ExamDatabase.h"
+#include "store/PictureTable.h"
 #include "store/SettingsStore.h"
 #include "store/StudyTable.h"
 
@@ -222,6 +223,32 @@ QString identityTableMissing(const QString& cause)
         .arg(cause);
 }
 
+// On a server a workstation that may not create tables keeps its pictures to itself until
+// IT makes the table; the doctor learns that other rooms will not see them.
+QString pictureTableMissing(const QString& cause)
+{
+    return QStringLiteral("报告已经保存，但图片没有存入数据库服务器：数据库中没有图片表 "
+                          "echopicture，本工作站也无法建立它：%1\r"
+                          "在信息科按说明书（“科室共用的数据库服务器”一节）建立这张表之前，"
+                          "其他工作站打开这份报告时看不到它的图片。")
+        .arg(cause);
+}
+
+// The pictures the written row names go with it in the save's transaction: a new row, or
+// another row overwritten, gets exactly these; the exam's own row keeps those the server
+// already holds.
+Result<> storePictures(const Session& session, SqlDatabase& database, TableCursor::Bookmark row)
+{
+    const ExamInHand& inHand = session.exam();
+    QList<PictureTable::RowPicture> pictures;
+    for (int slot = 1; slot <= ExamInHand::kSlots; ++slot) {
+        if (!inHand.picture(slot).isEmpty())
+            pictures.append({inHand.picture(slot), inHand.pictureFile(slot)});
+    }
+    return PictureTable::storeForRow(database, row, pictures, inHand.storedRow() != row,
+                                     session.clock().now());
+}
+
 // The DICOM identity the written row keeps: the exam's own when it belongs to that row
 // (or to no row yet) and to this patient, otherwise a new one; every identifier the
 // report's objects need is made now, so every later sending uses the same ones.
@@ -305,6 +332,12 @@ Outcome save(Session& session)
     // copies saving the same number at once cannot both find none. The question is asked
     // with the lock released; when another copy changed the answer meanwhile it is asked
     // again about the row now found.
+    // On a server the pictures travel with the report; an older server gets their table
+    // now, like the identities' one.
+    const bool onServer = database.engine() == SqlEngine::PostgreSql;
+    const Result<> pictureTable =
+        onServer ? CompanionTables::ensure(database, PictureTable::table()) : Result<>{};
+
     std::optional<std::pair<Duplicate, Placement>> answered;
     Placement placement = Placement::NewRow;
     for (;;) {
@@ -351,6 +384,8 @@ Outcome save(Session& session)
         else
             written = failure(stored.error());
     }
+    if (written && onServer && pictureTable)
+        written = storePictures(session, database, rows.lastModified());
     if (written) {
         written = database.commit();
         // The commit was sent, its answer never came: the row may be stored. Saving again
@@ -371,6 +406,8 @@ Outcome save(Session& session)
     inHand.markSaved(rows.lastModified());
     if (!identity)
         dialogs.warn(identityTableMissing(identityTable.error()));
+    if (!pictureTable)
+        dialogs.warn(pictureTableMissing(pictureTable.error()));
     return placement == Placement::Overwrite ? Outcome::Overwritten : Outcome::Added;
 }
 

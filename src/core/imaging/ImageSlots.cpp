@@ -12,6 +12,11 @@ const QString& ImageSlots::path(int slot) const
     return m_session.exam().picture(slot);
 }
 
+QString ImageSlots::file(int slot) const
+{
+    return m_session.exam().pictureFile(slot);
+}
+
 int ImageSlots::nextEmpty(int slot) const
 {
     for (int step = 1; step < kCount; ++step) {

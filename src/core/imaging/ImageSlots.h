@@ -16,6 +16,8 @@ public:
 
     int selected() const;
     const QString& path(int slot) const;
+    // The file read for the slot's picture (see ExamInHand::pictureFile).
+    QString file(int slot) const;
     // The first empty slot after `slot`, counting on from slot 1 past the last; 0 when
     // every other slot holds a picture.
     int nextEmpty(int slot) const;

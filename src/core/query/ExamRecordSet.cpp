@@ -3,6 +3,7 @@
 #include "query/FigureTexts.h"
 #include "shared/TextRules.h"
 #include "store/ExamDatabase.h"
+#include "store/PictureTable.h"
 #include "store/StudyTable.h"
 
 #include <QSqlError>
@@ -206,7 +207,15 @@ Result<> ExamRecordSet::deleteStoredRow(Bookmark bookmark)
     const Result<bool> identities = StudyTable::usable(m_database);
     if (!identities)
         return failure(identities.error());
-    return *identities ? StudyTable::remove(m_database, bookmark) : Result<>{};
+    if (*identities) {
+        if (Result<> removed = StudyTable::remove(m_database, bookmark); !removed)
+            return removed;
+    }
+    // The row's pictures on a server go with it (a file's picture files stay, as ever).
+    const Result<bool> pictures = CompanionTables::usable(m_database, PictureTable::table());
+    if (!pictures)
+        return failure(pictures.error());
+    return *pictures ? PictureTable::remove(m_database, bookmark) : Result<>{};
 }
 
 Result<> ExamRecordSet::deleteRow(int row)
@@ -218,7 +227,7 @@ Result<> ExamRecordSet::deleteRow(int row)
     if (Result<> connected = m_database.reconnectIfLost(); !connected)
         return connected;
     const Bookmark bookmark = m_bookmarks.at(row);
-    // The row's DICOM identity goes with it, in one transaction.
+    // The row's DICOM identity and, on a server, its pictures go with it, in one transaction.
     if (Result<> begun = m_database.transaction(); !begun)
         return begun;
     Result<> deleted = deleteStoredRow(bookmark);

@@ -1,7 +1,9 @@
 #include "settings/ServerDatabaseFields.h"
 
 #include "store/ExamDatabase.h"
+#include "store/PictureTable.h"
 #include "store/SqlDatabase.h"
+#include "store/StudyTable.h"
 
 ServerDatabaseFields ServerDatabaseFields::fromAddress(const ServerAddress& address)
 {
@@ -49,11 +51,53 @@ Result<QString> testServerConnection(const ServerAddress& address)
     // A table of that name made by another program would be refused on every save.
     if (const Result<std::unique_ptr<ExamDatabase>> exam = ExamDatabase::open(uri); !exam)
         return failure(connected + QStringLiteral("\r但检查记录表 echosysset 不能使用：") + exam.error());
-    return connected + QStringLiteral("\r数据库中已有检查记录表 echosysset，可以使用。");
+    const QString usable = connected + QStringLiteral("\r数据库中已有检查记录表 echosysset，可以使用。");
+    SqlDatabase database;
+    if (Result<> opened = database.open(uri); !opened)
+        return failure(opened.error());
+    const Result<bool> pictures = CompanionTables::present(database, PictureTable::table());
+    if (!pictures)
+        return failure(pictures.error());
+    if (!*pictures)
+        return usable +
+               QStringLiteral(
+                   "\r但数据库中没有图片表 echopicture（由较早的版本建立）：报告的图片不能存入服务器，"
+                   "其他工作站看不到它们。请点“新建”补建这张表。");
+    if (const Result<> granted = CompanionTables::ensure(database, PictureTable::table()); !granted)
+        return usable + QStringLiteral("\r但") + granted.error() +
+               QStringLiteral("：报告的图片不能存入服务器。请信息科按说明书授权。");
+    return usable;
 }
 
 Result<QString> createServerExamTable(const ServerAddress& address)
 {
+    {
+        // A table made by an older version lacks the tables added since: they are added.
+        SqlDatabase database;
+        if (Result<> opened = database.open(address.uri()); !opened)
+            return failure(opened.error());
+        const Result<bool> present = database.hasTable(ExamColumns::Table);
+        if (!present)
+            return failure(present.error());
+        if (*present) {
+            QStringList added;
+            for (const CompanionTable* table : {&StudyTable::table(), &PictureTable::table()}) {
+                const Result<bool> there = CompanionTables::present(database, *table);
+                if (!there)
+                    return failure(there.error());
+                if (*there)
+                    continue;
+                if (Result<> made = CompanionTables::ensure(database, *table); !made)
+                    return failure(QStringLiteral("不能建立表 %1：%2").arg(table->name, made.error()));
+                added << table->name;
+            }
+            if (added.isEmpty())
+                return failure(QStringLiteral("服务器上的数据库中已经有检查记录表 echosysset，没有新建：%1")
+                                   .arg(address.shown()));
+            return QStringLiteral("数据库中已经有检查记录表 echosysset；已补建它缺少的表 %1：%2")
+                .arg(added.join(QStringLiteral("、")), address.shown());
+        }
+    }
     if (Result<> created = createExamDatabase(address.uri()); !created)
         return failure(created.error());
     return QStringLiteral("已在数据库服务器上新建检查记录表 echosysset：%1").arg(address.shown());

@@ -8,6 +8,21 @@ const QString& ExamInHand::picture(int slot) const
     return m_now.pictures[size_t(slot - 1)];
 }
 
+QString ExamInHand::pictureFile(int slot) const
+{
+    const QString& path = picture(slot);
+    return m_copies.value(path, path);
+}
+
+ReportRecord ExamInHand::withPictureFiles(ReportRecord record) const
+{
+    for (int slot = 1; slot <= kSlots; ++slot) {
+        QString& path = record.imagePath(slot);
+        path = m_copies.value(path, path);
+    }
+    return record;
+}
+
 ReportRecord ExamInHand::recordOf(const Contents& contents, bool withPictures)
 {
     ReportRecord record = ReportEntry::recordOf(contents.form);
@@ -54,6 +69,7 @@ void ExamInHand::startNew(const ReportForm& blank)
     m_now = Contents{blank, kept, {}};
     m_storedRow.reset();
     m_unconfirmedRow.reset();
+    m_copies.clear();
     emit replaced();
 }
 
@@ -73,6 +89,7 @@ void ExamInHand::reopen(const StoredExam& stored)
     m_now = m_stored;
     m_storedRow = stored.row;
     m_unconfirmedRow.reset();
+    m_copies = stored.copies;
     emit replaced();
 }
 
@@ -103,4 +120,10 @@ void ExamInHand::discardChanges()
 void ExamInHand::setDicomStudy(const DicomStudy& study)
 {
     m_now.study = study;
+}
+
+void ExamInHand::setPictureCopies(qint64 row, const PictureCache::Copies& copies)
+{
+    if (m_storedRow == row)
+        m_copies = copies;
 }

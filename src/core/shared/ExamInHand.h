@@ -3,6 +3,7 @@
 #include "dicom/DicomStudy.h"
 #include "editor/ReportEntry.h"
 #include "shared/ReportRecord.h"
+#include "store/PictureCache.h"
 
 #include <QObject>
 #include <array>
@@ -17,6 +18,8 @@ struct StoredExam {
     ExamPictures pictures;
     qint64 row = 0;   // the row's bookmark
     DicomStudy study; // stored with the row; empty when it has none
+    // Pictures missing on this workstation, read from their copies fetched from the server.
+    PictureCache::Copies copies;
 };
 
 // The examination in hand: every field the report editor shows (the report's texts, the
@@ -36,8 +39,14 @@ public:
     // Slot 1..4.
     const QString& picture(int slot) const;
     // The report as it is printed and sent: the form's texts and dates, the result and
-    // the pictures.
+    // the pictures as the row stores them.
     ReportRecord report() const;
+    // The file read for slot 1..4's picture: its path, or the copy fetched from the
+    // server when the path names no file here.
+    QString pictureFile(int slot) const;
+    // `record` with each picture path that has a fetched copy replaced by that copy: what
+    // is drawn and sent.
+    ReportRecord withPictureFiles(ReportRecord record) const;
     // The report as its stored row holds it (saved here, or reopened); nothing for an exam
     // never stored.
     std::optional<ReportRecord> storedReport() const;
@@ -77,6 +86,9 @@ public:
     void discardChanges();
     // The worklist's study, or the identity a save stored with the row.
     void setDicomStudy(const DicomStudy& study);
+    // Where the pictures of the row with this bookmark are read, as a fetch of all of them
+    // found (see PictureCache); taken only while that row's exam is in hand.
+    void setPictureCopies(qint64 row, const PictureCache::Copies& copies);
 
 signals:
     // Another exam is in hand, or this one went back to what it was: every field and
@@ -100,4 +112,6 @@ private:
     Contents m_stored;
     std::optional<qint64> m_storedRow;
     std::optional<qint64> m_unconfirmedRow;
+    // Fetched for the stored row; by the path the row names.
+    PictureCache::Copies m_copies;
 };

@@ -1,5 +1,6 @@
 #include "store/ExamDatabase.h"
 
+#include "store/PictureTable.h"
 #include "store/ServerAddress.h"
 #include "store/SettingsStore.h"
 #include "store/StudyTable.h"
@@ -49,6 +50,9 @@ Result<> createExamTable(SqlDatabase& database)
         made = database.createIndex(ExamColumns::Table, ExamColumns::ExamDate);
     if (made)
         made = StudyTable::ensure(database);
+    // A file's pictures are its files; a server keeps them in a table of their own.
+    if (made && database.engine() == SqlEngine::PostgreSql)
+        made = CompanionTables::ensure(database, PictureTable::table());
     return made;
 }
 
@@ -99,8 +103,8 @@ Result<std::unique_ptr<ExamDatabase>> ExamDatabase::open(const QString& location
             QStringLiteral("文件不是检查记录数据库（缺少表 echosysset 或其中的列）：%1").arg(shown));
     }
     // Our tables carry no triggers; a foreign one would run on every save and could
-    // rewrite other rows. (A database without the identity table counts none on it.)
-    for (const QString& table : {ExamColumns::Table, StudyTable::Table}) {
+    // rewrite other rows. (A database without the identity or picture table counts none on it.)
+    for (const QString& table : {ExamColumns::Table, StudyTable::Table, PictureTable::Table}) {
         const Result<int> triggers = exam->m_database.triggerCount(table);
         if (!triggers)
             return failure(triggers.error());

@@ -40,7 +40,8 @@ inline const QString Fee = QStringLiteral("收费");
 const QList<ColumnSpec>& examTableColumns();
 
 // Makes a new exam database holding an empty `echosysset` (plus indexes on the exam
-// number and the exam date for quick lookups) and the rows' DICOM identity table: a new file, or on a server
+// number and the exam date for quick lookups) and the rows' DICOM identity table (on a server also the
+// rows' picture table): a new file, or on a server
 // (a postgresql:// location) the table in a database that does not hold one yet. An existing file or table is
 // refused and left untouched; nothing half made stays.
 Result<> createExamDatabase(const QString& location);

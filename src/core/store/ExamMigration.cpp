@@ -2,6 +2,7 @@
 
 #include "store/DatabaseCheck.h"
 #include "store/ExamDatabase.h"
+#include "store/PictureTable.h"
 #include "store/ServerAddress.h"
 #include "store/StudyTable.h"
 
@@ -190,9 +191,11 @@ Result<QList<qint64>> bookmarksAfter(SqlDatabase& database, qint64 after)
     return rows;
 }
 
-// The copied rows keep their DICOM identities: the n-th row copied is the n-th row the
-// server numbered after those it held (the table is locked or new during the copy).
-Result<> carryIdentities(SqlDatabase& from, SqlDatabase& to, qint64 heldBefore)
+// The copied rows keep their DICOM identities and take their pictures along: the n-th row
+// copied is the n-th row the server numbered after those it held (the table is locked or
+// new during the copy).
+Result<PictureTable::CopiedPictures> carryIdentitiesAndPictures(SqlDatabase& from, SqlDatabase& to,
+                                                                qint64 heldBefore, const QDateTime& storedAt)
 {
     const Result<QList<qint64>> sourceRows = bookmarksAfter(from, std::numeric_limits<qint64>::min());
     if (!sourceRows)
@@ -207,7 +210,11 @@ Result<> carryIdentities(SqlDatabase& from, SqlDatabase& to, qint64 heldBefore)
         moved.insert(sourceRows->at(i), copiedRows->at(i));
     if (Result<> table = StudyTable::ensure(to); !table)
         return failure(table.error());
-    return StudyTable::copy(from, to, moved);
+    if (Result<> copied = StudyTable::copy(from, to, moved); !copied)
+        return failure(copied.error());
+    if (Result<> table = CompanionTables::ensure(to, PictureTable::table()); !table)
+        return failure(table.error());
+    return PictureTable::copyFromFiles(from, to, moved, storedAt);
 }
 
 } // namespace
@@ -310,15 +317,22 @@ Result<Outcome> copyExamFile(const Request& request)
         copied = failure(describeSqlError(rows.lastError(), request.source));
     if (copied)
         copied = flush();
-    if (copied)
-        copied = carryIdentities(from, to, heldBefore);
+    PictureTable::CopiedPictures pictures;
+    if (copied) {
+        Result<PictureTable::CopiedPictures> carried =
+            carryIdentitiesAndPictures(from, to, heldBefore, request.storedAt);
+        if (carried)
+            pictures = std::move(*carried);
+        else
+            copied = failure(carried.error());
+    }
     if (copied)
         copied = to.commit();
     if (!copied) {
         (void)to.rollback();
         return failure(copied.error());
     }
-    return Outcome{written, target.created()};
+    return Outcome{written, target.created(), pictures.copied, pictures.missing};
 }
 
 } // namespace ExamMigration

@@ -2,7 +2,9 @@
 
 #include "shared/Result.h"
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // Bringing a workstation's exam file onto the shared server: every row of the file's
@@ -10,7 +12,8 @@
 // book keeps its order), in one transaction. Each value passes the same rules a save
 // writes by (text widths, 32-bit numbers, single precision, dates); the first row the
 // server cannot take stops the copy and the server keeps what it held before. The rows'
-// DICOM identities (`echostudy`) go with them.
+// DICOM identities (`echostudy`) go with them, and so do the picture files they name that
+// can be read here (`echopicture`); those that cannot are named, and copy nothing.
 namespace ExamMigration
 {
 
@@ -22,11 +25,16 @@ struct Request {
     bool append = false;
     // Told after every block of rows written: rows copied so far and rows in all.
     std::function<void(qint64 copied, qint64 total)> progress;
+    // The time the copied pictures are stored at.
+    QDateTime storedAt;
 };
 
 struct Outcome {
     qint64 rowsCopied = 0;
     bool tableCreated = false; // the server's database had no `echosysset` before
+    int picturesCopied = 0;
+    // One line for each picture a row names that was not copied, and why.
+    QStringList picturesMissing;
 };
 
 Result<Outcome> copyExamFile(const Request& request);

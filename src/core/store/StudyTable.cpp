@@ -49,23 +49,6 @@ const QString kIdentityColumns =
                    "imageseries, reportseries, pictures, reportuid, reports, accession, "
                    "patientid, personname");
 
-// On a server the table may be there without this role being granted it; a file's
-// table is anyone's who may write the file.
-Result<bool> granted(SqlDatabase& database)
-{
-    if (database.engine() == SqlEngine::Sqlite)
-        return true;
-    QSqlQuery query(database.connection());
-    if (Result<> prepared = database.prepare(
-            query, QStringLiteral("SELECT has_table_privilege(?, 'SELECT, INSERT, DELETE')"));
-        !prepared)
-        return failure(prepared.error());
-    query.addBindValue(Table);
-    if (Result<> run = database.exec(query); !run)
-        return failure(run.error());
-    return query.next() && query.value(0).toBool();
-}
-
 Result<> insertRow(SqlDatabase& database, const QVariantList& values)
 {
     QSqlQuery query(database.connection());
@@ -82,42 +65,36 @@ Result<> insertRow(SqlDatabase& database, const QVariantList& values)
 
 } // namespace
 
+const CompanionTable& table()
+{
+    static const CompanionTable identities{
+        Table,
+        QStringLiteral("CREATE TABLE IF NOT EXISTS echostudy (examrow BIGINT PRIMARY KEY, patientname TEXT, "
+                       "examno TEXT, examdate TEXT, studyuid TEXT NOT NULL, studytime TEXT, "
+                       "imageseries TEXT, reportseries TEXT, pictures TEXT, reportuid TEXT, reports INTEGER, "
+                       "accession TEXT, patientid TEXT, personname TEXT)"),
+        QStringLiteral("SELECT, INSERT, DELETE")};
+    return identities;
+}
+
 QString createStatement()
 {
-    return QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS echostudy (examrow BIGINT PRIMARY KEY, patientname TEXT, "
-        "examno TEXT, examdate TEXT, studyuid TEXT NOT NULL, studytime TEXT, "
-        "imageseries TEXT, reportseries TEXT, pictures TEXT, reportuid TEXT, reports INTEGER, "
-        "accession TEXT, patientid TEXT, personname TEXT)");
+    return table().createStatement;
 }
 
 Result<bool> present(SqlDatabase& database)
 {
-    return database.hasTable(Table);
+    return CompanionTables::present(database, table());
 }
 
 Result<bool> usable(SqlDatabase& database)
 {
-    const Result<bool> there = present(database);
-    if (!there || !*there)
-        return there;
-    return granted(database);
+    return CompanionTables::usable(database, table());
 }
 
 Result<> ensure(SqlDatabase& database)
 {
-    const Result<bool> there = present(database);
-    if (!there)
-        return failure(there.error());
-    if (!*there)
-        return database.exec(createStatement());
-    const Result<bool> mayUse = granted(database);
-    if (!mayUse)
-        return failure(mayUse.error());
-    if (!*mayUse)
-        return failure(
-            QStringLiteral("数据库用户没有使用表 echostudy 的权限（需要 SELECT、INSERT、DELETE）"));
-    return {};
+    return CompanionTables::ensure(database, table());
 }
 
 Result<std::optional<DicomStudy>> read(SqlDatabase& database, const TableCursor& row)

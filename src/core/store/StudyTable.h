@@ -2,6 +2,7 @@
 
 #include "dicom/DicomStudy.h"
 #include "shared/Result.h"
+#include "store/CompanionTable.h"
 
 #include <QHash>
 #include <QString>
@@ -17,6 +18,7 @@ namespace StudyTable
 {
 
 inline const QString Table = QStringLiteral("echostudy");
+const CompanionTable& table();
 
 // The statement that makes the table, the same on both engines (IT runs it by hand
 // where workstations may not create tables).

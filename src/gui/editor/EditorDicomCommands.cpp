@@ -1,5 +1,6 @@
 #include "editor/EditorDicomCommands.h"
 
+#include "common/PictureFetching.h"
 #include "dicom/PacsSendJob.h"
 #include "dicom/WorklistDialog.h"
 #include "dicom/WorklistFill.h"
@@ -83,6 +84,12 @@ void EditorDicomCommands::reportSaved()
 
 void EditorDicomCommands::send()
 {
+    // Pictures another workstation captured come from the server first.
+    PictureFetching::fetchForExamInHand(m_session, &m_editor, [this] { sendWithPictures(); });
+}
+
+void EditorDicomCommands::sendWithPictures()
+{
     if (m_sending) {
         // A save while the previous sending runs: send what it saved right after.
         m_sendAgain = true;
@@ -109,13 +116,16 @@ void EditorDicomCommands::send()
                            "若数据库服务器上没有表 echostudy，请信息科按说明书建立后再保存、发送。"));
         return;
     }
-    const Result<QByteArray> pdf = renderReportPdf(*saved, m_session.settings());
+    const ReportRecord drawn = exam.withPictureFiles(*saved);
+    const Result<QByteArray> pdf = renderReportPdf(drawn, m_session.settings());
     if (!pdf) {
         m_session.dialogs().warn(QStringLiteral("报告没有发送到PACS：\r") + pdf.error());
         return;
     }
     PacsExport data = preparePacsExport(study, *saved, *pdf, m_session.settings().read(SettingsKeys::Unit),
                                         settings.stationAeTitle, m_session.clock().now());
+    for (int slot = 1; slot <= ExamInHand::kSlots; ++slot)
+        data.pictureFiles[size_t(slot - 1)] = drawn.imagePath(slot);
     auto* job = new PacsSendJob(m_session, settings, std::move(data));
     connect(job, &PacsSendJob::progressed, this, &EditorDicomCommands::showProgress);
     connect(job, &PacsSendJob::finished, this, [this](bool, const QString& text) { sendFinished(text); });

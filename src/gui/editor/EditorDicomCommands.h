@@ -35,6 +35,8 @@ private:
     void chooseFromWorklist();
     void applyPatient(const ScheduledPatient& patient);
     void send();
+    // The sending once the report's pictures are in hand.
+    void sendWithPictures();
     void showProgress(int percent);
     void sendFinished(const QString& text);
 

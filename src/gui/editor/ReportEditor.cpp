@@ -698,8 +698,8 @@ void ReportEditor::preview()
 void ReportEditor::drawPictures()
 {
     m_drawingPictures = true;
-    drawReportImages(m_pictures->image(), m_session.exam().report(), m_session.dialogs(),
-                     [this](const QString& text) { emit statusTextChanged(text); });
+    drawReportImages(m_pictures->image(), m_session.exam().withPictureFiles(m_session.exam().report()),
+                     m_session.dialogs(), [this](const QString& text) { emit statusTextChanged(text); });
     m_drawingPictures = false;
     m_pictures->update();
 }

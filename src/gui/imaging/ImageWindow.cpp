@@ -274,7 +274,7 @@ void ImageWindow::showExamPictures()
         box->clear();
     showInMainView(QImage());
     for (int slot = 1; slot <= ImageSlots::kCount; ++slot) {
-        const QString& path = m_slots.path(slot);
+        const QString path = m_slots.file(slot);
         if (!fileExistsOrWarn(path, m_session.dialogs()))
             continue;
         // Slot 1 is also shown at full size; the others are decoded down to their boxes.
@@ -586,7 +586,7 @@ void ImageWindow::showSlotPicture(int slot)
 {
     if (m_live)
         return;
-    const QString& path = m_slots.path(slot);
+    const QString path = m_slots.file(slot);
     showInMainView(fileExistsOrWarn(path, m_session.dialogs()) ? readPicture(path) : QImage());
 }
 

@@ -383,6 +383,11 @@ void QueryWindow::reopenCurrentRow()
     emit reopenRequested();
 }
 
+QString QueryWindow::examDatabaseLocation() const
+{
+    return m_exam->database().location();
+}
+
 std::optional<StoredExam> QueryWindow::currentRowExam()
 {
     const int row = currentRow();

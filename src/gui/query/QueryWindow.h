@@ -42,6 +42,8 @@ public:
     // The current row as the editor shows it; nothing, after saying why, when it cannot
     // be read.
     std::optional<StoredExam> currentRowExam();
+    // The exam database this window lists (its rows' bookmarks belong to it).
+    QString examDatabaseLocation() const;
     void refresh(); // 刷新: the date range again, in date order
 
 signals:

@@ -1,5 +1,6 @@
 #include "shell/MainWindow.h"
 
+#include "common/PictureFetching.h"
 #include "common/ShowMaximized.h"
 
 #include "backup/BackupReminder.h"
@@ -460,11 +461,20 @@ void MainWindow::reopenReport()
         return;
     // Read before the question: a row that cannot be read leaves the exam in hand alone.
     const std::optional<StoredExam> stored = m_query->currentRowExam();
-    if (!stored || !settleExamInHand())
+    if (!stored)
         return;
-    m_session.exam().reopen(*stored);
-    m_query->parentWidget()->close();
-    showReportEditor();
+    // Pictures another workstation captured come from the server before the question:
+    // the exam in hand is left only for a report that can be shown whole.
+    PictureFetching::fetchForRow(m_session, m_query, m_query->examDatabaseLocation(), stored->row,
+                                 QStringList(stored->pictures.cbegin(), stored->pictures.cend()),
+                                 [this, stored = *stored](const PictureCache::Copies& copies) mutable {
+                                     if (!m_query || !settleExamInHand())
+                                         return;
+                                     stored.copies = copies;
+                                     m_session.exam().reopen(stored);
+                                     m_query->parentWidget()->close();
+                                     showReportEditor();
+                                 });
 }
 
 void MainWindow::fillWindowMenu()

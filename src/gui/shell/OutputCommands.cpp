@@ -1,5 +1,6 @@
 #include "shell/OutputCommands.h"
 
+#include "common/PictureFetching.h"
 #include "render/DrawingSurface.h"
 #include "render/ImageSurface.h"
 #include "render/PdfFileName.h"
@@ -155,7 +156,7 @@ void OutputCommands::drawReport(const ReportPageTitles& titles)
     DrawingSurface* surface = outputSurface();
     if (!surface)
         return;
-    const ReportRecord report = m_session.exam().report();
+    const ReportRecord report = m_session.exam().withPictureFiles(m_session.exam().report());
     drawReportPage(*surface, report, titles, {m_window.subTitle(), m_window.numberLabel()},
                    [this] { letEventsRun(); });
 }
@@ -171,6 +172,8 @@ void OutputCommands::reportPreview()
 {
     if (waitForRegisterBook([this] { reportPreview(); }))
         return;
+    if (fetchPicturesFirst([this] { reportPreview(); }))
+        return;
     setMode(OutputMode::Report);
     setOrientation(QPageLayout::Portrait);
     drawReportTitles();
@@ -182,6 +185,8 @@ void OutputCommands::reportPreview()
 void OutputCommands::previewFromEditor()
 {
     if (waitForRegisterBook([this] { previewFromEditor(); }))
+        return;
+    if (fetchPicturesFirst([this] { previewFromEditor(); }))
         return;
     setMode(OutputMode::Report);
     setOrientation(QPageLayout::Portrait);
@@ -198,6 +203,19 @@ bool OutputCommands::waitForRegisterBook(std::function<void()> command)
     // The latest command wins; it runs from the event loop once the drawing has unwound.
     m_waitingCommand = std::move(command);
     requestStop();
+    return true;
+}
+
+bool OutputCommands::fetchPicturesFirst(std::function<void()> command)
+{
+    // Within a command already past this step: printing draws through the preview.
+    if (m_printing || m_picturesFetched)
+        return false;
+    PictureFetching::fetchForExamInHand(m_session, &m_window, [this, command = std::move(command)] {
+        m_picturesFetched = true;
+        command();
+        m_picturesFetched = false;
+    });
     return true;
 }
 
@@ -353,6 +371,8 @@ void OutputCommands::print()
 {
     if (waitForRegisterBook([this] { print(); }))
         return;
+    if (m_mode == OutputMode::Report && fetchPicturesFirst([this] { print(); }))
+        return;
     if (!picturesMayBeOutput())
         return;
     if (QPrinter* target = readyPrinter()) {
@@ -379,6 +399,8 @@ void OutputCommands::exportPdf()
 {
     if (waitForRegisterBook([this] { exportPdf(); }))
         return;
+    if (m_mode == OutputMode::Report && fetchPicturesFirst([this] { exportPdf(); }))
+        return;
     if (!picturesMayBeOutput())
         return;
     const QString path = askPdfFileName();
@@ -390,7 +412,8 @@ bool OutputCommands::picturesMayBeOutput()
 {
     if (m_mode != OutputMode::Report)
         return true;
-    const QStringList unprintable = unprintablePictures(m_session.exam().report());
+    const QStringList unprintable =
+        unprintablePictures(m_session.exam().withPictureFiles(m_session.exam().report()));
     if (unprintable.isEmpty())
         return true;
     const auto answer = m_session.dialogs().ask(

@@ -136,6 +136,9 @@ private:
     void showMode();
     // True when the register book is being drawn: the command then runs once it has ended.
     bool waitForRegisterBook(std::function<void()> command);
+    // True when the report's pictures missing here are being fetched from the server
+    // (see PictureFetching): the command then runs once they are in hand.
+    bool fetchPicturesFirst(std::function<void()> command);
     void setOrientation(QPageLayout::Orientation orientation);
     void drawReportTitles();
     void drawCurrentMode(bool withMenuStates);
@@ -156,6 +159,7 @@ private:
     BookScope m_bookScope = BookScope::AllExams;
     float m_ratio = 0.75f;
     bool m_printing = false;
+    bool m_picturesFetched = false; // a command runs again with the report's pictures in hand
     Session& m_session;
     QPrinter& m_printer;
     PreviewPages& m_pages;

@@ -247,5 +247,4 @@ void SettingsDialog::useRestoredData(const BackupRestore::Restored& restored)
         m_imageFolder->setFolderText(restored.imageFolder);
     m_shown = settings.snapshot();
     m_session.dialogs().inform(QStringLiteral("已改用恢复的数据。"));
-    emit settingsStored();
 }

@@ -94,7 +94,8 @@ void BM_RegisterBookIntoPdf(benchmark::State& state)
         QPrinter printer(QPrinter::HighResolution);
         PrinterSurface surface(landscapePdf(printer, path));
         SheetPages sheets(surface);
-        const auto book = printRegisterBook((*exam)->records(), sheets, {1, QStringLiteral("人民医院"), std::nullopt});
+        const auto book =
+            printRegisterBook((*exam)->records(), sheets, {1, QStringLiteral("人民医院"), std::nullopt});
         surface.endDoc();
         if (!book || surface.failed())
             state.SkipWithError("the book was not written");
@@ -125,7 +126,8 @@ void BM_RegisterBookPreviewLayout(benchmark::State& state)
         }
         MeasuringSurface surface(0.75 * 16838, 0.75 * 11906);
         SheetPages sheets(surface);
-        const auto book = printRegisterBook((*exam)->records(), sheets, {0.75f, QStringLiteral("人民医院"), std::nullopt});
+        const auto book =
+            printRegisterBook((*exam)->records(), sheets, {0.75f, QStringLiteral("人民医院"), std::nullopt});
         pages = book ? book->pages : 0;
     }
     state.counters["pages"] = pages;

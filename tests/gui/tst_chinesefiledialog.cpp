@@ -20,7 +20,8 @@ private slots:
     void initTestCase()
     {
         initTestApplication();
-        QVERIFY2(installQtChineseTranslations(), "Qt's Chinese translation (qt6-translations-l10n) is not installed");
+        QVERIFY2(installQtChineseTranslations(),
+                 "Qt's Chinese translation (qt6-translations-l10n) is not installed");
     }
 
     void listSpeaksChineseAndFitsTheScreen()
@@ -30,10 +31,12 @@ private slots:
         QFile picture(folder.filePath(QStringLiteral("a.bmp")));
         QVERIFY(picture.open(QIODevice::WriteOnly));
         picture.write(QByteArray(41000, 'x'));
-        QVERIFY(picture.setFileTime(QDateTime(QDate(2026, 12, 17), QTime(10, 30)), QFileDevice::FileModificationTime));
+        QVERIFY(picture.setFileTime(QDateTime(QDate(2026, 12, 17), QTime(10, 30)),
+                                    QFileDevice::FileModificationTime));
         picture.close();
 
-        ChineseFileDialog dialog(nullptr, QStringLiteral("载入"), picture.fileName(), QStringLiteral("图片 (*.bmp)"));
+        ChineseFileDialog dialog(nullptr, QStringLiteral("载入"), picture.fileName(),
+                                 QStringLiteral("图片 (*.bmp)"));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         // Qt's own captions in Chinese on an English machine.

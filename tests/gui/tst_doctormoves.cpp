@@ -1,6 +1,6 @@
 #include "QueryReopen.h"
-#include "SaneTestDevice.h"
 #include "ResultChecks.h"
+#include "SaneTestDevice.h"
 #include "TestEnvironment.h"
 #include "Watchdog.h"
 #include "common/PictureBox.h"
@@ -579,9 +579,11 @@ private slots:
         QVERIFY2(env->dialogs.messages.isEmpty(), qPrintable(env->dialogs.messageTexts().join(u'|')));
         const ReportRecord stored = *env->session->exam().storedReport();
         QCOMPARE(stored.examPart, QStringLiteral("肝、胆囊"));
-        QVERIFY(stored.findingsText.startsWith(QStringLiteral("肝：肝脏形态大小正常，包膜光滑完整，肝实质回声细密")));
+        QVERIFY(stored.findingsText.startsWith(
+            QStringLiteral("肝：肝脏形态大小正常，包膜光滑完整，肝实质回声细密")));
         QVERIFY(stored.findingsText.contains(QStringLiteral("\n胆囊：")));
-        QVERIFY(stored.impressionText.startsWith(QStringLiteral(" 1.")) && stored.impressionText.contains(QStringLiteral(" 2.")));
+        QVERIFY(stored.impressionText.startsWith(QStringLiteral(" 1.")) &&
+                stored.impressionText.contains(QStringLiteral(" 2.")));
     }
 };
 

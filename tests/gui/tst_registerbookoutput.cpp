@@ -330,7 +330,8 @@ private slots:
         auto exam = ExamDatabase::open(database);
         VERIFY_SUCCEEDS(exam);
         RecordedPages recorded(PrinterSurface::sheetSize(window->printer()));
-        const auto book = printRegisterBook((*exam)->records(), recorded, {1, QStringLiteral("人民医院"), std::nullopt});
+        const auto book =
+            printRegisterBook((*exam)->records(), recorded, {1, QStringLiteral("人民医院"), std::nullopt});
         VERIFY_SUCCEEDS(book);
 
         const PdfText text = readPdfText(pdf);
@@ -376,7 +377,8 @@ private slots:
         window->dateRange()->beginBox()->setText(QStringLiteral("2002年06月01日"));
         trigger("bookInRange");
         QCOMPARE(window->output().mode(), OutputMode::RegisterBook);
-        QCOMPARE(child<QLabel>(window.get(), "outputMode")->text(), QStringLiteral("输出：登记簿（日期范围内）"));
+        QCOMPARE(child<QLabel>(window.get(), "outputMode")->text(),
+                 QStringLiteral("输出：登记簿（日期范围内）"));
         env->dialogs.fileNames.enqueue(env->path(QStringLiteral("range.pdf")));
         trigger("exportpdf");
         QVERIFY2(env->dialogs.messages.isEmpty(), qPrintable(env->dialogs.messageTexts().join(u'|')));

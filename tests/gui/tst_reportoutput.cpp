@@ -1,5 +1,5 @@
-#include "SampleReport.h"
 #include "ResultChecks.h"
+#include "SampleReport.h"
 #include "TestEnvironment.h"
 #include "common/Twips.h"
 #include "editor/ReportEditor.h"

@@ -168,8 +168,8 @@ Result<QList<ExamRecordSet::Tally>> ExamRecordSet::tallyRange(const QString& col
 
 Result<ExamRecordSet::Strays> ExamRecordSet::straysOfTheRange() const
 {
-    const Result<QList<Bookmark>> inside =
-        m_database.bookmarksInDateRange(ExamColumns::Table, ExamColumns::ExamDate, m_source.from, m_source.to);
+    const Result<QList<Bookmark>> inside = m_database.bookmarksInDateRange(
+        ExamColumns::Table, ExamColumns::ExamDate, m_source.from, m_source.to);
     if (!inside)
         return failure(inside.error());
     Strays strays;

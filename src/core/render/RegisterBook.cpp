@@ -196,7 +196,8 @@ QStringList RegisterBook::wrapped(const QVariant& value) const
 
 bool RegisterBook::holds(TableCursor::Bookmark row) const
 {
-    return !m_options.onlyRows || std::binary_search(m_options.onlyRows->cbegin(), m_options.onlyRows->cend(), row);
+    return !m_options.onlyRows ||
+           std::binary_search(m_options.onlyRows->cbegin(), m_options.onlyRows->cend(), row);
 }
 
 bool RegisterBook::holdsRowsFrom(TableCursor::Bookmark row) const

@@ -451,7 +451,7 @@ Result<QSqlQuery> SqlDatabase::selectDateRange(const QString& table, const QStri
 }
 
 Result<QList<qint64>> SqlDatabase::bookmarksInDateRange(const QString& table, const QString& dateColumn,
-                                                      const QDate& from, const QDate& to)
+                                                        const QDate& from, const QDate& to)
 {
     Result<QSqlQuery> query = selectDateRange(table, dateColumn, from, to, {}, {});
     if (!query)

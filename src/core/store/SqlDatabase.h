@@ -112,8 +112,8 @@ public:
                                       const QDate& to, const QString& orderColumn,
                                       const QStringList& columnNames);
     // The bookmarks of those rows in stored (ascending) order.
-    Result<QList<qint64>> bookmarksInDateRange(const QString& table, const QString& dateColumn, const QDate& from,
-                                               const QDate& to);
+    Result<QList<qint64>> bookmarksInDateRange(const QString& table, const QString& dateColumn,
+                                               const QDate& from, const QDate& to);
 
     // Runs a read; when the server dropped the connection meanwhile (a restart), connects
     // anew and runs it once more, so a grid or a search goes on by itself. Reads only: a

@@ -31,7 +31,8 @@ ChineseFileDialog::ChineseFileDialog(QWidget* parent, const QString& title, cons
         const int pad = 3 * metrics.averageCharWidth();
         header->resizeSection(SizeColumn, metrics.horizontalAdvance(QStringLiteral("999.9 MB")) + pad);
         header->resizeSection(TypeColumn, metrics.horizontalAdvance(QStringLiteral("JPEG 文件")) + pad);
-        header->resizeSection(DateColumn, metrics.horizontalAdvance(QStringLiteral("2026-12-17 10:30")) + pad);
+        header->resizeSection(DateColumn,
+                              metrics.horizontalAdvance(QStringLiteral("2026-12-17 10:30")) + pad);
     }
     if (auto* split = findChild<QSplitter*>(QStringLiteral("splitter"))) {
         const int side = fontMetrics().horizontalAdvance(QStringLiteral("/home/username")) + 24;

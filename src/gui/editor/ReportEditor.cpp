@@ -69,7 +69,8 @@ void stylePicker(QComboBox* combo)
     for (const auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
         palette.setColor(role, QColor(0, 0, 255));
     combo->setPalette(palette);
-    combo->setStyleSheet(QStringLiteral("QComboBox { color: #0000ff; background-color: #c0ffc0; combobox-popup: 0; }"));
+    combo->setStyleSheet(
+        QStringLiteral("QComboBox { color: #0000ff; background-color: #c0ffc0; combobox-popup: 0; }"));
 }
 
 QLineEdit* makeLineEdit(const QString& name, int maxLength = 0)
@@ -152,12 +153,15 @@ void ReportEditor::buildMenus()
     m_print = command(QStringLiteral("打印"), "printReport", QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(m_print, &QAction::triggered, this, [this] { emit outputRequested(EditorOutput::Print); });
     m_exportPdf = command(QStringLiteral("导出PDF"), "exportPdf", QKeySequence(Qt::CTRL | Qt::Key_E));
-    connect(m_exportPdf, &QAction::triggered, this, [this] { emit outputRequested(EditorOutput::ExportPdf); });
-    m_saveAndPrint = command(QStringLiteral("保存并打印"), "saveAndPrint", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    connect(m_exportPdf, &QAction::triggered, this,
+            [this] { emit outputRequested(EditorOutput::ExportPdf); });
+    m_saveAndPrint =
+        command(QStringLiteral("保存并打印"), "saveAndPrint", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     connect(m_saveAndPrint, &QAction::triggered, this, [this] { saveThenOutput(EditorOutput::Print); });
-    m_saveAndExportPdf =
-        command(QStringLiteral("保存并导出PDF"), "saveAndExportPdf", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
-    connect(m_saveAndExportPdf, &QAction::triggered, this, [this] { saveThenOutput(EditorOutput::ExportPdf); });
+    m_saveAndExportPdf = command(QStringLiteral("保存并导出PDF"), "saveAndExportPdf",
+                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    connect(m_saveAndExportPdf, &QAction::triggered, this,
+            [this] { saveThenOutput(EditorOutput::ExportPdf); });
     m_capture = command(QStringLiteral("采集图像"), "capture", QKeySequence(Qt::CTRL | Qt::Key_G));
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
@@ -188,15 +192,15 @@ void ReportEditor::buildToolbar()
     bar->setObjectName(QStringLiteral("editorTools"));
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (QAction* action : {m_save, m_preview, m_print, m_exportPdf, m_capture, static_cast<QAction*>(nullptr),
-                            m_saveAndPrint, m_saveAndExportPdf}) {
+    for (QAction* action : {m_save, m_preview, m_print, m_exportPdf, m_capture,
+                            static_cast<QAction*>(nullptr), m_saveAndPrint, m_saveAndExportPdf}) {
         if (!action) {
             bar->addSeparator();
             continue;
         }
         bar->addAction(action);
-        action->setToolTip(QStringLiteral("%1（%2）").arg(action->text(),
-                                                        action->shortcut().toString(QKeySequence::NativeText)));
+        action->setToolTip(QStringLiteral("%1（%2）")
+                               .arg(action->text(), action->shortcut().toString(QKeySequence::NativeText)));
     }
 }
 

@@ -78,7 +78,8 @@ OutputCommands::OutputCommands(MainWindow& window, const OutputActions& actions,
     connect(actions.reportMode, &QAction::triggered, this, [this] { chooseMode(OutputMode::Report); });
     connect(actions.bookMode, &QAction::triggered, this, [this] { chooseMode(OutputMode::RegisterBook); });
     connect(actions.bookAll, &QAction::triggered, this, [this] { chooseBookScope(BookScope::AllExams); });
-    connect(actions.bookInRange, &QAction::triggered, this, [this] { chooseBookScope(BookScope::DateRange); });
+    connect(actions.bookInRange, &QAction::triggered, this,
+            [this] { chooseBookScope(BookScope::DateRange); });
     // A report preview shows a report no longer in hand.
     connect(&session.exam(), &ExamInHand::replaced, this, [this] {
         if (m_mode == OutputMode::Report && m_pages.count() > 0)
@@ -428,9 +429,10 @@ QString OutputCommands::askPdfFileName()
     const QDate today = m_session.clock().today();
     const std::optional<std::pair<QDate, QDate>> dates = bookDates();
     const bool ofRange = dates && dates->first.isValid() && dates->second.isValid();
-    const QString suggestion = m_mode == OutputMode::Report ? reportPdfFileName(m_session.exam().report(), today)
-                               : ofRange                    ? registerBookPdfFileName(dates->first, dates->second)
-                                                            : registerBookPdfFileName(today);
+    const QString suggestion = m_mode == OutputMode::Report
+                                   ? reportPdfFileName(m_session.exam().report(), today)
+                               : ofRange ? registerBookPdfFileName(dates->first, dates->second)
+                                         : registerBookPdfFileName(today);
     QString path =
         m_session.dialogs().saveFileName({QStringLiteral("导出PDF"), QStringLiteral("PDF 文件 (*.pdf)"),
                                           QDir(pdfExportFolder()).filePath(suggestion)});

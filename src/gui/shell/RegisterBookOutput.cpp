@@ -132,8 +132,8 @@ Result<> RegisterBookOutput::draw()
             m_pages.closePreviewPages();
             return failure(QStringLiteral("无法生成登记簿：工具栏的起止日期不完整。"));
         }
-        Result<QList<qint64>> rows = exam->database().bookmarksInDateRange(ExamColumns::Table,
-                                                                           ExamColumns::ExamDate, from, to);
+        Result<QList<qint64>> rows =
+            exam->database().bookmarksInDateRange(ExamColumns::Table, ExamColumns::ExamDate, from, to);
         if (!rows) {
             m_pages.closePreviewPages();
             return failure(QStringLiteral("无法生成登记簿：\r%1").arg(rows.error()));

@@ -1,14 +1,14 @@
 #include "backup/BackupFiles.h"
 
 #include "render/PictureLoader.h"
+#include "shared/FailureCause.h"
+#include "shared/Sha256.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,29 +19,6 @@ namespace
 {
 
 constexpr qint64 kChunkBytes = 1024 * 1024;
-
-// SHA-256 through OpenSSL, which uses the processor's SHA instructions: several times the
-// speed of Qt's own, and every backup, check and restore hashes every byte it moves.
-class Sha256 final
-{
-public:
-    Sha256() : m_context(EVP_MD_CTX_new()) { EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr); }
-    ~Sha256() { EVP_MD_CTX_free(m_context); }
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
-
-    void add(const char* data, qint64 size) { EVP_DigestUpdate(m_context, data, size_t(size)); }
-    QByteArray hex()
-    {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(m_context, digest, &length);
-        return QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex();
-    }
-
-private:
-    EVP_MD_CTX* m_context;
-};
 
 QString shownPath(const QString& path)
 {
@@ -62,8 +39,7 @@ QString backupWriteError(int error, const QString& path)
     case ENOENT:
         return QStringLiteral("文件夹不存在：%1").arg(shownPath(QFileInfo(path).path()));
     default:
-        return QStringLiteral("不能写入 %1：%2")
-            .arg(shownPath(path), QString::fromLocal8Bit(std::strerror(error)));
+        return QStringLiteral("不能写入 %1：%2").arg(shownPath(path), readableCause(error));
     }
 }
 

@@ -1,9 +1,9 @@
 #include "store/PictureTable.h"
 
 #include "render/PictureLoader.h"
+#include "shared/Sha256.h"
 #include "store/ExamDatabase.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QSet>
 #include <QSqlDriver>
@@ -126,7 +126,7 @@ const CompanionTable& table()
 
 QString digest(const QByteArray& bytes)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(Sha256::hexOf(bytes));
 }
 
 Result<QHash<QString, QString>> digestsOf(SqlDatabase& database, qint64 examRow)

@@ -1,5 +1,6 @@
 #include "SettingsStore.h"
 
+#include "shared/FailureCause.h"
 #include "shared/FileReplacement.h"
 
 #include <QDateTime>

@@ -9,7 +9,7 @@
 //    compression) beside the file's size.
 // The server is a throwaway cluster of its own on 127.0.0.1 with durable commits.
 #include "BenchSaves.h"
-#include "PostgresTestServer.h"
+#include "BenchServer.h"
 #include "editor/ReportSaver.h"
 #include "render/PictureLoader.h"
 #include "shared/Clock.h"
@@ -30,18 +30,6 @@
 
 namespace
 {
-
-QTemporaryDir& folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-PostgresTestServer& server()
-{
-    static PostgresTestServer cluster(PostgresTestServer::Commits::Durable);
-    return cluster;
-}
 
 // An ultrasound frame's look: a dark screen, a speckled fan of grey, a caption band. Its
 // speckle compresses about as a real frame does (a flat colour would flatter the server).
@@ -71,16 +59,16 @@ const Places& places()
 {
     static const Places made = [] {
         Places places;
-        places.file = folder().filePath(QStringLiteral("exams.mdb"));
+        places.file = benchFolder().filePath(QStringLiteral("exams.mdb"));
         if (!createExamDatabase(places.file))
             qFatal("cannot make the exam file");
-        if (const QString failed = server().start(); !failed.isEmpty())
+        if (const QString failed = benchServer().start(); !failed.isEmpty())
             qFatal("the PostgreSQL server cannot start: %s", qPrintable(failed));
-        places.server = server().newDatabase();
+        places.server = benchServer().newDatabase();
         if (const Result<> created = createExamDatabase(places.server); !created)
             qFatal("cannot make the server's tables: %s", qPrintable(created.error()));
         for (int i = 1; i <= 4; ++i) {
-            const QString path = folder().filePath(QStringLiteral("frame-%1.bmp").arg(i));
+            const QString path = benchFolder().filePath(QStringLiteral("frame-%1.bmp").arg(i));
             if (!ultrasoundFrame(i).save(path, "BMP"))
                 qFatal("cannot write %s", qPrintable(path));
             places.pictures << path;
@@ -96,7 +84,7 @@ QStringList newPictures()
     static int taken = 0;
     QStringList copies;
     for (const QString& frame : places().pictures) {
-        const QString copy = folder().filePath(QStringLiteral("capture-%1.bmp").arg(++taken));
+        const QString copy = benchFolder().filePath(QStringLiteral("capture-%1.bmp").arg(++taken));
         if (!QFile::copy(frame, copy))
             qFatal("cannot copy a frame");
         copies << copy;
@@ -107,7 +95,7 @@ QStringList newPictures()
 // A workstation saving into one place.
 struct Workstation {
     explicit Workstation(const QString& place)
-        : settings(folder().filePath(QStringLiteral("settings-%1.json").arg(qHash(place)))),
+        : settings(benchFolder().filePath(QStringLiteral("settings-%1.json").arg(qHash(place)))),
           session(settings, dialogs, clock)
     {
         if (!settings.write(SettingsKeys::ExamDatabase, place))
@@ -169,11 +157,11 @@ void BM_ReopenFourPictures(benchmark::State& state)
     // Another room's report: saved there, its files not here.
     Workstation roomA(places().server);
     const qint64 row = roomA.save(nextNumber(), pictures);
-    const QString away = folder().filePath(QStringLiteral("away"));
+    const QString away = benchFolder().filePath(QStringLiteral("away"));
     QDir().mkpath(away);
     for (const QString& picture : pictures)
         QFile::rename(picture, QDir(away).filePath(QFileInfo(picture).fileName()));
-    const QString cache = folder().filePath(QStringLiteral("cache"));
+    const QString cache = benchFolder().filePath(QStringLiteral("cache"));
     for (auto _ : state) {
         if (source == 1) {
             state.PauseTiming();
@@ -228,6 +216,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     reportStoredSize();
     benchmark::Shutdown();
-    server().stop();
+    benchServer().stop();
     return 0;
 }

@@ -10,8 +10,8 @@
 // the generated file, whose speed is printed first. Saves go into copies, so the kept
 // file stays as generated.
 #include "BenchSaves.h"
+#include "BenchServer.h"
 #include "DemoExamData.h"
-#include "PostgresTestServer.h"
 #include "editor/ReportSaver.h"
 #include "query/ExamRecordSet.h"
 #include "shared/Clock.h"
@@ -41,18 +41,6 @@ struct Databases {
     QString server; // the same rows on the server
 };
 
-QTemporaryDir& folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-PostgresTestServer& server()
-{
-    static PostgresTestServer cluster(PostgresTestServer::Commits::Durable);
-    return cluster;
-}
-
 const Databases& databases()
 {
     static const Databases made = [] {
@@ -61,12 +49,12 @@ const Databases& databases()
         if (!kept)
             qFatal("cannot make the benchmark database: %s", qPrintable(kept.error()));
         Databases places;
-        places.file = folder().filePath(QStringLiteral("exams.mdb"));
+        places.file = benchFolder().filePath(QStringLiteral("exams.mdb"));
         if (!QFile::copy(*kept, places.file))
             qFatal("cannot copy the benchmark database");
-        if (const QString failed = server().start(); !failed.isEmpty())
+        if (const QString failed = benchServer().start(); !failed.isEmpty())
             qFatal("the PostgreSQL server cannot start: %s", qPrintable(failed));
-        places.server = server().newDatabase();
+        places.server = benchServer().newDatabase();
 
         QElapsedTimer timer;
         timer.start();
@@ -76,8 +64,8 @@ const Databases& databases()
             qFatal("cannot copy the rows to the server: %s", qPrintable(copied.error()));
         const double seconds = double(timer.elapsed()) / 1000.0;
         // Fresh statistics, as autovacuum gives a server some time after a large copy.
-        if (const QString analysed = server().run(ServerAddress::parse(places.server)->database,
-                                                  QStringLiteral("VACUUM ANALYZE echosysset"));
+        if (const QString analysed = benchServer().run(ServerAddress::parse(places.server)->database,
+                                                       QStringLiteral("VACUUM ANALYZE echosysset"));
             !analysed.isEmpty())
             qFatal("cannot analyse the copied table: %s", qPrintable(analysed));
         std::fprintf(stderr, "echo-migrate copy: %lld rows in %.1f s (%.0f rows/s)\n",
@@ -99,7 +87,7 @@ void BM_Save(benchmark::State& state)
 {
     const QString place = location(state);
     const bool duplicate = state.range(1) != 0;
-    SettingsStore settings(folder().filePath(QStringLiteral("settings-%1.json").arg(state.range(0))));
+    SettingsStore settings(benchFolder().filePath(QStringLiteral("settings-%1.json").arg(state.range(0))));
     if (!settings.write(SettingsKeys::ExamDatabase, place))
         qFatal("cannot write the settings");
     DefaultAnswers dialogs;
@@ -182,6 +170,6 @@ int main(int argc, char** argv)
     databases();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    server().stop();
+    benchServer().stop();
     return 0;
 }

@@ -83,12 +83,11 @@ void MemcpyFrame(benchmark::State& state)
     }
 }
 
-// GStreamer's own work per frame: making the test frame and converting it.
-void ConversionAlone(benchmark::State& state)
+// GStreamer's own work per frame along a pipeline ending in the view's format, run to
+// its end as fast as it goes.
+void measurePipelineAlone(benchmark::State& state, const QByteArray& source)
 {
-    const QByteArray description = QByteArray("videotestsrc num-buffers=") + QByteArray::number(kFrames) +
-                                   " ! " + kFormat +
-                                   " ! videoconvert ! video/x-raw,format=BGRx ! fakesink sync=false";
+    const QByteArray description = source + " ! videoconvert ! video/x-raw,format=BGRx ! fakesink sync=false";
     for (auto _ : state) {
         GstElement* pipeline = gst_parse_launch(description.constData(), nullptr);
         const double cpuBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -102,6 +101,13 @@ void ConversionAlone(benchmark::State& state)
         gst_element_set_state(pipeline, GST_STATE_NULL);
         gst_object_unref(pipeline);
     }
+}
+
+// GStreamer's own work per frame: making the test frame and converting it.
+void ConversionAlone(benchmark::State& state)
+{
+    measurePipelineAlone(state, QByteArray("videotestsrc num-buffers=") + QByteArray::number(kFrames) +
+                                    " ! " + kFormat);
 }
 
 void measureLiveView(benchmark::State& state, const QByteArray& description)
@@ -176,21 +182,7 @@ QByteArray decoder()
 // GStreamer's own work per MJPEG frame: decoding it and converting it.
 void DecodingAlone(benchmark::State& state, const QByteArray& file)
 {
-    const QByteArray description = jpegFrames(file, kFrames) + " ! " + decoder() +
-                                   " ! videoconvert ! video/x-raw,format=BGRx ! fakesink sync=false";
-    for (auto _ : state) {
-        GstElement* pipeline = gst_parse_launch(description.constData(), nullptr);
-        const double cpuBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-        gst_element_set_state(pipeline, GST_STATE_PLAYING);
-        GstBus* bus = gst_element_get_bus(pipeline);
-        gst_message_unref(gst_bus_timed_pop_filtered(bus, GST_CLOCK_TIME_NONE,
-                                                     GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
-        state.counters["cpu_ms_per_frame"] =
-            (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore) * 1000 / kFrames;
-        gst_object_unref(bus);
-        gst_element_set_state(pipeline, GST_STATE_NULL);
-        gst_object_unref(pipeline);
-    }
+    measurePipelineAlone(state, jpegFrames(file, kFrames) + " ! " + decoder());
 }
 
 // A frame every 33 ms, as a camera sends them (the file has no timestamps to pace it

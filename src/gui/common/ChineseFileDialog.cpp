@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QScreen>
 #include <QSplitter>
-#include <QTreeView>
 
 namespace
 {
@@ -22,19 +21,20 @@ ChineseFileDialog::ChineseFileDialog(QWidget* parent, const QString& title, cons
     const QRect screen = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
     resize(qMin(860, screen.width() - 40), qMin(540, screen.height() - 80));
 
-    if (auto* list = findChild<QTreeView*>(QStringLiteral("treeView"))) {
-        list->setItemDelegate(new ChineseFileListDelegate(list));
-        QHeaderView* header = list->header();
+    setItemDelegate(new ChineseFileListDelegate(this));
+    // QFileDialog gives no access to its detail list's header and its side bar: they are
+    // its only header view and its only splitter.
+    if (auto* header = findChild<QHeaderView*>()) {
         header->setStretchLastSection(false);
         header->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
-        const QFontMetrics metrics = list->fontMetrics();
+        const QFontMetrics metrics = header->fontMetrics();
         const int pad = 3 * metrics.averageCharWidth();
         header->resizeSection(SizeColumn, metrics.horizontalAdvance(QStringLiteral("999.9 MB")) + pad);
         header->resizeSection(TypeColumn, metrics.horizontalAdvance(QStringLiteral("JPEG 文件")) + pad);
         header->resizeSection(DateColumn,
                               metrics.horizontalAdvance(QStringLiteral("2026-12-17 10:30")) + pad);
     }
-    if (auto* split = findChild<QSplitter*>(QStringLiteral("splitter"))) {
+    if (auto* split = findChild<QSplitter*>()) {
         const int side = fontMetrics().horizontalAdvance(QStringLiteral("/home/username")) + 24;
         split->setSizes({side, width() - side});
     }

@@ -7,7 +7,9 @@
 #include "shell/MainWindow.h"
 #include "store/ExamDatabase.h"
 #include "store/PhraseDictionary.h"
+#include "store/PictureTable.h"
 #include "store/ServerDeadline.h"
+#include "store/SqlDatabase.h"
 
 #include <QAction>
 #include <QApplication>
@@ -225,6 +227,41 @@ private slots:
         QVERIFY2(env->dialogs.messages.size() == 1, qPrintable(lastMessage())); // no question
         QCOMPARE(storedRows(), QStringList{QStringLiteral("李四/胆囊壁光滑")});
         QVERIFY(!env->session->exam().hasUnsavedChanges());
+    }
+
+    // Picture bytes travel outside Qt's driver, in both directions: they are bounded by
+    // the same deadline and worded alike.
+    void pictureTransfersTellAFrozenServer()
+    {
+        QImage picture(64, 48, QImage::Format_RGB888);
+        picture.fill(Qt::red);
+        const QString path = env->path(QStringLiteral("1.bmp"));
+        QVERIFY(picture.save(path, "BMP"));
+        const QString file = env->path(QStringLiteral("exams.mdb"));
+        VERIFY_SUCCEEDS(createExamDatabase(file));
+        writeExamRows(file, {{{ExamColumns::Name, QStringLiteral("赵六")}, {ExamColumns::Image1, path}}});
+        SqlDatabase from;
+        SqlDatabase to;
+        VERIFY_SUCCEEDS(from.open(file));
+        VERIFY_SUCCEEDS(to.open(location));
+
+        const auto frozenCall = [](const std::function<QString()>& call) {
+            QCOMPARE(testServer().freeze(), QString());
+            UndoneAfter thawed(ThawAfter, [] { testServer().thaw(); });
+            const QString told = call();
+            QCOMPARE(testServer().thaw(), QString());
+            QVERIFY2(told.contains(QStringLiteral("数据库服务器没有响应")), qPrintable(told));
+        };
+        frozenCall([&] {
+            const Result<PictureTable::CopiedPictures> copied =
+                PictureTable::copyFromFiles(from, to, {{1, 1}}, QDateTime::currentDateTime());
+            return copied ? QStringLiteral("copied") : copied.error();
+        });
+        VERIFY_SUCCEEDS(to.open(location));
+        frozenCall([&] {
+            const Result<QByteArray> bytes = PictureTable::bytesOf(to, 1, path);
+            return bytes ? QStringLiteral("read") : bytes.error();
+        });
     }
 
     void refreshTellsAFrozenServer()

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QSet>
 #include <QSqlDriver>
+#include <QtEndian>
 
 #include <libpq-fe.h>
 
@@ -30,16 +31,10 @@ Result<QByteArray> pictureBytes(const QString& file)
 // Qt's PostgreSQL driver writes a bound QByteArray into the statement as escaped text and
 // reads bytea back as text: for four pictures that formatting alone took half a second.
 // Picture bytes travel through libpq on the same connection (inside its transaction), in
-// binary both ways.
+// binary both ways, watched by the connection's deadline like every other statement.
 using ServerResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
-struct BinaryValue {
-    QByteArray bytes;
-    bool binary = false;
-};
-
-Result<ServerResult> runWithBytes(SqlDatabase& database, const char* statement,
-                                  const QList<BinaryValue>& values, bool binaryResult)
+Result<PGconn*> serverConnection(SqlDatabase& database)
 {
     // Qt's driver hands its connection out as a PGconn* (a pg_conn* by its struct's name).
     const QVariant handle = database.connection().driver()->handle();
@@ -48,48 +43,110 @@ Result<ServerResult> runWithBytes(SqlDatabase& database, const char* statement,
         type == "PGconn*" || type == "pg_conn*" ? *static_cast<PGconn* const*>(handle.constData()) : nullptr;
     if (!connection)
         return failure(QStringLiteral("图片只能存入 PostgreSQL 数据库服务器"));
-    std::vector<const char*> data;
-    std::vector<int> lengths;
-    std::vector<int> formats;
-    for (const BinaryValue& value : values) {
-        data.push_back(value.bytes.constData());
-        lengths.push_back(int(value.bytes.size()));
-        formats.push_back(value.binary ? 1 : 0);
-    }
-    ServerResult result(PQexecParams(connection, statement, int(values.size()), nullptr, data.data(),
-                                     lengths.data(), formats.data(), binaryResult ? 1 : 0),
-                        &PQclear);
-    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
-        return result;
+    return connection;
+}
+
+// A libpq failure worded as every other failure of the connection.
+std::unexpected<QString> serverFailure(SqlDatabase& database, PGconn* connection, const PGresult* result)
+{
     const QString message =
-        QString::fromUtf8(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(connection));
+        QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(connection));
     const QString state =
-        result ? QString::fromLatin1(PQresultErrorField(result.get(), PG_DIAG_SQLSTATE)) : QString();
-    return failure(describeSqlError(QSqlError(QString(), message, QSqlError::StatementError, state),
-                                    database.location()));
+        result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
+    return database.engineFailure(QSqlError(QString(), message, QSqlError::StatementError, state));
 }
 
-BinaryValue textValue(const QString& text)
+// A picture on its way into the table.
+struct NewPicture {
+    qint64 examRow = 0;
+    QString path;
+    QByteArray bytes;
+};
+
+// The server refuses a value over 1 GB; the length field of the copy stream holds 2 GB.
+constexpr qsizetype LargestPicture = qsizetype(1) << 30;
+
+void appendInt16(QByteArray& out, qint16 value)
 {
-    return {text.toUtf8(), false};
+    const quint16 big = qToBigEndian(quint16(value));
+    out.append(reinterpret_cast<const char*>(&big), sizeof big);
 }
 
-Result<> insertPicture(SqlDatabase& database, qint64 examRow, const QString& path, const QByteArray& bytes,
-                       const QDateTime& storedAt)
+void appendInt32(QByteArray& out, qint32 value)
 {
-    const Result<ServerResult> inserted =
-        runWithBytes(database,
-                     "INSERT INTO echopicture (examrow, path, sha256, size, bytes, storedat) VALUES ($1, $2, "
-                     "$3, $4, $5, $6)",
-                     {textValue(QString::number(examRow)),
-                      textValue(path),
-                      textValue(digest(bytes)),
-                      textValue(QString::number(bytes.size())),
-                      {bytes, true},
-                      textValue(storedAt.toString(Qt::ISODateWithMs))},
-                     false);
-    return inserted ? Result<>{} : failure(inserted.error());
+    const quint32 big = qToBigEndian(quint32(value));
+    out.append(reinterpret_cast<const char*>(&big), sizeof big);
+}
+
+void appendBigint(QByteArray& out, qint64 value)
+{
+    appendInt32(out, 8);
+    const quint64 big = qToBigEndian(quint64(value));
+    out.append(reinterpret_cast<const char*>(&big), sizeof big);
+}
+
+void appendText(QByteArray& out, const QByteArray& text)
+{
+    appendInt32(out, qint32(text.size()));
+    out.append(text);
+}
+
+// Writes the pictures with one COPY in binary: an INSERT with the bytes as a parameter
+// has the server's planner copy each picture several times over (half the time of a save).
+Result<> insertPictures(SqlDatabase& database, const QList<NewPicture>& pictures, const QDateTime& storedAt)
+{
+    if (pictures.isEmpty())
+        return {};
+    for (const NewPicture& picture : pictures) {
+        if (picture.bytes.size() >= LargestPicture)
+            return failure(QStringLiteral("图片太大，不能存入数据库服务器：") +
+                           QDir::toNativeSeparators(picture.path));
+    }
+    const Result<PGconn*> connection = serverConnection(database);
+    if (!connection)
+        return failure(connection.error());
+    const ServerDeadline::Watch watch = database.watchServer();
+    const ServerResult started(
+        PQexec(*connection,
+               "COPY echopicture (examrow, path, sha256, size, bytes, storedat) FROM STDIN (FORMAT binary)"),
+        &PQclear);
+    if (PQresultStatus(started.get()) != PGRES_COPY_IN)
+        return serverFailure(database, *connection, started.get());
+    // The stream: a signature, flags and header extension, then each row as its field
+    // count and each field as its length and bytes (integers big-endian), then -1.
+    QByteArray head("PGCOPY\n\377\r\n\0", 11);
+    appendInt32(head, 0);
+    appendInt32(head, 0);
+    const QByteArray stored = storedAt.toString(Qt::ISODateWithMs).toUtf8();
+    bool sent = true;
+    for (const NewPicture& picture : pictures) {
+        appendInt16(head, 6);
+        appendBigint(head, picture.examRow);
+        appendText(head, picture.path.toUtf8());
+        appendText(head, digest(picture.bytes).toLatin1());
+        appendBigint(head, picture.bytes.size());
+        appendInt32(head, qint32(picture.bytes.size()));
+        QByteArray tail;
+        appendText(tail, stored);
+        sent = sent && PQputCopyData(*connection, head.constData(), int(head.size())) == 1 &&
+               PQputCopyData(*connection, picture.bytes.constData(), int(picture.bytes.size())) == 1 &&
+               PQputCopyData(*connection, tail.constData(), int(tail.size())) == 1;
+        head.clear();
+    }
+    appendInt16(head, -1);
+    sent = sent && PQputCopyData(*connection, head.constData(), int(head.size())) == 1;
+    if (PQputCopyEnd(*connection, sent ? nullptr : "the pictures could not be sent") != 1)
+        return serverFailure(database, *connection, nullptr);
+    // The first result tells the copy's outcome; the connection is free after the last.
+    std::optional<std::unexpected<QString>> failed;
+    while (PGresult* next = PQgetResult(*connection)) {
+        const ServerResult result(next, &PQclear);
+        if (!failed && PQresultStatus(next) != PGRES_COMMAND_OK)
+            failed = serverFailure(database, *connection, next);
+    }
+    if (failed)
+        return *failed;
+    return {};
 }
 
 Result<> removePicture(SqlDatabase& database, qint64 examRow, const QString& path)
@@ -148,14 +205,22 @@ Result<QHash<QString, QString>> digestsOf(SqlDatabase& database, qint64 examRow)
 
 Result<QByteArray> bytesOf(SqlDatabase& database, qint64 examRow, const QString& path)
 {
-    const Result<ServerResult> found =
-        runWithBytes(database, "SELECT bytes FROM echopicture WHERE examrow = $1 AND path = $2",
-                     {textValue(QString::number(examRow)), textValue(path)}, true);
-    if (!found)
-        return failure(found.error());
-    if (PQntuples(found->get()) < 1)
+    const Result<PGconn*> connection = serverConnection(database);
+    if (!connection)
+        return failure(connection.error());
+    const QByteArray row = QByteArray::number(examRow);
+    const QByteArray name = path.toUtf8();
+    const char* const values[] = {row.constData(), name.constData()};
+    const ServerDeadline::Watch watch = database.watchServer();
+    const ServerResult found(PQexecParams(*connection,
+                                          "SELECT bytes FROM echopicture WHERE examrow = $1 AND path = $2", 2,
+                                          nullptr, values, nullptr, nullptr, 1),
+                             &PQclear);
+    if (PQresultStatus(found.get()) != PGRES_TUPLES_OK)
+        return serverFailure(database, *connection, found.get());
+    if (PQntuples(found.get()) < 1)
         return failure(QStringLiteral("数据库服务器上没有这张图片"));
-    return QByteArray(PQgetvalue(found->get(), 0, 0), PQgetlength(found->get(), 0, 0));
+    return QByteArray(PQgetvalue(found.get(), 0, 0), PQgetlength(found.get(), 0, 0));
 }
 
 Result<> storeForRow(SqlDatabase& database, qint64 examRow, const QList<RowPicture>& pictures,
@@ -180,6 +245,7 @@ Result<> storeForRow(SqlDatabase& database, qint64 examRow, const QList<RowPictu
                 return removed;
         }
     }
+    QList<NewPicture> added;
     for (const RowPicture& picture : pictures) {
         if (held.contains(picture.path))
             continue;
@@ -187,11 +253,10 @@ Result<> storeForRow(SqlDatabase& database, qint64 examRow, const QList<RowPictu
         if (!bytes)
             return failure(QStringLiteral("图片不能读取，没有存入数据库服务器：%1（%2）")
                                .arg(QDir::toNativeSeparators(picture.path), bytes.error()));
-        if (Result<> inserted = insertPicture(database, examRow, picture.path, *bytes, storedAt); !inserted)
-            return inserted;
+        added.append({examRow, picture.path, *bytes});
         held.insert(picture.path, QString());
     }
-    return {};
+    return insertPictures(database, added, storedAt);
 }
 
 Result<> remove(SqlDatabase& database, qint64 examRow)
@@ -227,6 +292,7 @@ Result<CopiedPictures> copyFromFiles(SqlDatabase& from, SqlDatabase& to,
         if (moved == movedRows.cend())
             continue;
         QSet<QString> stored;
+        QList<NewPicture> added;
         for (int slot = 1; slot <= 4; ++slot) {
             const QString path = rows.value(slot).toString();
             if (path.isEmpty() || stored.contains(path))
@@ -239,11 +305,12 @@ Result<CopiedPictures> copyFromFiles(SqlDatabase& from, SqlDatabase& to,
                                        .arg(QDir::toNativeSeparators(path), bytes.error());
                 continue;
             }
-            if (Result<> inserted = insertPicture(to, *moved, path, *bytes, storedAt); !inserted)
-                return failure(inserted.error());
+            added.append({*moved, path, *bytes});
             stored.insert(path);
-            ++outcome.copied;
         }
+        if (Result<> inserted = insertPictures(to, added, storedAt); !inserted)
+            return failure(inserted.error());
+        outcome.copied += int(added.size());
     }
     if (rows.lastError().isValid())
         return failure(describeSqlError(rows.lastError(), from.location()));

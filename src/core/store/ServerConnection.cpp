@@ -79,6 +79,10 @@ Result<> open(const QString& connectionName, const ServerAddress& address)
         QSqlDatabase::removeDatabase(connectionName);
         return failure(message);
     }
+    // Pictures (echopicture) compress with lz4 in a fraction of the time of the server's
+    // default, which made up half of a save with four pictures. A server older than 14 or
+    // built without lz4 refuses the setting and keeps its default: that is no failure.
+    (void)settings.exec(QStringLiteral("SET default_toast_compression = 'lz4'"));
     return {};
 }
 

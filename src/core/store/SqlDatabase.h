@@ -149,6 +149,9 @@ public:
     Result<> prepare(QSqlQuery& query, const QString& statement);
     // Executes a prepared query, turning an engine error into a Chinese message.
     Result<> exec(QSqlQuery& query);
+    // An error of this connection for the user (a statement cut off by the deadline says
+    // that the server does not answer).
+    std::unexpected<QString> engineFailure(const QSqlError& error) const;
 
 private:
     Result<QSqlQuery> selectDateRangeOnce(const QString& table, const QString& dateColumn, const QDate& from,
@@ -159,8 +162,6 @@ private:
     Result<> openServer(const QString& uri);
     // The one number a catalogue statement with one bound name gives.
     Result<qint64> countOf(const QString& statement, const QString& name);
-    // The engine's last error on this connection, for the user.
-    std::unexpected<QString> engineFailure(const QSqlError& error) const;
 
     QString m_connectionName;
     QString m_location;

@@ -2,9 +2,10 @@
 //  - "保存" of a report with four new 1024 x 768 pictures (24-bit BMP, 2.3 MB each), as
 //    the doctor's save runs it: on the server the pictures go into `echopicture` in the
 //    save's transaction, in a file only the row is written;
-//  - reopening another room's report: its four pictures read and decoded, from local
-//    files (the file case), fetched from the server into an empty cache, and read from
-//    the cache on a second opening (the server still confirms each picture's digest);
+//  - reopening a report: its four pictures read and decoded from local files in a file
+//    database (the file case); on the server, the digests read with the row, then the
+//    files here checked, or another room's pictures fetched into an empty cache, or read
+//    from the cache on a second opening;
 //  - the bytes the server stores per picture (pg_column_size, after its own TOAST
 //    compression) beside the file's size.
 // The server is a throwaway cluster of its own on 127.0.0.1 with durable commits.
@@ -128,12 +129,17 @@ qint64 nextNumber()
 void BM_SaveWithFourNewPictures(benchmark::State& state)
 {
     Workstation room(state.range(0) ? places().server : places().file);
+    QStringList saved;
     for (auto _ : state) {
         state.PauseTiming();
-        const QStringList pictures = newPictures();
+        // Hundreds of saves would leave gigabytes of copies for the disk to write back
+        // while later saves wait for their commits: the last save's are removed.
+        for (const QString& picture : std::as_const(saved))
+            QFile::remove(picture);
+        saved = newPictures();
         const qint64 number = nextNumber();
         state.ResumeTiming();
-        room.save(number, pictures);
+        room.save(number, saved);
     }
 }
 
@@ -143,8 +149,10 @@ void decodeAll(const QStringList& files)
         benchmark::DoNotOptimize(loadPicture(file));
 }
 
-// Argument: 0 = the pictures' own files here, 1 = fetched into an empty cache, 2 = from
-// the cache filled by an earlier opening.
+// Argument: 0 = a file database, its pictures' own files here; on the server, as 打开 in
+// 查询 runs it (what the server holds read on the query's open connection, then the fetch):
+// 1 = the pictures' own files here, checked, 2 = another room's pictures fetched into an
+// empty cache, 3 = from the cache filled by an earlier opening.
 void BM_ReopenFourPictures(benchmark::State& state)
 {
     const int source = int(state.range(0));
@@ -154,24 +162,36 @@ void BM_ReopenFourPictures(benchmark::State& state)
             decodeAll(pictures);
         return;
     }
-    // Another room's report: saved there, its files not here.
     Workstation roomA(places().server);
     const qint64 row = roomA.save(nextNumber(), pictures);
-    const QString away = benchFolder().filePath(QStringLiteral("away"));
-    QDir().mkpath(away);
-    for (const QString& picture : pictures)
-        QFile::rename(picture, QDir(away).filePath(QFileInfo(picture).fileName()));
+    if (source >= 2) {
+        // Another room's report: saved there, its files not here.
+        const QString away = benchFolder().filePath(QStringLiteral("away"));
+        QDir().mkpath(away);
+        for (const QString& picture : pictures)
+            QFile::rename(picture, QDir(away).filePath(QFileInfo(picture).fileName()));
+    }
+    SqlDatabase query;
+    if (!query.open(places().server))
+        qFatal("cannot reach the server");
     const QString cache = benchFolder().filePath(QStringLiteral("cache"));
     for (auto _ : state) {
-        if (source == 1) {
+        if (source == 2) {
             state.PauseTiming();
             QDir(cache).removeRecursively();
             state.ResumeTiming();
         }
-        const PictureCache::Fetched fetched = PictureCache::fetch(places().server, row, pictures, cache);
-        if (fetched.copies.size() != 4)
-            state.SkipWithError("the server did not give the four pictures");
-        decodeAll(fetched.copies.values());
+        const Result<PictureCache::Held> held = PictureCache::heldFor(query, row);
+        if (!held || held->digests.size() != 4)
+            state.SkipWithError("the server does not hold the four pictures");
+        const PictureCache::Fetched fetched =
+            PictureCache::fetch(places().server, row, pictures, cache, *held);
+        if (!fetched.refused.isEmpty() || fetched.copies.size() != (source >= 2 ? 4 : 0))
+            state.SkipWithError("the pictures were not found where expected");
+        QStringList files;
+        for (const QString& picture : pictures)
+            files << fetched.copies.value(picture, picture);
+        decodeAll(files);
     }
 }
 
@@ -205,6 +225,7 @@ BENCHMARK(BM_ReopenFourPictures)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

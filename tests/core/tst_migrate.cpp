@@ -263,7 +263,7 @@ private slots:
                 paths << rows.value(column).toString();
             const PictureCache::Fetched fetched =
                 PictureCache::fetch(uri, rows.bookmark(), paths, cache.path());
-            QCOMPARE(fetched.refused, QStringList());
+            QVERIFY2(fetched.refused.isEmpty(), qPrintable(fetched.refused.values().join(u'|')));
             QStringList found;
             for (const QString& path : paths)
                 if (fetched.copies.contains(path))

@@ -203,8 +203,7 @@ private slots:
         QTemporaryDir cache;
         PictureCache::Fetched ofFirst = PictureCache::fetch(location, first, {path}, cache.path());
         const PictureCache::Fetched ofSecond = PictureCache::fetch(location, second, {path}, cache.path());
-        QCOMPARE(ofFirst.refused, QStringList());
-        QCOMPARE(ofSecond.refused, QStringList());
+        QVERIFY(ofFirst.refused.isEmpty() && ofSecond.refused.isEmpty());
         QCOMPARE(bytesOf(ofFirst.copies.value(path)), red);
         QVERIFY(ofSecond.copies.isEmpty()); // read from the file here
 
@@ -214,15 +213,21 @@ private slots:
                  blue);
 
         // The first row's bytes damaged on the server, the other picture back here: refused,
-        // and the file here is withheld rather than drawn in its place.
+        // and the file here is not read in its place.
         pictureFile(QStringLiteral("shared-name.bmp"), Qt::blue);
         runSql(QStringLiteral("UPDATE echopicture SET bytes = bytes || '\\x00'::bytea WHERE examrow = %1")
                    .arg(first));
         QTemporaryDir fresh;
         ofFirst = PictureCache::fetch(location, first, {path}, fresh.path());
-        QCOMPARE(ofFirst.refused.size(), 1);
-        QVERIFY(ofFirst.copies.contains(path));
-        QVERIFY(!QFileInfo::exists(ofFirst.copies.value(path)));
+        QCOMPARE(ofFirst.refused.keys(), QStringList{path});
+        QVERIFY(ofFirst.copies.isEmpty());
+        StoredExam reopened;
+        reopened.pictures[0] = path;
+        reopened.row = first;
+        reopened.fetched = ofFirst;
+        exam().reopen(reopened);
+        QCOMPARE(exam().pictureFile(1), QString());
+        QCOMPARE(exam().refusedPictures().size(), 1);
     }
 
     // Every copy is checked against the digest the server holds: a copy changed on disk
@@ -242,7 +247,7 @@ private slots:
         QTemporaryDir cache;
         PictureCache::Fetched fetched =
             PictureCache::fetch(location, row, {one, two, notHeld, QString(), one}, cache.path());
-        QCOMPARE(fetched.refused, QStringList());
+        QVERIFY(fetched.refused.isEmpty());
         QCOMPARE(fetched.copies.size(), 2); // the picture the server does not hold is left to the print check
         const QString oneCopy = fetched.copies.value(one);
         QCOMPARE(oneCopy, QDir(cache.path()).filePath(PictureTable::digest(oneBytes)));
@@ -264,10 +269,9 @@ private slots:
                    .arg(two));
         fetched = PictureCache::fetch(location, row, {one, two}, fresh.path());
         QCOMPARE(fetched.copies.keys(), QStringList{one});
-        QCOMPARE(fetched.refused.size(), 1);
-        QVERIFY2(fetched.refused.first().contains(two) &&
-                     fetched.refused.first().contains(QStringLiteral("校验值不符")),
-                 qPrintable(fetched.refused.first()));
+        QCOMPARE(fetched.refused.keys(), QStringList{two});
+        QVERIFY2(fetched.refused.value(two).contains(QStringLiteral("校验值不符")),
+                 qPrintable(fetched.refused.value(two)));
         QCOMPARE(QDir(fresh.path()).entryList(QDir::Files), QStringList{PictureTable::digest(oneBytes)});
 
         // A digest that is no digest names no file.
@@ -279,13 +283,85 @@ private slots:
         QCOMPARE(fetched.refused.size(), 1);
         QVERIFY(!QFileInfo::exists(QDir(third.path()).filePath(QStringLiteral("escaped"))));
 
-        // An unreachable server is told once, and nothing is made up.
-        fetched = PictureCache::fetch(QStringLiteral("postgresql://echo@127.0.0.1:1/nothing"), row, {one},
-                                      third.path());
-        QVERIFY(fetched.copies.isEmpty());
-        QCOMPARE(fetched.refused.size(), 1);
-        QVERIFY2(fetched.refused.first().startsWith(QStringLiteral("图片不能从数据库服务器取得：")),
-                 qPrintable(fetched.refused.first()));
+        // An unreachable server: a picture missing here is refused with the reason, and
+        // nothing is made up.
+        const QString unreachable = QStringLiteral("postgresql://echo@127.0.0.1:1/nothing");
+        fetched = PictureCache::fetch(unreachable, row, {one}, third.path());
+        QVERIFY(fetched.copies.isEmpty() && !fetched.held);
+        QCOMPARE(fetched.refused.keys(), QStringList{one});
+        QVERIFY2(fetched.refused.value(one).startsWith(QStringLiteral("不能从数据库服务器取得：")),
+                 qPrintable(fetched.refused.value(one)));
+    }
+
+    // The cache keeps the copies used last within its size; other files stay.
+    void cacheKeepsTheCopiesUsedLast()
+    {
+        QTemporaryDir cache;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const auto copy = [&cache, &now](char digit, int hoursAgo, const QString& name = {}) {
+            const QString file =
+                QDir(cache.path()).filePath(name.isEmpty() ? QString(64, QLatin1Char(digit)) : name);
+            QFile out(file);
+            if (!out.open(QIODevice::WriteOnly) || out.write(QByteArray(1000, 'x')) != 1000 || !out.flush())
+                qFatal("cannot write %s", qPrintable(file));
+            out.setFileTime(now.addSecs(-3600 * hoursAgo), QFileDevice::FileModificationTime);
+            return file;
+        };
+        const QString oldest = copy('a', 30);
+        const QString older = copy('b', 20);
+        const QString recent = copy('c', 2);
+        const QString newest = copy('d', 0);
+        const QString notACopy = copy('e', 40, QStringLiteral("notes.txt"));
+        PictureCache::trim(cache.path(), 2500);
+        QCOMPARE(QFileInfo::exists(newest) && QFileInfo::exists(recent), true);
+        QCOMPARE(QFileInfo::exists(older) || QFileInfo::exists(oldest), false);
+        QVERIFY(QFileInfo::exists(notACopy));
+    }
+
+    // What the server holds, read with the row on the caller's connection, checks the files
+    // here and the cache without a connection of the fetch's own: an unreachable server
+    // still gets the right pictures shown and a same-named other file refused.
+    void heldDigestsCheckWithoutAConnection()
+    {
+        const QString kept = pictureFile(QStringLiteral("kept.bmp"), Qt::red);
+        const QString gone = pictureFile(QStringLiteral("gone.bmp"), Qt::green);
+        const QString other = pictureFile(QStringLiteral("other.bmp"), Qt::blue);
+        QCOMPARE(save(QStringLiteral("吴九"), QStringLiteral("609009"), {kept, gone, other}), Outcome::Added);
+        const qint64 row = *exam().storedRow();
+        QTemporaryDir cache;
+        QCOMPARE(PictureCache::fetch(location, row, {gone}, cache.path()).copies.size(), 0); // the file here
+        const QString goneCopy = QDir(cache.path()).filePath(PictureTable::digest(bytesOf(gone)));
+        QVERIFY(QFile::copy(gone, goneCopy)); // cached, last used long ago
+        const QDateTime longAgo = QDateTime::currentDateTimeUtc().addDays(-30);
+        QFile aged(goneCopy);
+        QVERIFY(aged.open(QIODevice::ReadOnly) &&
+                aged.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        aged.close();
+        QVERIFY(QFile::remove(gone));
+        const QByteArray blue = bytesOf(other);
+        pictureFile(QStringLiteral("other.bmp"), Qt::yellow); // another picture of its name
+
+        SqlDatabase query;
+        VERIFY_SUCCEEDS(query.open(location));
+        const Result<PictureCache::Held> held = PictureCache::heldFor(query, row);
+        VERIFY_SUCCEEDS(held);
+        QVERIFY(held->kept);
+        QCOMPARE(held->digests.size(), 3);
+
+        const PictureCache::Fetched fetched =
+            PictureCache::fetch(QStringLiteral("postgresql://echo@127.0.0.1:1/nothing"), row,
+                                {kept, gone, other}, cache.path(), *held);
+        QVERIFY(!fetched.copies.contains(kept)); // the file here is the row's
+        QCOMPARE(fetched.copies.value(gone), QDir(cache.path()).filePath(held->digests.value(gone)));
+        QCOMPARE(fetched.refused.keys(), QStringList{other});              // its bytes would need the server
+        QVERIFY(QFileInfo(goneCopy).lastModified() > longAgo.addDays(29)); // used now: trimmed last
+        QCOMPARE(fetched.held->digests, held->digests);
+
+        // Reachable, the other file's place gets the row's own bytes.
+        const PictureCache::Fetched reached =
+            PictureCache::fetch(location, row, {other}, cache.path(), *held);
+        QVERIFY(reached.refused.isEmpty());
+        QCOMPARE(bytesOf(reached.copies.value(other)), blue);
     }
 
     // A database made by an older version has no picture table: 测试连接 says so, 新建

@@ -208,8 +208,9 @@ private slots:
         QVERIFY(pixelsNear(page, kBlue) > 200);
     }
 
-    // Bytes changed on the server are refused and named when fetched; the page leaves that
-    // picture's place blank after the usual question, and shows the other.
+    // Bytes changed on the server are refused: reopening names the picture once, with
+    // why; the page leaves its place blank after the print question, which names it again
+    // with the same reason. Room B's own file of that name (another picture) is never drawn.
     void changedServerBytesAreRefused()
     {
         Room a(server);
@@ -224,26 +225,31 @@ private slots:
             name, QStringLiteral("UPDATE echopicture SET bytes = bytes || '\\x00'::bytea WHERE path = '%1'")
                       .arg(blue));
         QVERIFY2(altered.isEmpty(), qPrintable(altered));
+        const QColor green(30, 200, 60);
+        QImage sameName(320, 240, QImage::Format_RGB888);
+        sameName.fill(green);
+        QVERIFY(sameName.save(blue, "BMP"));
 
         reopenFromQuery(*b.window, patient);
-        // Refused, then missing as the editor draws the report.
-        QCOMPARE(b.env.dialogs.messages.size(), 2);
+        QCOMPARE(b.env.dialogs.messageTexts().size(), 1);
         const QString told = b.env.dialogs.messages.first().text;
-        QVERIFY2(told.contains(QDir::toNativeSeparators(blue)) && told.contains(QStringLiteral("校验值不符")),
+        QVERIFY2(told.contains(QStringLiteral("图片2：") + QDir::toNativeSeparators(blue)) &&
+                     told.contains(QStringLiteral("校验值不符")) && !told.contains(red),
                  qPrintable(told));
-        QVERIFY2(b.env.dialogs.messages[1].text.startsWith(blue + QStringLiteral("\r文件不存在")),
-                 qPrintable(b.env.dialogs.messages[1].text));
+        QCOMPARE(b.exam().pictureFile(2), QString());
         b.env.dialogs.messages.clear();
-        // The warning's 确定, then print without the picture.
-        b.env.dialogs.answers.append({UserDialogs::Answer::Ok, UserDialogs::Answer::Yes});
+        // 是 to the print question: printed without the picture.
+        b.env.dialogs.answers.append(UserDialogs::Answer::Yes);
         const QImage page = firstPage(b.exportPdf(QStringLiteral("b-refused.pdf")));
-        QCOMPARE(b.env.dialogs.messages.size(), 2); // refused again, then the print question
-        QCOMPARE(b.env.dialogs.messages[0].text, told);
-        QVERIFY2(b.env.dialogs.messages[1].text.startsWith(QStringLiteral("以下图片无法打印")) &&
-                     b.env.dialogs.messages[1].text.contains(blue),
-                 qPrintable(b.env.dialogs.messages[1].text));
+        QCOMPARE(b.env.dialogs.messageTexts().size(), 1);
+        const QString asked = b.env.dialogs.messages.first().text;
+        QVERIFY2(asked.startsWith(QStringLiteral("以下图片无法打印")) &&
+                     asked.contains(QStringLiteral("图片2：") + QDir::toNativeSeparators(blue)) &&
+                     asked.contains(QStringLiteral("校验值不符")),
+                 qPrintable(asked));
         QVERIFY(pixelsNear(page, kRed) > 200);
         QCOMPARE(pixelsNear(page, kBlue), 0);
+        QCOMPARE(pixelsNear(page, green), 0);
     }
 };
 

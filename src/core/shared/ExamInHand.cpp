@@ -8,19 +8,33 @@ const QString& ExamInHand::picture(int slot) const
     return m_now.pictures[size_t(slot - 1)];
 }
 
+namespace
+{
+// A refused picture is read from no file: a file here of its name may be another's.
+QString fileOf(const QString& path, const PictureCache::Fetched& fetched)
+{
+    return fetched.refused.contains(path) ? QString() : fetched.copies.value(path, path);
+}
+} // namespace
+
 QString ExamInHand::pictureFile(int slot) const
 {
-    const QString& path = picture(slot);
-    return m_copies.value(path, path);
+    return fileOf(picture(slot), m_fetched);
 }
 
 ReportRecord ExamInHand::withPictureFiles(ReportRecord record) const
 {
     for (int slot = 1; slot <= kSlots; ++slot) {
         QString& path = record.imagePath(slot);
-        path = m_copies.value(path, path);
+        path = fileOf(path, m_fetched);
     }
     return record;
+}
+
+QStringList ExamInHand::refusedPictures() const
+{
+    return PictureCache::refusedLines(QStringList(m_now.pictures.cbegin(), m_now.pictures.cend()),
+                                      m_fetched.refused);
 }
 
 ReportRecord ExamInHand::recordOf(const Contents& contents, bool withPictures)
@@ -69,7 +83,7 @@ void ExamInHand::startNew(const ReportForm& blank)
     m_now = Contents{blank, kept, {}};
     m_storedRow.reset();
     m_unconfirmedRow.reset();
-    m_copies.clear();
+    m_fetched = {};
     emit replaced();
 }
 
@@ -89,7 +103,7 @@ void ExamInHand::reopen(const StoredExam& stored)
     m_now = m_stored;
     m_storedRow = stored.row;
     m_unconfirmedRow.reset();
-    m_copies = stored.copies;
+    m_fetched = stored.fetched;
     emit replaced();
 }
 
@@ -122,8 +136,8 @@ void ExamInHand::setDicomStudy(const DicomStudy& study)
     m_now.study = study;
 }
 
-void ExamInHand::setPictureCopies(qint64 row, const PictureCache::Copies& copies)
+void ExamInHand::setPictureCopies(qint64 row, const PictureCache::Fetched& fetched)
 {
     if (m_storedRow == row)
-        m_copies = copies;
+        m_fetched = fetched;
 }

@@ -18,8 +18,10 @@ struct StoredExam {
     ExamPictures pictures;
     qint64 row = 0;   // the row's bookmark
     DicomStudy study; // stored with the row; empty when it has none
-    // Pictures missing on this workstation, read from their copies fetched from the server.
-    PictureCache::Copies copies;
+    // What the server held for the row's pictures when the row was read.
+    std::optional<PictureCache::Held> held;
+    // Where the pictures are read here: copies fetched from the server, pictures refused.
+    PictureCache::Fetched fetched;
 };
 
 // The examination in hand: every field the report editor shows (the report's texts, the
@@ -88,7 +90,13 @@ public:
     void setDicomStudy(const DicomStudy& study);
     // Where the pictures of the row with this bookmark are read, as a fetch of all of them
     // found (see PictureCache); taken only while that row's exam is in hand.
-    void setPictureCopies(qint64 row, const PictureCache::Copies& copies);
+    void setPictureCopies(qint64 row, const PictureCache::Fetched& fetched);
+    // What the server held for the stored row's pictures, as last read: the files here are
+    // checked against it without asking the server again.
+    const std::optional<PictureCache::Held>& heldPictures() const { return m_fetched.held; }
+    // The pictures in hand that cannot be shown, one line each with why (see
+    // PictureCache::refusedLines); their places are drawn blank.
+    QStringList refusedPictures() const;
 
 signals:
     // Another exam is in hand, or this one went back to what it was: every field and
@@ -113,5 +121,5 @@ private:
     std::optional<qint64> m_storedRow;
     std::optional<qint64> m_unconfirmedRow;
     // Fetched for the stored row; by the path the row names.
-    PictureCache::Copies m_copies;
+    PictureCache::Fetched m_fetched;
 };

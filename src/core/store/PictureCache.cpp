@@ -5,6 +5,7 @@
 #include "store/PictureTable.h"
 #include "store/SqlDatabase.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -41,11 +42,6 @@ Result<> writeCopy(const QString& file, const QByteArray& bytes)
     return written;
 }
 
-QString refusedLine(const QString& path, const QString& reason)
-{
-    return QStringLiteral("%1（%2）").arg(QDir::toNativeSeparators(path), reason);
-}
-
 } // namespace
 
 QString defaultFolder()
@@ -54,49 +50,103 @@ QString defaultFolder()
         .filePath(QStringLiteral("pictures"));
 }
 
-Fetched fetch(const QString& location, qint64 examRow, const QStringList& paths, const QString& folder,
-              const std::function<void(int)>& progress)
+void trim(const QString& folder, qint64 keptBytes)
 {
-    Fetched fetched;
-    const auto cannotAsk = [&fetched, &paths](const QString& cause) {
-        if (std::any_of(paths.cbegin(), paths.cend(),
-                        [](const QString& path) { return !path.isEmpty() && !QFileInfo::exists(path); }))
-            fetched.refused << QStringLiteral("图片不能从数据库服务器取得：") + cause;
-        return fetched;
-    };
-    SqlDatabase database;
-    if (Result<> opened = database.open(location); !opened)
-        return cannotAsk(opened.error());
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Time); // newest first
+    qint64 kept = 0;
+    for (const QFileInfo& file : files) {
+        if (!isDigest(file.fileName()))
+            continue;
+        kept += file.size();
+        // The exam in hand fetches again before each use: a copy removed under it comes back.
+        if (kept > keptBytes)
+            QFile::remove(file.filePath());
+    }
+}
+
+QStringList refusedLines(const QStringList& slotPaths, const QHash<QString, QString>& refused)
+{
+    QStringList lines;
+    for (qsizetype slot = 0; slot < slotPaths.size(); ++slot) {
+        const auto why = refused.constFind(slotPaths.at(slot));
+        if (why != refused.cend())
+            lines << QStringLiteral("图片%1：%2（%3）")
+                         .arg(slot + 1)
+                         .arg(QDir::toNativeSeparators(slotPaths.at(slot)), *why);
+    }
+    return lines;
+}
+
+Result<Held> heldFor(SqlDatabase& database, qint64 examRow)
+{
     const Result<bool> usable = CompanionTables::usable(database, PictureTable::table());
     if (!usable)
-        return cannotAsk(usable.error());
+        return failure(usable.error());
     if (!*usable)
-        return fetched;
+        return Held{};
     const Result<QHash<QString, QString>> digests = PictureTable::digestsOf(database, examRow);
     if (!digests)
-        return cannotAsk(digests.error());
-    if (!QDir().mkpath(folder))
-        return cannotAsk(QStringLiteral("本机的图片缓存文件夹不能建立：") + QDir::toNativeSeparators(folder));
+        return failure(digests.error());
+    return Held{true, *digests};
+}
+
+Fetched fetch(const QString& location, qint64 examRow, const QStringList& paths, const QString& folder,
+              const std::optional<Held>& known, const std::function<void(int)>& progress)
+{
+    Fetched fetched;
     QStringList named;
     for (const QString& path : paths) {
         if (!path.isEmpty() && !named.contains(path))
             named << path;
     }
+    // Connected when first needed; a server that could not be reached is not tried again
+    // for each picture.
+    SqlDatabase database;
+    std::optional<Result<>> connected;
+    const auto connect = [&]() -> const Result<>& {
+        if (!connected)
+            connected = database.open(location);
+        return *connected;
+    };
+    if (known) {
+        fetched.held = *known;
+    } else {
+        Result<Held> read = connect() ? heldFor(database, examRow) : failure(connect().error());
+        if (!read) {
+            // Files here are used as they are; those missing here cannot be had.
+            for (const QString& path : std::as_const(named)) {
+                if (!QFileInfo::exists(path))
+                    fetched.refused.insert(path, QStringLiteral("不能从数据库服务器取得：") + read.error());
+            }
+            return fetched;
+        }
+        fetched.held = std::move(*read);
+    }
+    if (!fetched.held->kept)
+        return fetched;
+    const QHash<QString, QString>& digests = fetched.held->digests;
     // A file here that is not the row's picture is never read in its place, even when the
     // server cannot give a usable copy: the place is then drawn blank and named.
-    const QString withheld = QDir(folder).filePath(QStringLiteral("withheld"));
+    bool added = false;
     for (qsizetype i = 0; i < named.size(); ++i) {
         const QString& path = named.at(i);
-        const auto held = digests->constFind(path);
-        if (held != digests->cend() && !holdsDigest(path, *held)) {
+        const auto held = digests.constFind(path);
+        if (held != digests.cend() && !holdsDigest(path, *held)) {
             const QString& digest = *held;
             const QString copy = QDir(folder).filePath(digest);
             QString refusal;
             if (!isDigest(digest)) {
                 refusal = QStringLiteral("服务器上这张图片的校验值无效，没有使用");
             } else if (holdsDigest(copy, digest)) {
+                // The time of last use decides what trimming keeps.
+                if (QFile used(copy); used.open(QIODevice::ReadOnly))
+                    used.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
                 fetched.copies.insert(path, copy);
-            } else if (const Result<QByteArray> bytes = PictureTable::bytesOf(database, examRow, path);
+            } else if (!QDir().mkpath(folder)) {
+                refusal = QStringLiteral("本机的图片缓存文件夹不能建立：") + QDir::toNativeSeparators(folder);
+            } else if (const Result<QByteArray> bytes = connect()
+                                                            ? PictureTable::bytesOf(database, examRow, path)
+                                                            : failure(connect().error());
                        !bytes) {
                 refusal = bytes.error();
             } else if (PictureTable::digest(*bytes) != digest) {
@@ -105,16 +155,16 @@ Fetched fetch(const QString& location, qint64 examRow, const QStringList& paths,
                 refusal = QStringLiteral("图片不能存入本机的缓存文件夹：") + written.error();
             } else {
                 fetched.copies.insert(path, copy);
+                added = true;
             }
-            if (!refusal.isEmpty()) {
-                fetched.refused << refusedLine(path, refusal);
-                if (QFileInfo::exists(path))
-                    fetched.copies.insert(path, withheld);
-            }
+            if (!refusal.isEmpty())
+                fetched.refused.insert(path, refusal);
         }
         if (progress)
             progress(int((i + 1) * 100 / named.size()));
     }
+    if (added)
+        trim(folder, KeptBytes);
     return fetched;
 }
 

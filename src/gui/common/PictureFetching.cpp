@@ -13,8 +13,9 @@
 namespace PictureFetching
 {
 
-void fetchForRow(Session& session, QWidget* window, const QString& location, qint64 row,
-                 const QStringList& paths, std::function<void(const PictureCache::Copies&)> done)
+void fetchForRow(QWidget* window, const QString& location, qint64 row, const QStringList& paths,
+                 const std::optional<PictureCache::Held>& held,
+                 std::function<void(const PictureCache::Fetched&)> done)
 {
     if (!ServerAddress::isServerLocation(location) ||
         std::all_of(paths.cbegin(), paths.cend(), [](const QString& path) { return path.isEmpty(); })) {
@@ -30,24 +31,27 @@ void fetchForRow(Session& session, QWidget* window, const QString& location, qin
     progress->setAutoClose(false);
     progress->setValue(0);
     QPointer<QProgressDialog> shown(progress);
-    UserDialogs& dialogs = session.dialogs();
     runInBackground(
         window,
-        [location, row, paths, folder = PictureCache::defaultFolder()](BackgroundJob& job) {
-            return PictureCache::fetch(location, row, paths, folder,
+        [location, row, paths, held, folder = PictureCache::defaultFolder()](BackgroundJob& job) {
+            return PictureCache::fetch(location, row, paths, folder, held,
                                        [&job](int percent) { job.reportProgress(percent); });
         },
-        [shown, &dialogs, done = std::move(done)](const PictureCache::Fetched& fetched) {
+        [shown, done = std::move(done)](const PictureCache::Fetched& fetched) {
             delete shown.data();
-            if (!fetched.refused.isEmpty())
-                dialogs.warn(QStringLiteral("以下图片本机上没有，从数据库服务器也没有取得可用的图片：\r") +
-                             fetched.refused.join(QLatin1Char('\r')));
-            done(fetched.copies);
+            done(fetched);
         },
         [shown](int percent) {
             if (shown)
                 shown->setValue(percent);
         });
+}
+
+void warnOfRefused(UserDialogs& dialogs, const QStringList& refused)
+{
+    if (!refused.isEmpty())
+        dialogs.warn(QStringLiteral("以下图片没有取得可用的内容，它们的位置将是空白：\r") +
+                     refused.join(QLatin1Char('\r')));
 }
 
 void fetchForExamInHand(Session& session, QWidget* window, std::function<void()> then)
@@ -61,9 +65,9 @@ void fetchForExamInHand(Session& session, QWidget* window, std::function<void()>
     QStringList paths;
     for (int slot = 1; slot <= ExamInHand::kSlots; ++slot)
         paths << exam.picture(slot);
-    fetchForRow(session, window, session.settings().read(SettingsKeys::ExamDatabase), *row, paths,
-                [&session, row = *row, then = std::move(then)](const PictureCache::Copies& copies) {
-                    session.exam().setPictureCopies(row, copies);
+    fetchForRow(window, session.settings().read(SettingsKeys::ExamDatabase), *row, paths, exam.heldPictures(),
+                [&session, row = *row, then = std::move(then)](const PictureCache::Fetched& fetched) {
+                    session.exam().setPictureCopies(row, fetched);
                     then();
                 });
 }

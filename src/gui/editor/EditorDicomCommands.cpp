@@ -116,6 +116,11 @@ void EditorDicomCommands::sendWithPictures()
                            "若数据库服务器上没有表 echostudy，请信息科按说明书建立后再保存、发送。"));
         return;
     }
+    if (const QStringList refused = exam.refusedPictures(); !refused.isEmpty()) {
+        m_session.dialogs().warn(QStringLiteral("报告没有发送到PACS：以下图片没有取得可用的内容：\r") +
+                                 refused.join(QLatin1Char('\r')));
+        return;
+    }
     const ReportRecord drawn = exam.withPictureFiles(*saved);
     const Result<QByteArray> pdf = renderReportPdf(drawn, m_session.settings());
     if (!pdf) {

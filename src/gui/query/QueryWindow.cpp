@@ -409,5 +409,12 @@ std::optional<StoredExam> QueryWindow::currentRowExam()
         return std::nullopt;
     }
     stored.study = study->value_or(DicomStudy{});
+    // Read with the row: the pictures here are then checked without a connection of their own.
+    const Result<PictureCache::Held> held = PictureCache::heldFor(m_exam->database(), bookmark);
+    if (!held) {
+        m_session.dialogs().critical(QStringLiteral("记录无法打开。") + QChar(13) + held.error());
+        return std::nullopt;
+    }
+    stored.held = *held;
     return stored;
 }

@@ -465,16 +465,23 @@ void MainWindow::reopenReport()
         return;
     // Pictures another workstation captured come from the server before the question:
     // the exam in hand is left only for a report that can be shown whole.
-    PictureFetching::fetchForRow(m_session, m_query, m_query->examDatabaseLocation(), stored->row,
-                                 QStringList(stored->pictures.cbegin(), stored->pictures.cend()),
-                                 [this, stored = *stored](const PictureCache::Copies& copies) mutable {
-                                     if (!m_query || !settleExamInHand())
-                                         return;
-                                     stored.copies = copies;
-                                     m_session.exam().reopen(stored);
-                                     m_query->parentWidget()->close();
-                                     showReportEditor();
-                                 });
+    PictureFetching::fetchForRow(
+        m_query, m_query->examDatabaseLocation(), stored->row,
+        QStringList(stored->pictures.cbegin(), stored->pictures.cend()), stored->held,
+        [this, stored = *stored](const PictureCache::Fetched& fetched) mutable {
+            if (!m_query)
+                return;
+            PictureFetching::warnOfRefused(
+                m_session.dialogs(),
+                PictureCache::refusedLines(QStringList(stored.pictures.cbegin(), stored.pictures.cend()),
+                                           fetched.refused));
+            if (!settleExamInHand())
+                return;
+            stored.fetched = fetched;
+            m_session.exam().reopen(stored);
+            m_query->parentWidget()->close();
+            showReportEditor();
+        });
 }
 
 void MainWindow::fillWindowMenu()

@@ -413,8 +413,11 @@ bool OutputCommands::picturesMayBeOutput()
 {
     if (m_mode != OutputMode::Report)
         return true;
-    const QStringList unprintable =
+    // Refused pictures are read from no file; the check names the others that cannot be read.
+    QStringList unprintable =
+        m_session.exam().refusedPictures() +
         unprintablePictures(m_session.exam().withPictureFiles(m_session.exam().report()));
+    unprintable.sort(); // "图片N：" first: by slot
     if (unprintable.isEmpty())
         return true;
     const auto answer = m_session.dialogs().ask(

@@ -250,6 +250,21 @@ private slots:
         QVERIFY(pixelsNear(page, kRed) > 200);
         QCOMPARE(pixelsNear(page, kBlue), 0);
         QCOMPARE(pixelsNear(page, green), 0);
+
+        // Nothing goes to the PACS without it: one refusal naming it, no association.
+        b.env.dialogs.messages.clear();
+        b.env.settings->write(SettingsKeys::PacsAeTitle, QStringLiteral("PACS"));
+        b.env.settings->write(SettingsKeys::PacsHost, QStringLiteral("127.0.0.1"));
+        b.env.settings->write(SettingsKeys::PacsPort, QStringLiteral("1"));
+        ReportEditor* editor = b.window->reportEditor();
+        QVERIFY(editor);
+        child<QAction>(editor, "sendPacs")->trigger();
+        QTRY_COMPARE(b.env.dialogs.messageTexts().size(), 1);
+        const QString refusal = b.env.dialogs.messages.first().text;
+        QVERIFY2(refusal.startsWith(QStringLiteral("报告没有发送到PACS")) &&
+                     refusal.contains(QDir::toNativeSeparators(blue)) &&
+                     refusal.contains(QStringLiteral("校验值不符")),
+                 qPrintable(refusal));
     }
 };
 

@@ -254,11 +254,17 @@ private slots:
         QCOMPARE(bytesOf(oneCopy), oneBytes);
         QCOMPARE(bytesOf(fetched.copies.value(two)), twoBytes);
 
-        // A copy changed on disk, even into another whole picture, is fetched again.
+        // A copy changed on disk, even into another whole picture of its size with its
+        // time put back, is fetched again: it was checked before, and is checked anew.
+        QCOMPARE(PictureCache::fetch(location, row, {one}, cache.path()).copies.value(one), oneCopy);
+        QCOMPARE(twoBytes.size(), oneBytes.size());
+        const QDateTime written = QFileInfo(oneCopy).lastModified();
         QFile tampered(oneCopy);
         QVERIFY(tampered.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        tampered.write(twoBytes);
+        QCOMPARE(tampered.write(twoBytes), twoBytes.size());
+        QVERIFY(tampered.flush() && tampered.setFileTime(written, QFileDevice::FileModificationTime));
         tampered.close();
+        QCOMPARE(QFileInfo(oneCopy).lastModified(), written);
         fetched = PictureCache::fetch(location, row, {one}, cache.path());
         QCOMPARE(fetched.copies.value(one), oneCopy);
         QCOMPARE(bytesOf(oneCopy), oneBytes);

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <mutex>
+#include <sys/stat.h>
 
 namespace PictureCache
 {
@@ -24,11 +26,80 @@ bool isDigest(const QString& text)
     return hex.match(text).hasMatch();
 }
 
+// What identifies a file's present contents without reading them: any write, truncation,
+// rename over it or change of its times moves its status-change time.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec changed{};
+    bool operator==(const FileStamp& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+// The files found to hold a digest, so that opening a report again does not hash its
+// pictures again (9 MB for four); fetches run on background threads.
+class CheckedFiles
+{
+public:
+    bool holds(const QString& file, const FileStamp& stamp, const QString& digest)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_checked.constFind(file);
+        return found != m_checked.cend() && found->stamp == stamp && found->digest == digest;
+    }
+    void add(const QString& file, const FileStamp& stamp, const QString& digest)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_checked.size() > 10000)
+            m_checked.clear();
+        m_checked.insert(file, {stamp, digest});
+    }
+
+private:
+    struct Checked {
+        FileStamp stamp;
+        QString digest;
+    };
+    std::mutex m_mutex;
+    QHash<QString, Checked> m_checked;
+};
+
+CheckedFiles& checkedFiles()
+{
+    static CheckedFiles checked;
+    return checked;
+}
+
 // A file (the picture here, or its cached copy) holding exactly the bytes of this digest.
 bool holdsDigest(const QString& file, const QString& digest)
 {
     const Result<std::unique_ptr<QFile>> opened = openPictureFile(file);
-    return opened && PictureTable::digest((*opened)->readAll()) == digest;
+    if (!opened)
+        return false;
+    struct stat status {
+    };
+    if (fstat((*opened)->handle(), &status) != 0)
+        return PictureTable::digest((*opened)->readAll()) == digest;
+    const FileStamp stamp{status.st_dev, status.st_ino, status.st_size, status.st_ctim};
+    if (checkedFiles().holds(file, stamp, digest))
+        return true;
+    if (PictureTable::digest((*opened)->readAll()) != digest)
+        return false;
+    checkedFiles().add(file, stamp, digest);
+    return true;
+}
+
+// The time of last use decides what trimming keeps; a day is fine enough, and marking
+// the copy more often would have it hashed again each time (see FileStamp).
+void markUsed(const QString& copy)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (QFile used(copy); QFileInfo(copy).lastModified() < now.addDays(-1) && used.open(QIODevice::ReadOnly))
+        used.setFileTime(now, QFileDevice::FileModificationTime);
 }
 
 Result<> writeCopy(const QString& file, const QByteArray& bytes)
@@ -138,9 +209,7 @@ Fetched fetch(const QString& location, qint64 examRow, const QStringList& paths,
             if (!isDigest(digest)) {
                 refusal = QStringLiteral("服务器上这张图片的校验值无效，没有使用");
             } else if (holdsDigest(copy, digest)) {
-                // The time of last use decides what trimming keeps.
-                if (QFile used(copy); used.open(QIODevice::ReadOnly))
-                    used.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+                markUsed(copy);
                 fetched.copies.insert(path, copy);
             } else if (!QDir().mkpath(folder)) {
                 refusal = QStringLiteral("本机的图片缓存文件夹不能建立：") + QDir::toNativeSeparators(folder);

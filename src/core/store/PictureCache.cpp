@@ -80,8 +80,7 @@ bool holdsDigest(const QString& file, const QString& digest)
     const Result<std::unique_ptr<QFile>> opened = openPictureFile(file);
     if (!opened)
         return false;
-    struct stat status {
-    };
+    struct stat status = {};
     if (fstat((*opened)->handle(), &status) != 0)
         return PictureTable::digest((*opened)->readAll()) == digest;
     const FileStamp stamp{status.st_dev, status.st_ino, status.st_size, status.st_ctim};

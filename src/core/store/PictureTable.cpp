@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <QtEndian>
+#include <functional>
 
 #include <libpq-fe.h>
 
@@ -56,12 +57,16 @@ std::unexpected<QString> serverFailure(SqlDatabase& database, PGconn* connection
     return database.engineFailure(QSqlError(QString(), message, QSqlError::StatementError, state));
 }
 
-// A picture on its way into the table.
+// A picture on its way into the table: the row and path it is kept under, the file read.
 struct NewPicture {
     qint64 examRow = 0;
     QString path;
-    QByteArray bytes;
+    QString file;
 };
+
+// What becomes of a picture that cannot be read (by its place in the list, and why): true
+// leaves it out and goes on; without it, the copy stops and stores nothing.
+using LeaveOut = std::function<bool(qsizetype index, const QString& why)>;
 
 // The server refuses a value over 1 GB; the length field of the copy stream holds 2 GB.
 constexpr qsizetype LargestPicture = qsizetype(1) << 30;
@@ -93,15 +98,12 @@ void appendText(QByteArray& out, const QByteArray& text)
 
 // Writes the pictures with one COPY in binary: an INSERT with the bytes as a parameter
 // has the server's planner copy each picture several times over (half the time of a save).
-Result<> insertPictures(SqlDatabase& database, const QList<NewPicture>& pictures, const QDateTime& storedAt)
+// Each file is read and hashed while the server stores the one before. How many were stored.
+Result<int> copyPictures(SqlDatabase& database, const QList<NewPicture>& pictures, const QDateTime& storedAt,
+                         const LeaveOut& leaveOut = {})
 {
     if (pictures.isEmpty())
-        return {};
-    for (const NewPicture& picture : pictures) {
-        if (picture.bytes.size() >= LargestPicture)
-            return failure(QStringLiteral("图片太大，不能存入数据库服务器：") +
-                           QDir::toNativeSeparators(picture.path));
-    }
+        return 0;
     const Result<PGconn*> connection = serverConnection(database);
     if (!connection)
         return failure(connection.error());
@@ -119,23 +121,41 @@ Result<> insertPictures(SqlDatabase& database, const QList<NewPicture>& pictures
     appendInt32(head, 0);
     const QByteArray stored = storedAt.toString(Qt::ISODateWithMs).toUtf8();
     bool sent = true;
-    for (const NewPicture& picture : pictures) {
+    int copied = 0;
+    std::optional<QString> stopped;
+    for (qsizetype i = 0; sent && i < pictures.size(); ++i) {
+        const NewPicture& picture = pictures.at(i);
+        Result<QByteArray> bytes = pictureBytes(picture.file);
+        if (bytes && bytes->size() >= LargestPicture)
+            bytes = failure(QStringLiteral("图片太大，超过 1 GB"));
+        if (!bytes) {
+            if (leaveOut && leaveOut(i, bytes.error()))
+                continue;
+            stopped = QStringLiteral("图片不能读取，没有存入数据库服务器：%1（%2）")
+                          .arg(QDir::toNativeSeparators(picture.path), bytes.error());
+            break;
+        }
         appendInt16(head, 6);
         appendBigint(head, picture.examRow);
         appendText(head, picture.path.toUtf8());
-        appendText(head, digest(picture.bytes).toLatin1());
-        appendBigint(head, picture.bytes.size());
-        appendInt32(head, qint32(picture.bytes.size()));
+        appendText(head, digest(*bytes).toLatin1());
+        appendBigint(head, bytes->size());
+        appendInt32(head, qint32(bytes->size()));
         QByteArray tail;
         appendText(tail, stored);
-        sent = sent && PQputCopyData(*connection, head.constData(), int(head.size())) == 1 &&
-               PQputCopyData(*connection, picture.bytes.constData(), int(picture.bytes.size())) == 1 &&
+        sent = PQputCopyData(*connection, head.constData(), int(head.size())) == 1 &&
+               PQputCopyData(*connection, bytes->constData(), int(bytes->size())) == 1 &&
                PQputCopyData(*connection, tail.constData(), int(tail.size())) == 1;
         head.clear();
+        ++copied;
     }
-    appendInt16(head, -1);
-    sent = sent && PQputCopyData(*connection, head.constData(), int(head.size())) == 1;
-    if (PQputCopyEnd(*connection, sent ? nullptr : "the pictures could not be sent") != 1)
+    if (!stopped) {
+        appendInt16(head, -1);
+        sent = sent && PQputCopyData(*connection, head.constData(), int(head.size())) == 1;
+    }
+    // Ended with an error message, the server stores none of the rows sent.
+    const char* const abandoned = stopped ? "a picture could not be read" : "the pictures could not be sent";
+    if (PQputCopyEnd(*connection, sent && !stopped ? nullptr : abandoned) != 1)
         return serverFailure(database, *connection, nullptr);
     // The first result tells the copy's outcome; the connection is free after the last.
     std::optional<std::unexpected<QString>> failed;
@@ -144,9 +164,11 @@ Result<> insertPictures(SqlDatabase& database, const QList<NewPicture>& pictures
         if (!failed && PQresultStatus(next) != PGRES_COMMAND_OK)
             failed = serverFailure(database, *connection, next);
     }
+    if (stopped)
+        return failure(*stopped);
     if (failed)
         return *failed;
-    return {};
+    return copied;
 }
 
 Result<> removePicture(SqlDatabase& database, qint64 examRow, const QString& path)
@@ -249,14 +271,11 @@ Result<> storeForRow(SqlDatabase& database, qint64 examRow, const QList<RowPictu
     for (const RowPicture& picture : pictures) {
         if (held.contains(picture.path))
             continue;
-        const Result<QByteArray> bytes = pictureBytes(picture.file);
-        if (!bytes)
-            return failure(QStringLiteral("图片不能读取，没有存入数据库服务器：%1（%2）")
-                               .arg(QDir::toNativeSeparators(picture.path), bytes.error()));
-        added.append({examRow, picture.path, *bytes});
+        added.append({examRow, picture.path, picture.file});
         held.insert(picture.path, QString());
     }
-    return insertPictures(database, added, storedAt);
+    const Result<int> copied = copyPictures(database, added, storedAt);
+    return copied ? Result<>{} : failure(copied.error());
 }
 
 Result<> remove(SqlDatabase& database, qint64 examRow)
@@ -293,24 +312,26 @@ Result<CopiedPictures> copyFromFiles(SqlDatabase& from, SqlDatabase& to,
             continue;
         QSet<QString> stored;
         QList<NewPicture> added;
+        QList<int> slotOf;
         for (int slot = 1; slot <= 4; ++slot) {
             const QString path = rows.value(slot).toString();
             if (path.isEmpty() || stored.contains(path))
                 continue;
-            const Result<QByteArray> bytes = pictureBytes(path);
-            if (!bytes) {
-                outcome.missing << QStringLiteral("B超号 %1（%2）的图%3：%4（%5）")
-                                       .arg(rows.value(5).toString(), rows.value(6).toString())
-                                       .arg(slot)
-                                       .arg(QDir::toNativeSeparators(path), bytes.error());
-                continue;
-            }
-            added.append({*moved, path, *bytes});
+            added.append({*moved, path, path});
+            slotOf.append(slot);
             stored.insert(path);
         }
-        if (Result<> inserted = insertPictures(to, added, storedAt); !inserted)
-            return failure(inserted.error());
-        outcome.copied += int(added.size());
+        const Result<int> copied =
+            copyPictures(to, added, storedAt, [&](qsizetype index, const QString& why) {
+                outcome.missing << QStringLiteral("B超号 %1（%2）的图%3：%4（%5）")
+                                       .arg(rows.value(5).toString(), rows.value(6).toString())
+                                       .arg(slotOf.at(index))
+                                       .arg(QDir::toNativeSeparators(added.at(index).path), why);
+                return true;
+            });
+        if (!copied)
+            return failure(copied.error());
+        outcome.copied += *copied;
     }
     if (rows.lastError().isValid())
         return failure(describeSqlError(rows.lastError(), from.location()));

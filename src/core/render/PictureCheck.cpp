@@ -88,6 +88,11 @@ Result<QImage> loadWholePicture(const QString& path, const QSize& targetPixels)
     return picture;
 }
 
+QString unprintableLine(int slot, const QString& path, const QString& reason)
+{
+    return QStringLiteral("图片%1：%2（%3）").arg(slot).arg(QDir::toNativeSeparators(path), reason);
+}
+
 QStringList unprintablePictures(const ReportRecord& report)
 {
     QStringList lines;
@@ -96,8 +101,7 @@ QStringList unprintablePictures(const ReportRecord& report)
         if (path.isEmpty())
             continue;
         if (const QString problem = pictureProblem(path); !problem.isEmpty())
-            lines
-                << QStringLiteral("图片%1：%2（%3）").arg(slot).arg(QDir::toNativeSeparators(path), problem);
+            lines << unprintableLine(slot, path, problem);
     }
     return lines;
 }

@@ -23,3 +23,5 @@ Result<QImage> loadWholePicture(const QString& path, const QSize& targetPixels =
 // One line "图片k：path（reason）" for each picture of the report that cannot be drawn in
 // full, in slot order; slots without a picture are left out.
 QStringList unprintablePictures(const ReportRecord& report);
+// Such a line, for any picture that will not be drawn.
+QString unprintableLine(int slot, const QString& path, const QString& reason);

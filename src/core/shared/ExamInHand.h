@@ -18,9 +18,8 @@ struct StoredExam {
     ExamPictures pictures;
     qint64 row = 0;   // the row's bookmark
     DicomStudy study; // stored with the row; empty when it has none
-    // What the server held for the row's pictures when the row was read.
-    std::optional<PictureCache::Held> held;
-    // Where the pictures are read here: copies fetched from the server, pictures refused.
+    // Where the pictures are read here: copies fetched from the server, pictures refused,
+    // and what the server held for them (read with the row, before the fetch).
     PictureCache::Fetched fetched;
 };
 

@@ -1,5 +1,6 @@
 #include "store/PictureCache.h"
 
+#include "render/PictureCheck.h"
 #include "render/PictureLoader.h"
 #include "shared/FileReplacement.h"
 #include "store/PictureTable.h"
@@ -140,9 +141,7 @@ QStringList refusedLines(const QStringList& slotPaths, const QHash<QString, QStr
     for (qsizetype slot = 0; slot < slotPaths.size(); ++slot) {
         const auto why = refused.constFind(slotPaths.at(slot));
         if (why != refused.cend())
-            lines << QStringLiteral("图片%1：%2（%3）")
-                         .arg(slot + 1)
-                         .arg(QDir::toNativeSeparators(slotPaths.at(slot)), *why);
+            lines << unprintableLine(int(slot) + 1, slotPaths.at(slot), *why);
     }
     return lines;
 }

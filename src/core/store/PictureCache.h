@@ -47,8 +47,8 @@ struct Fetched {
     std::optional<Held> held;
 };
 
-// One line for each refused picture among a report's pictures (slot 1 first), as the
-// print check words its lines: "图片N：path（why）".
+// One line for each refused picture among a report's pictures (slot 1 first), worded as
+// the print check's lines (unprintableLine).
 QStringList refusedLines(const QStringList& slotPaths, const QHash<QString, QString>& refused);
 
 // The folder under the user's cache folder.

@@ -415,6 +415,6 @@ std::optional<StoredExam> QueryWindow::currentRowExam()
         m_session.dialogs().critical(QStringLiteral("记录无法打开。") + QChar(13) + held.error());
         return std::nullopt;
     }
-    stored.held = *held;
+    stored.fetched.held = *held;
     return stored;
 }

@@ -467,7 +467,7 @@ void MainWindow::reopenReport()
     // the exam in hand is left only for a report that can be shown whole.
     PictureFetching::fetchForRow(
         m_query, m_query->examDatabaseLocation(), stored->row,
-        QStringList(stored->pictures.cbegin(), stored->pictures.cend()), stored->held,
+        QStringList(stored->pictures.cbegin(), stored->pictures.cend()), stored->fetched.held,
         [this, stored = *stored](const PictureCache::Fetched& fetched) mutable {
             if (!m_query)
                 return;

@@ -118,6 +118,17 @@ private slots:
         qunsetenv("PGPASSWORD");
     }
 
+    // The exam in hand knows what the server holds for its row after a save, so that its
+    // outputs check the files here without asking: the digests of exactly these pictures.
+    void verifyHeldInHand(const QHash<QString, QByteArray>& pictures)
+    {
+        QHash<QString, QString> digests;
+        for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
+            digests.insert(it.key(), PictureTable::digest(it.value()));
+        QVERIFY(exam().heldPictures() && exam().heldPictures()->kept);
+        QCOMPARE(exam().heldPictures()->digests, digests);
+    }
+
     // A save stores the bytes of each picture the row names, exactly as captured; a later
     // save of the same row keeps what is held, adds new pictures and drops the left ones.
     void saveStoresThePicturesWithTheRow()
@@ -133,6 +144,7 @@ private slots:
         for (const QString& path : first)
             expected.insert(path, bytesOf(path));
         QCOMPARE(held(row), expected);
+        verifyHeldInHand(expected);
 
         const QString replacement = pictureFile(QStringLiteral("a2-new.bmp"), Qt::magenta);
         QCOMPARE(save(QStringLiteral("张三"), QStringLiteral("609001"), {first[0], replacement, first[2]}),
@@ -141,6 +153,7 @@ private slots:
         expected.remove(first[3]);
         expected.insert(replacement, bytesOf(replacement));
         QCOMPARE(held(row), expected);
+        verifyHeldInHand(expected);
 
         // Deleted in the query window, the row takes its pictures along.
         SqlDatabase database;

@@ -236,8 +236,9 @@ QString pictureTableMissing(const QString& cause)
 
 // The pictures the written row names go with it in the save's transaction: a new row, or
 // another row overwritten, gets exactly these; the exam's own row keeps those the server
-// already holds.
-Result<> storePictures(const Session& session, SqlDatabase& database, TableCursor::Bookmark row)
+// already holds. What the row holds then, by path.
+Result<QHash<QString, QString>> storePictures(const Session& session, SqlDatabase& database,
+                                              TableCursor::Bookmark row)
 {
     const ExamInHand& inHand = session.exam();
     QList<PictureTable::RowPicture> pictures;
@@ -384,8 +385,16 @@ Outcome save(Session& session)
         else
             written = failure(stored.error());
     }
-    if (written && onServer && pictureTable)
-        written = storePictures(session, database, rows.lastModified());
+    // What the server holds for the row's pictures once it is written: later outputs
+    // check the files here against it without asking the server.
+    PictureCache::Held heldPictures;
+    if (written && onServer && pictureTable) {
+        Result<QHash<QString, QString>> stored = storePictures(session, database, rows.lastModified());
+        if (stored)
+            heldPictures = {true, std::move(*stored)};
+        else
+            written = failure(stored.error());
+    }
     if (written) {
         written = database.commit();
         // The commit was sent, its answer never came: the row may be stored. Saving again
@@ -403,7 +412,7 @@ Outcome save(Session& session)
     }
     if (identity)
         inHand.setDicomStudy(*identity);
-    inHand.markSaved(rows.lastModified());
+    inHand.markSaved(rows.lastModified(), heldPictures);
     if (!identity)
         dialogs.warn(identityTableMissing(identityTable.error()));
     if (!pictureTable)

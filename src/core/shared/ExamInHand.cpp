@@ -118,11 +118,14 @@ void ExamInHand::setPicture(int slot, const QString& path)
     m_now.pictures[size_t(slot - 1)] = path;
 }
 
-void ExamInHand::markSaved(qint64 row)
+void ExamInHand::markSaved(qint64 row, const PictureCache::Held& held)
 {
     m_stored = m_now;
     m_storedRow = row;
     m_unconfirmedRow.reset();
+    // The copies and refusals found stay: each is bound to the bytes of its path, which
+    // the save stored as they were read.
+    m_fetched.held = held;
 }
 
 void ExamInHand::discardChanges()

@@ -78,8 +78,9 @@ public:
     void fillFromEditor(const ReportForm& form);
     // A captured or loaded picture in slot 1..4; an empty path empties the slot.
     void setPicture(int slot, const QString& path);
-    // The exam as it is now (with the identity set for the row) was written to this row.
-    void markSaved(qint64 row);
+    // The exam as it is now (with the identity set for the row) was written to this row,
+    // whose pictures the server now holds as `held` (not kept: a file, or no picture table).
+    void markSaved(qint64 row, const PictureCache::Held& held = {});
     // A save wrote this row, but whether its commit reached the server is unknown.
     void markUnconfirmed(qint64 row) { m_unconfirmedRow = row; }
     // The changes are let go: back to the stored row and its identity, or, for an exam

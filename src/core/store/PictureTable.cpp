@@ -103,12 +103,14 @@ void appendText(QByteArray& out, const QByteArray& text)
 
 // Writes the pictures with one COPY in binary: an INSERT with the bytes as a parameter
 // has the server's planner copy each picture several times over (half the time of a save).
-// Each file is read and hashed while the server stores the one before. How many were stored.
-Result<int> copyPictures(SqlDatabase& database, const QList<NewPicture>& pictures, const QDateTime& storedAt,
-                         const LeaveOut& leaveOut = {})
+// Each file is read and hashed while the server stores the one before. The SHA-256 of each
+// picture stored, by path.
+Result<QHash<QString, QString>> copyPictures(SqlDatabase& database, const QList<NewPicture>& pictures,
+                                             const QDateTime& storedAt, const LeaveOut& leaveOut = {})
 {
+    QHash<QString, QString> copied;
     if (pictures.isEmpty())
-        return 0;
+        return copied;
     const Result<PGconn*> connection = serverConnection(database);
     if (!connection)
         return failure(connection.error());
@@ -126,7 +128,6 @@ Result<int> copyPictures(SqlDatabase& database, const QList<NewPicture>& picture
     appendInt32(head, 0);
     const QByteArray stored = storedAt.toString(Qt::ISODateWithMs).toUtf8();
     bool sent = true;
-    int copied = 0;
     std::optional<QString> stopped;
     for (qsizetype i = 0; sent && i < pictures.size(); ++i) {
         const NewPicture& picture = pictures.at(i);
@@ -143,7 +144,8 @@ Result<int> copyPictures(SqlDatabase& database, const QList<NewPicture>& picture
         appendInt16(head, 6);
         appendBigint(head, picture.examRow);
         appendText(head, picture.path.toUtf8());
-        appendText(head, digest(*bytes).toLatin1());
+        const QString hash = digest(*bytes);
+        appendText(head, hash.toLatin1());
         appendBigint(head, bytes->size());
         appendInt32(head, qint32(bytes->size()));
         QByteArray tail;
@@ -155,7 +157,7 @@ Result<int> copyPictures(SqlDatabase& database, const QList<NewPicture>& picture
         }
         sent = sent && PQputCopyData(*connection, tail.constData(), int(tail.size())) == 1;
         head.clear();
-        ++copied;
+        copied.insert(picture.path, hash);
     }
     if (!stopped) {
         appendInt16(head, -1);
@@ -253,13 +255,14 @@ Result<QByteArray> bytesOf(SqlDatabase& database, qint64 examRow, const QString&
     return QByteArray(PQgetvalue(found.get(), 0, 0), PQgetlength(found.get(), 0, 0));
 }
 
-Result<> storeForRow(SqlDatabase& database, qint64 examRow, const QList<RowPicture>& pictures,
-                     bool newContents, const QDateTime& storedAt)
+Result<QHash<QString, QString>> storeForRow(SqlDatabase& database, qint64 examRow,
+                                            const QList<RowPicture>& pictures, bool newContents,
+                                            const QDateTime& storedAt)
 {
     QHash<QString, QString> held;
     if (newContents) {
         if (Result<> removed = remove(database, examRow); !removed)
-            return removed;
+            return failure(removed.error());
     } else {
         Result<QHash<QString, QString>> digests = digestsOf(database, examRow);
         if (!digests)
@@ -269,21 +272,27 @@ Result<> storeForRow(SqlDatabase& database, qint64 examRow, const QList<RowPictu
     QSet<QString> named;
     for (const RowPicture& picture : pictures)
         named.insert(picture.path);
-    for (auto it = held.cbegin(); it != held.cend(); ++it) {
-        if (!named.contains(it.key())) {
-            if (Result<> removed = removePicture(database, examRow, it.key()); !removed)
-                return removed;
+    for (auto it = held.begin(); it != held.end();) {
+        if (named.contains(it.key())) {
+            ++it;
+            continue;
         }
+        if (Result<> removed = removePicture(database, examRow, it.key()); !removed)
+            return failure(removed.error());
+        it = held.erase(it);
     }
     QList<NewPicture> added;
     for (const RowPicture& picture : pictures) {
         if (held.contains(picture.path))
             continue;
         added.append({examRow, picture.path, picture.file});
-        held.insert(picture.path, QString());
+        held.insert(picture.path, QString()); // its digest comes with the copy
     }
-    const Result<int> copied = copyPictures(database, added, storedAt);
-    return copied ? Result<>{} : failure(copied.error());
+    const Result<QHash<QString, QString>> copied = copyPictures(database, added, storedAt);
+    if (!copied)
+        return failure(copied.error());
+    held.insert(*copied);
+    return held;
 }
 
 Result<> remove(SqlDatabase& database, qint64 examRow)
@@ -329,7 +338,7 @@ Result<CopiedPictures> copyFromFiles(SqlDatabase& from, SqlDatabase& to,
             slotOf.append(slot);
             stored.insert(path);
         }
-        const Result<int> copied =
+        const Result<QHash<QString, QString>> copied =
             copyPictures(to, added, storedAt, [&](qsizetype index, const QString& why) {
                 outcome.missing << QStringLiteral("B超号 %1（%2）的图%3：%4（%5）")
                                        .arg(rows.value(5).toString(), rows.value(6).toString())
@@ -339,7 +348,7 @@ Result<CopiedPictures> copyFromFiles(SqlDatabase& from, SqlDatabase& to,
             });
         if (!copied)
             return failure(copied.error());
-        outcome.copied += *copied;
+        outcome.copied += int(copied->size());
     }
     if (rows.lastError().isValid())
         return failure(describeSqlError(rows.lastError(), from.location()));

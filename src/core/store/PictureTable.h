@@ -34,8 +34,10 @@ struct RowPicture {
 // those it does not hold yet are read and written, those the row no longer names are
 // removed. With `newContents` (a new row, or another row overwritten) every picture the
 // row held before is replaced. A picture that cannot be read fails the whole, naming it.
-Result<> storeForRow(SqlDatabase& database, qint64 examRow, const QList<RowPicture>& pictures,
-                     bool newContents, const QDateTime& storedAt);
+// What the row holds afterwards: the SHA-256 of each picture, by path.
+Result<QHash<QString, QString>> storeForRow(SqlDatabase& database, qint64 examRow,
+                                            const QList<RowPicture>& pictures, bool newContents,
+                                            const QDateTime& storedAt);
 
 // The SHA-256 (64 lowercase hex digits) of each picture held for the row, by path.
 Result<QHash<QString, QString>> digestsOf(SqlDatabase& database, qint64 examRow);
